@@ -1,0 +1,51 @@
+// The class library's exception hierarchy. Every failure that the library or the
+// program reports is an Exception; allocation failure stays std::bad_alloc.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+
+    std::string Message;
+};
+
+// A file that cannot be opened: "Cannot open file %s".
+class EFOpenError : public Exception {
+public:
+    explicit EFOpenError(const std::string& fileName)
+        : Exception("Cannot open file " + fileName) {}
+};
+
+// A file or stream that does not hold a valid picture: "Bitmap image is not valid".
+class EInvalidGraphic : public Exception {
+public:
+    EInvalidGraphic() : Exception("Bitmap image is not valid") {}
+    // The reason is for the developer (logs, tests); the message stays the user's one.
+    explicit EInvalidGraphic(std::string reason)
+        : Exception("Bitmap image is not valid"), Reason(std::move(reason)) {}
+
+    std::string Reason;
+};
+
+// A graphic operation that cannot be done, such as "Scan line index out of range".
+class EInvalidGraphicOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Component registration and streaming errors, such as "Invalid component registration".
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A form resource that cannot be read; the message says what and where.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
