@@ -1,0 +1,82 @@
+// GDI-style drawing objects: logical palettes and fonts behind opaque handles.
+//
+// Handles are checked: a handle that is not live (never made, or deleted already) is
+// refused by every call instead of being followed, and counted, so that tests can prove
+// that no handle leaks and none is deleted twice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct HPALETTE__;
+struct HFONT__;
+using HPALETTE = HPALETTE__*;
+using HFONT = HFONT__*;
+using HGDIOBJ = void*;
+
+struct PALETTEENTRY {
+    std::uint8_t peRed;
+    std::uint8_t peGreen;
+    std::uint8_t peBlue;
+    std::uint8_t peFlags;
+};
+
+// A logical palette with room for 256 entries.
+struct LOGPALETTE {
+    std::uint16_t palVersion;
+    std::uint16_t palNumEntries;
+    PALETTEENTRY palPalEntry[256];
+};
+static_assert(sizeof(LOGPALETTE) == 1028);
+
+constexpr int LF_FACESIZE = 32;
+
+// The single-byte form of a logical font.
+struct LOGFONT {
+    std::int32_t lfHeight; // < 0: character height in pixels; > 0: cell height; 0: default
+    std::int32_t lfWidth;
+    std::int32_t lfEscapement;  // tenths of a degree, counter-clockwise
+    std::int32_t lfOrientation; // tenths of a degree, counter-clockwise
+    std::int32_t lfWeight;      // 0 default, 400 normal, 700 bold
+    std::uint8_t lfItalic;
+    std::uint8_t lfUnderline;
+    std::uint8_t lfStrikeOut;
+    std::uint8_t lfCharSet;
+    std::uint8_t lfOutPrecision;
+    std::uint8_t lfClipPrecision;
+    std::uint8_t lfQuality;
+    std::uint8_t lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONT) == 60);
+
+constexpr std::uint8_t OUT_DEFAULT_PRECIS = 0;
+constexpr std::uint8_t OUT_TT_ONLY_PRECIS = 7; // outline (scalable) fonts only
+constexpr std::uint8_t DEFAULT_CHARSET = 1;
+constexpr std::uint8_t DEFAULT_PITCH = 0;
+constexpr std::uint8_t FIXED_PITCH = 1;
+constexpr std::uint8_t VARIABLE_PITCH = 2;
+constexpr std::int32_t FW_NORMAL = 400;
+constexpr std::int32_t FW_BOLD = 700;
+
+// Makes a palette of lp->palNumEntries entries (1 to 256); null on a bad record.
+HPALETTE CreatePalette(const LOGPALETTE* lp);
+// Makes a font from the record; null on a null record.
+HFONT CreateFontIndirect(const LOGFONT* lf);
+// Fonts: copies up to size bytes of the LOGFONT and returns the count copied.
+// Palettes: writes the entry count as a 16-bit value when size >= 2 and returns 2.
+// A handle that is not live gives 0.
+int GetObject(HGDIOBJ object, int size, void* buffer);
+// Copies count entries from start; returns the number copied (0 for a dead handle).
+unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count,
+                           PALETTEENTRY* entries);
+// Deletes a live palette or font; false, and counted as an invalid delete, otherwise.
+bool DeleteObject(HGDIOBJ object);
+
+// Accounting for tests.
+enum class GdiKind { Palette, Font };
+int GdiLiveObjects(GdiKind kind);
+int GdiInvalidDeletes();
+
+// Fault injection for tests: the next creation of that kind fails (returns null).
+void GdiFailNextCreation(GdiKind kind);
