@@ -49,3 +49,9 @@ class EReadError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Pixel memory or another resource that cannot be had.
+class EOutOfResources : public Exception {
+public:
+    EOutOfResources() : Exception("Not enough storage is available to process this command") {}
+};

@@ -1,0 +1,201 @@
+#include "platform/TCanvas.h"
+
+#include "platform/BitmapImage.h"
+#include "platform/TBitmap.h"
+#include "platform/TextRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A colour of the target: an index into its palette, or the colour itself.
+struct TargetPixel {
+    TPixelFormat format;
+    std::array<TColor, 256> palette;
+    int paletteSize;
+
+    int IndexOf(TColor c) const { return NearestColorIndex(palette.data(), paletteSize, c); }
+
+    void Put(std::uint8_t* row, int x, TColor c) const {
+        switch (format) {
+        case pf24bit: row += 3 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c); break;
+        case pf32bit: row += 4 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c), row[3] = 0; break;
+        default: SetIndexAt(row, x, format, IndexOf(c));
+        }
+    }
+};
+
+TargetPixel TargetOf(const TBitmap& bitmap) {
+    TPixelFormat f = bitmap.PixelFormat();
+    return {f, bitmap.PaletteColors(), f <= pf8bit ? 1 << BitsPerPixel(f) : 0};
+}
+
+LOGFONT FontRecord(TFont& font) {
+    LOGFONT lf{};
+    GetObject(font.Handle(), sizeof lf, &lf);
+    return lf;
+}
+
+} // namespace
+
+TCanvas::TCanvas(TBitmap* target) : target_(target) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Changed() {
+    if (OnChange) OnChange();
+}
+
+void TCanvas::Draw(int x, int y, TBitmap* graphic) {
+    if (!graphic || graphic->Empty() || target_->Empty()) return;
+    const int w = graphic->Width(), h = graphic->Height();
+    const int W = target_->Width(), H = target_->Height();
+    // Clip the source rectangle to the target.
+    const int x0 = std::max(0, -x), y0 = std::max(0, -y);
+    const int x1 = std::min(w, W - x), y1 = std::min(h, H - y);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    std::uint8_t* dstBits = target_->WritablePixels();
+    const std::uint8_t* srcBits = graphic->PixelMemory();
+    const std::size_t dstStride = static_cast<std::size_t>(target_->Stride());
+    const std::size_t srcStride = static_cast<std::size_t>(graphic->Stride());
+    const TPixelFormat sf = graphic->PixelFormat(), df = target_->PixelFormat();
+    // Row `top` counted from the top as displayed, in bottom-up memory.
+    auto srcRow = [&](int top) { return srcBits + std::size_t(h - 1 - top) * srcStride; };
+    auto dstRow = [&](int top) { return dstBits + std::size_t(H - 1 - top) * dstStride; };
+
+    const auto srcColors = graphic->PaletteColors();
+    if (sf <= pf8bit) {
+        // Indexed source: one table from source index to what the target stores.
+        const int n = 1 << BitsPerPixel(sf);
+        if (df == pf32bit || df == pf24bit) {
+            std::uint32_t lut[256];
+            for (int i = 0; i < n; ++i)
+                lut[i] = std::uint32_t(GetBValue(srcColors[std::size_t(i)])) |
+                         std::uint32_t(GetGValue(srcColors[std::size_t(i)])) << 8 |
+                         std::uint32_t(GetRValue(srcColors[std::size_t(i)])) << 16;
+            for (int r = y0; r < y1; ++r) {
+                const std::uint8_t* in = srcRow(r);
+                std::uint8_t* out = dstRow(y + r);
+                if (df == pf32bit && sf == pf8bit) {
+                    auto* out32 = reinterpret_cast<std::uint32_t*>(out) + x;
+                    for (int c = x0; c < x1; ++c) out32[c] = lut[in[c]];
+                } else {
+                    const int bpp = df == pf32bit ? 4 : 3;
+                    for (int c = x0; c < x1; ++c)
+                        std::memcpy(out + std::size_t(x + c) * bpp, &lut[IndexAt(in, c, sf)], std::size_t(bpp));
+                }
+            }
+        } else {
+            std::uint8_t lut[256];
+            const bool same = SamePalette(graphic->Palette(), target_->Palette());
+            const TargetPixel target = TargetOf(*target_);
+            for (int i = 0; i < n; ++i)
+                lut[i] = static_cast<std::uint8_t>(same ? i : target.IndexOf(srcColors[std::size_t(i)]));
+            for (int r = y0; r < y1; ++r) {
+                const std::uint8_t* in = srcRow(r);
+                std::uint8_t* out = dstRow(y + r);
+                if (sf == pf8bit && df == pf8bit) {
+                    if (same) std::memcpy(out + x + x0, in + x0, std::size_t(x1 - x0));
+                    else for (int c = x0; c < x1; ++c) out[x + c] = lut[in[c]];
+                } else {
+                    for (int c = x0; c < x1; ++c) SetIndexAt(out, x + c, df, lut[IndexAt(in, c, sf)]);
+                }
+            }
+        }
+    } else {
+        const TargetPixel target = TargetOf(*target_);
+        const int bpp = sf == pf32bit ? 4 : 3;
+        for (int r = y0; r < y1; ++r) {
+            const std::uint8_t* in = srcRow(r);
+            std::uint8_t* out = dstRow(y + r);
+            for (int c = x0; c < x1; ++c) {
+                const std::uint8_t* p = in + std::size_t(c) * bpp;
+                target.Put(out, x + c, RGB(p[2], p[1], p[0]));
+            }
+        }
+    }
+    Changed();
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    if (target_->Empty()) return;
+    const int W = target_->Width(), H = target_->Height();
+    const int l = std::max(0, rect.Left), t = std::max(0, rect.Top);
+    const int r = std::min(W, rect.Right), b = std::min(H, rect.Bottom);
+    if (l >= r || t >= b) return;
+    std::uint8_t* bits = target_->WritablePixels();
+    const TargetPixel target = TargetOf(*target_);
+    const TColor color = ColorToRGB(brush_.Color());
+    for (int y = t; y < b; ++y) {
+        std::uint8_t* row = bits + std::size_t(H - 1 - y) * std::size_t(target_->Stride());
+        for (int x = l; x < r; ++x) target.Put(row, x, color);
+    }
+    Changed();
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
+        return clNone;
+    const std::uint8_t* row = target_->PixelMemory() +
+                              std::size_t(target_->Height() - 1 - y) * std::size_t(target_->Stride());
+    const auto colors = target_->PaletteColors();
+    switch (target_->PixelFormat()) {
+    case pf24bit: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case pf32bit: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default: return colors[std::size_t(IndexAt(row, x, target_->PixelFormat()))];
+    }
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
+        return;
+    std::uint8_t* row = target_->WritablePixels() +
+                        std::size_t(target_->Height() - 1 - y) * std::size_t(target_->Stride());
+    TargetOf(*target_).Put(row, x, ColorToRGB(color));
+    Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (target_->Empty() || text.empty()) return;
+    const TargetPixel target = TargetOf(*target_);
+    const bool indexed = target.format <= pf8bit;
+    const TextMask mask = RenderText(FontRecord(font_), x, y, text, !indexed);
+    const int W = target_->Width(), H = target_->Height();
+    std::uint8_t* bits = target_->WritablePixels();
+    const TColor ink = ColorToRGB(font_.Color());
+    const TColor back = ColorToRGB(brush_.Color());
+    const bool opaque = brush_.Style() != bsClear;
+    const int inkIndex = indexed ? target.IndexOf(ink) : 0;
+    for (int my = 0; my < mask.height; ++my) {
+        const int ty = mask.top + my;
+        if (ty < 0 || ty >= H) continue;
+        std::uint8_t* row = bits + std::size_t(H - 1 - ty) * std::size_t(target_->Stride());
+        for (int mx = 0; mx < mask.width; ++mx) {
+            const int tx = mask.left + mx;
+            if (tx < 0 || tx >= W) continue;
+            const std::size_t at = std::size_t(my) * std::size_t(mask.width) + std::size_t(mx);
+            const int coverage = mask.ink[at];
+            if (opaque && mask.cell[at]) target.Put(row, tx, back);
+            if (!coverage) continue;
+            if (indexed) {
+                if (coverage >= 128) SetIndexAt(row, tx, target.format, inkIndex);
+                continue;
+            }
+            const int bpp = target.format == pf32bit ? 4 : 3;
+            std::uint8_t* p = row + std::size_t(tx) * std::size_t(bpp);
+            auto mix = [&](std::uint8_t under, std::uint8_t over) {
+                return static_cast<std::uint8_t>((under * (255 - coverage) + over * coverage + 127) / 255);
+            };
+            p[0] = mix(p[0], GetBValue(ink));
+            p[1] = mix(p[1], GetGValue(ink));
+            p[2] = mix(p[2], GetRValue(ink));
+        }
+    }
+    Changed();
+}
+
+int TCanvas::TextWidth(const std::string& text) { return MeasureText(FontRecord(font_), text).width; }
+
+int TCanvas::TextHeight(const std::string& text) { return MeasureText(FontRecord(font_), text).height; }
