@@ -51,10 +51,12 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
     if (!graphic || graphic->Empty() || target_->Empty()) return;
     const int w = graphic->Width(), h = graphic->Height();
     const int W = target_->Width(), H = target_->Height();
-    // Clip the source rectangle to the target.
-    const int x0 = std::max(0, -x), y0 = std::max(0, -y);
-    const int x1 = std::min(w, W - x), y1 = std::min(h, H - y);
-    if (x0 >= x1 || y0 >= y1) return;
+    // Clip the source rectangle to the target, in 64 bits so that no offset overflows.
+    const long long lx = x, ly = y;
+    if (lx >= W || ly >= H || lx + w <= 0 || ly + h <= 0) return;
+    const int x0 = static_cast<int>(std::max(0LL, -lx)), y0 = static_cast<int>(std::max(0LL, -ly));
+    const int x1 = static_cast<int>(std::min<long long>(w, W - lx));
+    const int y1 = static_cast<int>(std::min<long long>(h, H - ly));
 
     std::uint8_t* dstBits = target_->WritablePixels();
     const std::uint8_t* srcBits = graphic->PixelMemory();

@@ -1,0 +1,185 @@
+#include "GraphicsTestSupport.h"
+
+#include "platform/TCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+// An 8-bit bitmap whose pixel (x, y) holds 10 * y + x.
+void MakeNumbered(TBitmap& b, int w, int h, std::function<TColor(int)> palette = Grey) {
+    b.SetPixelFormat(pf8bit);
+    b.SetPalette(MakeTestPalette(palette));
+    b.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
+}
+
+TEST(CanvasDraw, EqualPalettesCopyIndexesAndClip) {
+    struct Case {
+        int x, y;
+    } cases[] = {{0, 0}, {2, 1}, {-2, -1}, {6, 4}, {-3, 3}, {7, 0}};
+    for (const Case& c : cases) {
+        TBitmap src, dst;
+        MakeNumbered(src, 3, 2);
+        MakeGrey8(dst, 8, 5);
+        dst.Canvas()->Draw(c.x, c.y, &src);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int sx = x - c.x, sy = y - c.y;
+                int expected = sx >= 0 && sx < 3 && sy >= 0 && sy < 2 ? 10 * sy + sx : 0;
+                EXPECT_EQ(IndexAtTop(dst, x, y), expected)
+                    << "draw at " << c.x << "," << c.y << ", pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(CanvasDraw, OtherPaletteTakesTheNearestColour) {
+    TBitmap src, dst;
+    MakeNumbered(src, 3, 1); // greys 0, 1, 2
+    dst.SetPixelFormat(pf8bit);
+    // Target: index 0 white, 1 black, 2 a grey of 2, everything else red.
+    dst.SetPalette(MakeTestPalette([](int i) { return i == 0 ? clWhite : i == 1 ? clBlack : i == 2 ? Grey(2) : clRed; }));
+    dst.SetSize(3, 1);
+    dst.Canvas()->Draw(0, 0, &src);
+    EXPECT_EQ(IndexAtTop(dst, 0, 0), 1); // black
+    EXPECT_EQ(IndexAtTop(dst, 1, 0), 1); // grey 1 is nearest to black
+    EXPECT_EQ(IndexAtTop(dst, 2, 0), 2);
+}
+
+TEST(CanvasDraw, OntoTrueColourTakesTheColours) {
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        TBitmap src, dst;
+        MakeNumbered(src, 4, 3, [](int i) { return RGB(std::uint8_t(i), std::uint8_t(2 * i), 9); });
+        dst.SetPixelFormat(format);
+        dst.SetSize(5, 4);
+        dst.Canvas()->Draw(1, 1, &src);
+        EXPECT_EQ(dst.Canvas()->Pixel(0, 0), clBlack);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                int i = 10 * y + x;
+                EXPECT_EQ(dst.Canvas()->Pixel(x + 1, y + 1), RGB(std::uint8_t(i), std::uint8_t(2 * i), 9))
+                    << BitsPerPixel(format) << " bits, " << x << "," << y;
+            }
+    }
+}
+
+TEST(CanvasDraw, FarOutsideAndEmptyDrawNothing) {
+    TBitmap src, dst, empty;
+    MakeNumbered(src, 3, 2);
+    MakeGrey8(dst, 4, 4);
+    int changes = 0;
+    dst.Canvas()->OnChange = [&] { ++changes; };
+    for (auto [x, y] : {std::pair{INT_MIN, 0}, {0, INT_MAX}, {4, 0}, {-3, 0}}) dst.Canvas()->Draw(x, y, &src);
+    dst.Canvas()->Draw(0, 0, &empty);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(IndexAtTop(dst, x, y), 0);
+    EXPECT_EQ(changes, 0);
+    dst.Canvas()->Draw(0, 0, &src);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Canvas, FillRectAndPixelsClipToTheBitmap) {
+    TBitmap b;
+    MakeGrey8(b, 4, 3);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetColor(Grey(9));
+    c->FillRect({-5, 1, 2, 99});
+    c->SetPixel(3, 0, Grey(4));
+    c->SetPixel(-1, 0, Grey(4)); // outside: nothing
+    EXPECT_EQ(c->Pixel(0, 1), Grey(9));
+    EXPECT_EQ(c->Pixel(1, 2), Grey(9));
+    EXPECT_EQ(c->Pixel(2, 1), clBlack);
+    EXPECT_EQ(c->Pixel(0, 0), clBlack);
+    EXPECT_EQ(c->Pixel(3, 0), Grey(4));
+    EXPECT_EQ(c->Pixel(4, 0), clNone);
+}
+
+// Where the ink of a text lies, relative to the point it was drawn at.
+struct Ink {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    double cx = 0, cy = 0; // centre of mass
+    int count = 0;
+};
+
+Ink TextInk(int escapement, const std::string& text, int px, int py) {
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(240, 240);
+    TCanvas* c = b.Canvas();
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetHeight(-24);
+    c->Font()->SetColor(clWhite);
+    LOGFONT lf{};
+    GetObject(c->Font()->Handle(), sizeof lf, &lf);
+    lf.lfEscapement = lf.lfOrientation = escapement;
+    c->Font()->SetHandle(CreateFontIndirect(&lf));
+    c->TextOut(px, py, text);
+    Ink ink;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (GetRValue(c->Pixel(x, y)) > 128) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+                ink.cx += x, ink.cy += y, ++ink.count;
+            }
+    if (ink.count) ink.cx /= ink.count, ink.cy /= ink.count;
+    return ink;
+}
+
+// "W" is heavy, "i" light: the centre of mass lies towards the start of "Wiii".
+TEST(CanvasText, InkFollowsTheEscapement) {
+    const int px = 120, py = 120;
+    Ink level = TextInk(0, "Wiii", px, py);
+    ASSERT_GT(level.count, 30);
+    EXPECT_GT(level.right - level.left, level.bottom - level.top); // wider than tall
+    EXPECT_GE(level.left, px);
+    EXPECT_GE(level.top, py);
+    EXPECT_LT(level.cx, (level.left + level.right) / 2.0); // reads left to right
+
+    Ink up = TextInk(900, "Wiii", px, py);
+    ASSERT_GT(up.count, 30);
+    EXPECT_GT(up.bottom - up.top, up.right - up.left); // taller than wide
+    EXPECT_LE(up.bottom, py + 1);                      // above the point...
+    EXPECT_GE(up.left, px - 1);                        // ...and right of it
+    EXPECT_GT(up.cy, (up.top + up.bottom) / 2.0);      // starts at the bottom: bottom to top
+
+    Ink down = TextInk(-900, "Wiii", px, py);
+    ASSERT_GT(down.count, 30);
+    EXPECT_GT(down.bottom - down.top, down.right - down.left);
+    EXPECT_GE(down.top, py - 1);
+    EXPECT_LE(down.right, px + 1);
+    EXPECT_LT(down.cy, (down.top + down.bottom) / 2.0); // top to bottom
+
+    Ink upsideDown = TextInk(1800, "Wiii", px, py);
+    ASSERT_GT(upsideDown.count, 30);
+    EXPECT_GT(upsideDown.right - upsideDown.left, upsideDown.bottom - upsideDown.top);
+    EXPECT_LE(upsideDown.right, px + 1);
+    EXPECT_LE(upsideDown.bottom, py + 1);
+    EXPECT_GT(upsideDown.cx, (upsideDown.left + upsideDown.right) / 2.0); // right to left
+}
+
+TEST(CanvasText, OpaqueBrushFillsTheCellOnAnIndexedBitmap) {
+    TBitmap b;
+    MakeGrey8(b, 100, 40);
+    TCanvas* c = b.Canvas();
+    c->Font()->SetColor(Grey(255));
+    c->Brush()->SetColor(Grey(100));
+    c->TextOut(5, 5, "Hi");
+    EXPECT_EQ(c->Pixel(5, 5), Grey(100)); // the cell's corner
+    EXPECT_EQ(c->Pixel(4, 4), clBlack);   // outside the cell
+    bool ink = false;
+    for (int y = 5; y < 5 + c->TextHeight("Hi"); ++y)
+        for (int x = 5; x < 5 + c->TextWidth("Hi"); ++x) ink |= c->Pixel(x, y) == Grey(255);
+    EXPECT_TRUE(ink);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            TColor p = c->Pixel(x, y);
+            ASSERT_TRUE(p == clBlack || p == Grey(100) || p == Grey(255)) << "no blending on a palette";
+        }
+}
+
+} // namespace
