@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "InkProbe.h"
 
 #include "platform/TCanvas.h"
 
@@ -95,39 +96,6 @@ TEST(Canvas, FillRectAndPixelsClipToTheBitmap) {
     EXPECT_EQ(c->Pixel(0, 0), clBlack);
     EXPECT_EQ(c->Pixel(3, 0), Grey(4));
     EXPECT_EQ(c->Pixel(4, 0), clNone);
-}
-
-// Where the ink of a text lies, relative to the point it was drawn at.
-struct Ink {
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    double cx = 0, cy = 0; // centre of mass
-    int count = 0;
-};
-
-Ink TextInk(int escapement, const std::string& text, int px, int py) {
-    TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(240, 240);
-    TCanvas* c = b.Canvas();
-    c->Brush()->SetStyle(bsClear);
-    c->Font()->SetName("DejaVu Sans");
-    c->Font()->SetHeight(-24);
-    c->Font()->SetColor(clWhite);
-    LOGFONT lf{};
-    GetObject(c->Font()->Handle(), sizeof lf, &lf);
-    lf.lfEscapement = lf.lfOrientation = escapement;
-    c->Font()->SetHandle(CreateFontIndirect(&lf));
-    c->TextOut(px, py, text);
-    Ink ink;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 240; ++x)
-            if (GetRValue(c->Pixel(x, y)) > 128) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-                ink.cx += x, ink.cy += y, ++ink.count;
-            }
-    if (ink.count) ink.cx /= ink.count, ink.cy /= ink.count;
-    return ink;
 }
 
 // "W" is heavy, "i" light: the centre of mass lies towards the start of "Wiii".
