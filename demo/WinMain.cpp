@@ -1,0 +1,15 @@
+#include "demo/TForm1.h"
+
+#include "platform/TApplication.h"
+#include "platform/WinMain.h"
+
+int WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*cmdLine*/, int /*cmdShow*/) {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (Exception& exception) {
+        Application->ShowException(exception);
+    }
+    return 0;
+}
