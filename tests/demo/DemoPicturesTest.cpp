@@ -122,7 +122,14 @@ TEST_F(DemoTest, PicturesOfOtherDepthsAndSizesGiveAWorkingDemo) {
         // The picture's top-left pixel lands at (72, 72) of bitmap 1, in its colour.
         TBitmap picture;
         picture.LoadFromFile(DemoPictureName);
-        EXPECT_EQ(xmg->Bmps[1]->Canvas()->Pixel(72, 72), picture.Canvas()->Pixel(0, 0));
+        const TColor shown = xmg->Bmps[1]->Canvas()->Pixel(72, 72), stored = picture.Canvas()->Pixel(0, 0);
+        if (c.bits <= 8) {
+            EXPECT_EQ(shown, stored); // indexes and colours kept exactly
+        } else { // reduced to a palette of the picture's own colours
+            EXPECT_NEAR(GetRValue(shown), GetRValue(stored), 24);
+            EXPECT_NEAR(GetGValue(shown), GetGValue(stored), 24);
+            EXPECT_NEAR(GetBValue(shown), GetBValue(stored), 24);
+        }
         RecordFrames();
         const auto expected = ExpectedFrames();
         Form1->Button1->Click();
