@@ -1,0 +1,54 @@
+// The text form of a form resource: a tree of objects with their properties, as written
+// by a form designer.
+//
+//   object Form1: TForm1
+//     Caption = 'Bitmap Rotation Demo'
+//     Font.Height = -11
+//     BorderIcons = [biSystemMenu, biMinimize]
+//     OnCreate = FormCreate
+//     object Button1: TButton
+//       Caption = '&Rotate Image'
+//     end
+//   end
+//
+// Values: integers (decimal, or hexadecimal after '$'), floats, strings ('...' with ''
+// for a quote, #nn for a character code, pieces joined by juxtaposition or '+'),
+// identifiers (True, False, enum names, method names), sets [a, b], lists (a b) and
+// binary data {0A1B}. Collections (<...>) are not supported and are reported.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FormValue {
+    enum Kind { Integer, Float, String, Identifier, Set, List, Binary };
+
+    Kind Type = Integer;
+    std::int64_t Int = 0;
+    double Real = 0;
+    std::string Text;               // String (UTF-8), Identifier, Binary (the bytes)
+    std::vector<std::string> Names; // Set: the identifiers in order
+    std::vector<FormValue> Items;   // List
+};
+
+// Name of a value's kind for messages: "integer", "string", ...
+const char* FormValueKindName(FormValue::Kind kind);
+
+struct FormProperty {
+    std::string Name; // may be dotted: "Font.Height"
+    FormValue Value;
+    int Line = 0;
+};
+
+struct FormObject {
+    std::string Name; // empty when the resource gives none
+    std::string ClassName;
+    int Line = 0;
+    std::vector<FormProperty> Properties;
+    std::vector<FormObject> Children;
+};
+
+// Parses one top-level object. Raises EReadError("line N: what was wrong").
+FormObject ParseFormText(std::string_view text);

@@ -1,0 +1,19 @@
+// Form resources compiled into the program, each registered under its form's class name.
+// add_form_resource(target file.dfm ClassName) in CMake generates the registration.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Registers (or replaces) the text of the form class's resource.
+void RegisterFormResource(std::string className, std::string_view text);
+// The registered text, or nothing.
+std::optional<std::string_view> FindFormResource(std::string_view className);
+
+// Generated code registers its resource through a static object of this type.
+struct FormResourceRegistrar {
+    FormResourceRegistrar(const char* className, std::string_view text) {
+        RegisterFormResource(className, text);
+    }
+};

@@ -1,0 +1,100 @@
+#include "platform/TControl.h"
+
+#include "platform/Exception.h"
+#include "platform/qt/ControlHandle.h"
+
+#include <algorithm>
+
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), handle_(std::make_unique<TControlHandle>()) {}
+
+TControl::~TControl() {
+    SetParent(nullptr);
+    for (TControl* child : controls_) child->parent_ = nullptr;
+    controls_.clear();
+    delete handle_->Widget.data();
+}
+
+void TControl::WidgetCreated() {
+    QWidget* w = WidgetOf(this);
+    if (!w) return;
+    ApplyBounds();
+    ApplyCaption();
+    if (parent_) {
+        w->setParent(WidgetOf(parent_));
+        w->setVisible(visible_);
+    }
+}
+
+void TControl::SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+void TControl::SetTop(int top) { SetBounds(left_, top, width_, height_); }
+void TControl::SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+void TControl::SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    ApplyBounds();
+}
+
+void TControl::BoundsChangedByWindow(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+}
+
+void TControl::ApplyBounds() {
+    if (QWidget* w = WidgetOf(this)) w->setGeometry(left_, top_, width_, height_);
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (QWidget* w = WidgetOf(this); w && parent_) w->setVisible(visible_);
+}
+
+void TControl::SetCaption(const std::string& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    ApplyCaption();
+}
+
+void TControl::ApplyCaption() {}
+
+void TControl::SetParent(TControl* parent) {
+    if (parent == parent_) return;
+    for (TControl* p = parent; p; p = p->parent_)
+        if (p == this) throw EComponentError("A control cannot be its own parent");
+    if (parent_) {
+        auto& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->controls_.push_back(this);
+    if (QWidget* w = WidgetOf(this)) {
+        w->setParent(WidgetOf(parent_));
+        ApplyBounds();
+        if (parent_) w->setVisible(visible_);
+    }
+}
+
+void TControl::Invalidate() {
+    if (QWidget* w = WidgetOf(this)) w->update();
+}
+
+bool TControl::ReadProperty(const TPropertyReader& r) {
+    static const PropertyTable<TControl> table{
+        {"Left", [](TControl& c, const TPropertyReader& r) { c.SetLeft(r.Integer()); }},
+        {"Top", [](TControl& c, const TPropertyReader& r) { c.SetTop(r.Integer()); }},
+        {"Width", [](TControl& c, const TPropertyReader& r) { c.SetWidth(r.Integer()); }},
+        {"Height", [](TControl& c, const TPropertyReader& r) { c.SetHeight(r.Integer()); }},
+        {"Visible", [](TControl& c, const TPropertyReader& r) { c.SetVisible(r.Boolean()); }},
+    };
+    return table.Apply(*this, r);
+}
