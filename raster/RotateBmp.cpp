@@ -1,0 +1,209 @@
+#include "raster/detail/rotate.h"
+#include "raster/raster.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace raster::detail {
+
+/*
+ * Guarded evaluation in double
+ * ----------------------------
+ * The exact form rounds U = RN64(RN64(x*c) + RN64(y*s)) to the nearest integer, ties to even, where
+ * c and s are the long double cosine and sine and RN64 rounds to a 64-bit significand; likewise
+ * V = RN64(RN64(y*c) - RN64(x*s)). The guarded paths compute, with u = 2^-53 and RN rounding to
+ * double:
+ *
+ *     cd = RN(c), sd = RN(s)                          once per call
+ *     Ku = RN(RN(y*sd) + Bu), Kv = RN(RN(y*cd) + Bv)  once per row
+ *     U' = RN(x*cd + Ku)   (one FMA, or RN(RN(x*cd) + Ku) without one)
+ *     V' = RN(Kv - x*sd)   (likewise)
+ *
+ * with Bu = RN(W/2 + 1/2 + d), Bv = RN(H/2 + 1/2 + d), d > 0. Write beta = Bu - (W/2 + 1/2),
+ * exactly (Sterbenz: Bu and W/2 + 1/2 are within a factor 2, so the double subtraction is exact),
+ * and T = U + W/2 + 1/2. For an integer n, floor(T) = n with T not an integer means U in (n - W/2 -
+ * 1/2, n - W/2 + 1/2), so W/2 + [U] = n, the source column.
+ *
+ * Error of U' against T + beta = U + Bu. Let M = max(W/2, H/2), so |x| <= M and |y| <= M, and
+ * A = |x||c| + |y||s| <= M(|c| + |s|) <= M(|cd| + |sd|)(1 + u); Z = A + M + 1 bounds |x*cd|,
+ * |Ku| and |U'| (d < 1/2). Each rounding to double costs at most u times the magnitude rounded:
+ *     cd against c, times x:      u|x||c|  <= uZ
+ *     sd against s, times y:      u|y||s|  <= uZ
+ *     RN(y*sd):                   u|y*sd|  <= uZ(1+u)
+ *     RN(... + Bu):               u|Ku|    <= uZ(1+u)^2
+ *     RN(x*cd) (without FMA):     u|x*cd|  <= uZ(1+u)
+ *     the final sum:              u|U'|    <= uZ(1+u)^3
+ *     U against x*c + y*s:        (2 + 2^-64) 2^-64 A
+ * so |U' - (T + beta)| <= e' < 6.01 uZ. The same holds for V' with H/2 and c, s swapped.
+ * MakeGuardedSetup takes e = 8uZ > e', d = 2e, and checks beta >= e for both sums (it fails only
+ * when W/2 or H/2 is so large that ulp(Bu) swallows d), then the threshold G >= beta + e.
+ *
+ * The test. Let n = floor(U') and g = U' - n, computed exactly (both are doubles within 1). If
+ * g >= G then T >= U' - beta - e' > n + G - beta - e >= n, and T <= U' - beta + e' < n + 1 - beta
+ * + e' < n + 1, so T lies strictly inside (n, n + 1) and n is the exact source column. Every lane
+ * with g < G in either sum is recomputed in long double by the exact form: that covers all
+ * sums within e of a rounding boundary k + 1/2, and also the ties exactly at k + 1/2, which the
+ * exact form rounds to even. Nothing else is assumed of the double arithmetic but IEEE round to
+ * nearest; whether x*cd + Ku is fused or not, the bound holds.
+ *
+ * At 400 x 400, G is about 1e-12: on ordinary angles a lane falls into the band once in many
+ * frames; at angles whose sine or cosine is within 1e-12 of a fraction with a small power-of-two
+ * denominator it happens on whole lines of pixels, and those go through the long double form.
+ */
+bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& g) {
+    constexpr std::int32_t kMaxCount = std::int32_t{1} << 28;
+    if (rows <= 0 || cols <= 0 || rows > kMaxCount || cols > kMaxCount) return false;
+    g.rows = rows;
+    g.cols = cols;
+    g.hc = rows / 2;
+    g.wc = cols / 2;
+    g.sinL = sc.sin;
+    g.cosL = sc.cos;
+    g.sinD = static_cast<double>(sc.sin);
+    g.cosD = static_cast<double>(sc.cos);
+    if (!std::isfinite(g.sinD) || !std::isfinite(g.cosD)) return false;
+
+    const double m = g.hc > g.wc ? g.hc : g.wc;
+    // Z from above, with a margin for the roundings of this line itself.
+    const double z = m * (std::fabs(g.cosD) + std::fabs(g.sinD)) * (1.0 + 0x1p-40) + m + 1.0;
+    if (!(z < 0x1p30)) return false; // floor(U') and floor(V') must fit 32-bit lanes
+    const double e = 8.0 * 0x1p-53 * z;
+    const double d = 2.0 * e;
+    const double halfU = g.wc + 0.5; // exact
+    const double halfV = g.hc + 0.5;
+    g.biasU = halfU + d;
+    g.biasV = halfV + d;
+    const double betaU = g.biasU - halfU; // exact, see above
+    const double betaV = g.biasV - halfV;
+    if (betaU < e || betaV < e) return false;
+    const double beta = betaU > betaV ? betaU : betaV;
+    g.threshold = std::nextafter(beta + e, 1.0); // at least beta + e despite rounding
+    return g.threshold < 0.25;
+}
+
+bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
+                    std::int32_t& stride) {
+    stride = 0;
+    if (rowCount < 2) return true;
+    const auto first = reinterpret_cast<std::uintptr_t>(rows[0]);
+    // Unsigned wrap-around gives the signed distance in two's complement.
+    const auto step = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(rows[1]) - first);
+    const std::int64_t span = (step < 0 ? -step : step);
+    if (span > (std::int64_t{1} << 31) / rowCount) return false; // keeps the product below
+    if (span * (rowCount - 1) + cols >= (std::int64_t{1} << 31)) return false;
+    for (std::int32_t i = 2; i < rowCount; ++i) {
+        const auto at =
+            static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(rows[i]) - first);
+        if (at != step * i) return false;
+    }
+    stride = static_cast<std::int32_t>(step);
+    return true;
+}
+
+const char* PathName(RotatePath path) {
+    switch (path) {
+    case RotatePath::Exact:
+        return "exact";
+    case RotatePath::Portable:
+        return "portable";
+    case RotatePath::Avx2:
+        return "avx2";
+    case RotatePath::Avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
+bool PathAvailable(RotatePath path) {
+    switch (path) {
+    case RotatePath::Exact:
+    case RotatePath::Portable:
+        return true;
+#if defined(RASTER_HAVE_X86_PATHS)
+    case RotatePath::Avx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case RotatePath::Avx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#else
+    case RotatePath::Avx2:
+    case RotatePath::Avx512:
+        return false;
+#endif
+    }
+    return false;
+}
+
+RotatePath BestPath() {
+    if (PathAvailable(RotatePath::Avx512)) return RotatePath::Avx512;
+    if (PathAvailable(RotatePath::Avx2)) return RotatePath::Avx2;
+    return RotatePath::Portable;
+}
+
+namespace {
+
+// True when some source row and some destination row may share bytes: the address ranges
+// spanned by the two sets of rows overlap. Then the result depends on the order in which pixels
+// are visited, and only the exact path visits them in the order of the closed form's loops.
+bool MayOverlap(std::uint8_t* const* src, std::uint8_t* const* dst, std::int32_t rows,
+                std::int32_t cols) {
+    auto lo = [](std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::uintptr_t srcLo = lo(src[0]), srcHi = srcLo, dstLo = lo(dst[0]), dstHi = dstLo;
+    for (std::int32_t i = 1; i < rows; ++i) {
+        const std::uintptr_t a = lo(src[i]), b = lo(dst[i]);
+        srcLo = a < srcLo ? a : srcLo;
+        srcHi = a > srcHi ? a : srcHi;
+        dstLo = b < dstLo ? b : dstLo;
+        dstHi = b > dstHi ? b : dstHi;
+    }
+    const auto n = static_cast<std::uintptr_t>(cols);
+    return srcLo < dstHi + n && dstLo < srcHi + n;
+}
+
+} // namespace
+
+void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                    std::int32_t cols, double angle) {
+    if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return;
+    RotateWithPath(path, src, dst, rows, cols, AngleSinCos(angle));
+}
+
+void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                    std::int32_t cols, const SinCos& sc) {
+    if (rows <= 0 || cols <= 0) return;
+    GuardedSetup g;
+    if (path == RotatePath::Exact || MayOverlap(src, dst, rows, cols) ||
+        !MakeGuardedSetup(sc, rows, cols, g)) {
+        RotateExactAll(sc, src, dst, rows, cols);
+        return;
+    }
+    switch (path) {
+    case RotatePath::Exact:
+    case RotatePath::Portable:
+        RotatePortable(g, src, dst);
+        return;
+#if defined(RASTER_HAVE_X86_PATHS)
+    case RotatePath::Avx2:
+        RotateAvx2(g, src, dst);
+        return;
+    case RotatePath::Avx512:
+        RotateAvx512(g, src, dst);
+        return;
+#else
+    case RotatePath::Avx2:
+    case RotatePath::Avx512:
+        RotatePortable(g, src, dst);
+        return;
+#endif
+    }
+}
+
+} // namespace raster::detail
+
+void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+               double angle) {
+    using namespace raster::detail;
+    RotateWithPath(BestPath(), src, dst, rows, cols, angle);
+}

@@ -1,0 +1,73 @@
+// Internals of RotateBmp, exposed so that each evaluation path can be tested and measured on its
+// own. Not part of the raster interface.
+#pragma once
+
+#include <cstdint>
+
+namespace raster::detail {
+
+// Sine and cosine of an angle with a 64-bit significand. Every path of RotateBmp, and anything
+// that wants to reproduce its result, takes them from here: the maths library's sinl/cosl and the
+// x87 fsincos instruction differ in the last bits at many angles, and so would their results.
+struct SinCos {
+    long double sin;
+    long double cos;
+};
+SinCos AngleSinCos(double angle);
+
+enum class RotatePath {
+    Exact,    // long double per pixel, in visiting order; also the path for aliased memory
+    Portable, // double per pixel with a guard band, long double near rounding boundaries
+    Avx2,     // the same in 4 double lanes, AVX2 + FMA
+    Avx512,   // the same in 8 double lanes, AVX-512 F/DQ/BW/VL
+};
+inline constexpr RotatePath kAllPaths[] = {RotatePath::Exact, RotatePath::Portable,
+                                           RotatePath::Avx2, RotatePath::Avx512};
+
+const char* PathName(RotatePath path);
+// True when this build has the path and the processor running it can execute it.
+bool PathAvailable(RotatePath path);
+// The fastest available path; what RotateBmp uses for non-overlapping memory.
+RotatePath BestPath();
+
+// RotateBmp through one given path, which must be available. A path with a guard band falls back
+// to the exact path for sizes whose band would be too wide (above 2^28 rows or columns) and for
+// source and destination rows that share memory.
+void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                    std::int32_t cols, double angle);
+// The same with the sine and cosine given: any finite pair is accepted, which lets tests choose
+// values whose sums fall exactly on k + 1/2.
+void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                    std::int32_t cols, const SinCos& sc);
+
+// Everything a guarded path needs, set up once per call from the long double sine and cosine.
+struct GuardedSetup {
+    std::int32_t rows, cols; // H and W
+    std::int32_t hc, wc;     // H/2 and W/2
+    long double sinL, cosL;  // the sine and cosine of the exact form
+    double sinD, cosD;       // the same rounded to double
+    double biasU, biasV;     // W/2 + 1/2 + beta and H/2 + 1/2 + beta, see RotateBmp.cpp
+    double threshold;        // a lane whose fraction lies below this is recomputed
+};
+// Fills setup; false when the guard band cannot be made narrow enough (only for huge sizes).
+bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
+
+// True when the rows lie one stride apart (either direction) and every row's bytes lie within
+// 2^31 - 1 bytes of entry 0 either side, so that 32-bit offsets from entry 0 reach every pixel.
+bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
+                    std::int32_t& stride);
+
+// The exact form for destination row r, columns kBegin .. kEnd-1: what a guarded path does with
+// a block that has a lane within the band.
+void RotateExactSpan(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* dstRow,
+                     std::int32_t r, std::int32_t kBegin, std::int32_t kEnd);
+
+// The exact form for the whole picture, rows top down and columns right to left.
+void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
+                    std::int32_t rows, std::int32_t cols);
+
+void RotatePortable(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
+void RotateAvx2(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
+void RotateAvx512(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
+
+} // namespace raster::detail

@@ -1,0 +1,185 @@
+// Every evaluation path of RotateBmp on its own, bit for bit against the plain long double form:
+// random angles and sizes, vector tails, rows anywhere, and the angles at which sums crowd
+// around k + 1/2, where a double evaluation without its guard gives other pixels.
+#include "Pictures.h"
+#include "raster/detail/rotate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using raster::detail::RotatePath;
+using rastertest::Layout;
+using rastertest::Picture;
+
+constexpr double kPi = std::numbers::pi;
+
+class RotatePathTest : public ::testing::TestWithParam<RotatePath> {
+protected:
+    void SetUp() override {
+        if (!raster::detail::PathAvailable(GetParam()))
+            GTEST_SKIP() << raster::detail::PathName(GetParam()) << " not available here";
+    }
+
+    // Runs the path and the reference on the same random source and destination contents;
+    // returns the first difference, empty when none.
+    template <class Angle>
+    std::string Compare(std::int32_t rows, std::int32_t cols, Angle angle,
+                        Layout layout = Layout::BottomUp, std::uint32_t seed = 1) {
+        Picture src(rows, cols, layout, seed), dst(rows, cols, layout, seed + 1), want(rows, cols);
+        src.FillRandom(seed);
+        dst.FillRandom(seed + 2);
+        want.FillRandom(seed + 2);
+        raster::detail::RotateWithPath(GetParam(), src.Table(), dst.Table(), rows, cols, angle);
+        rastertest::ReferenceRotate(src.Table(), want.Table(), rows, cols, angle);
+        return rastertest::FirstDifference(dst, want);
+    }
+};
+
+std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d x %d at %.17g", rows, cols, angle);
+    return text;
+}
+
+TEST_P(RotatePathTest, RandomAnglesAndSizes) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> angleDist(-7.0, 7.0);
+    std::uniform_int_distribution<std::int32_t> sizeDist(1, 160);
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        const std::int32_t rows = sizeDist(rng), cols = sizeDist(rng);
+        const double angle = i % 16 == 0 ? angleDist(rng) * 1e5 : angleDist(rng);
+        const Layout layout = rastertest::kAllLayouts[i % std::size(rastertest::kAllLayouts)];
+        SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
+        ASSERT_EQ(Compare(rows, cols, angle, layout, i), "");
+    }
+}
+
+TEST_P(RotatePathTest, EveryColumnCountUpTo70) {
+    for (std::int32_t cols = 1; cols <= 70; ++cols) {
+        for (std::int32_t rows : {1, 2, 7, 10}) {
+            for (double angle : {0.0, 0.261799, 2.0, -1.1, kPi}) {
+                SCOPED_TRACE(Describe(rows, cols, angle));
+                ASSERT_EQ(Compare(rows, cols, angle, Layout::PageEnd, cols), "");
+            }
+        }
+    }
+}
+
+TEST_P(RotatePathTest, RowsAnywhereAndInEitherOrder) {
+    for (Layout layout : rastertest::kAllLayouts) {
+        for (auto [rows, cols] : {std::pair{400, 400}, std::pair{33, 67}, std::pair{67, 5}}) {
+            for (double angle : {0.261799, 4.0, -0.7}) {
+                SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
+                ASSERT_EQ(Compare(rows, cols, angle, layout), "");
+            }
+        }
+    }
+}
+
+TEST_P(RotatePathTest, DemoAngles) {
+    for (double a = 0; a < 6.283185307179586; a += 0.261799) {
+        SCOPED_TRACE(Describe(400, 400, a));
+        ASSERT_EQ(Compare(400, 400, a), "");
+    }
+}
+
+// Angles whose sine or cosine lies close to a fraction with a small power-of-two denominator,
+// and their neighbours a few ulps away.
+std::vector<double> NearTieAngles() {
+    std::vector<double> centres = {0.52359877559829893, // near pi/6
+                                   -kPi / 6,
+                                   5 * kPi / 6,
+                                   -5 * kPi / 6,
+                                   kPi / 3,
+                                   2 * kPi / 3};
+    for (int k = 1; k <= 3; ++k) {
+        centres.push_back(kPi / 6 + 2 * kPi * k);
+        centres.push_back(-kPi / 6 + 2 * kPi * k);
+        centres.push_back(kPi / 6 - 2 * kPi * k);
+    }
+    for (double f : {0.5, 0.25, 0.375, 0.125, 0.75, 0.625, 0.0625}) {
+        centres.push_back(std::asin(f));
+        centres.push_back(-std::asin(f));
+        centres.push_back(std::acos(f));
+        centres.push_back(kPi - std::asin(f));
+    }
+    std::vector<double> angles;
+    for (double c : centres) {
+        double lo = c, hi = c;
+        angles.push_back(c);
+        for (int i = 0; i < 2; ++i) {
+            lo = std::nextafter(lo, -10.0);
+            hi = std::nextafter(hi, 10.0);
+            angles.push_back(lo);
+            angles.push_back(hi);
+        }
+    }
+    return angles;
+}
+
+TEST_P(RotatePathTest, AnglesNearSmallDyadicSines) {
+    for (double angle : NearTieAngles()) {
+        for (auto [rows, cols] : {std::pair{400, 400}, std::pair{65, 71}}) {
+            SCOPED_TRACE(Describe(rows, cols, angle));
+            ASSERT_EQ(Compare(rows, cols, angle), "");
+        }
+    }
+}
+
+// Sines and cosines chosen as exact binary fractions put many sums exactly on k + 1/2, which the
+// exact form rounds to the even neighbour.
+TEST_P(RotatePathTest, ExactTiesRoundToEven) {
+    const raster::detail::SinCos pairs[] = {
+        {0.5L, 0.5L}, {0.25L, 0.75L}, {0.375L, -0.625L}, {-0.5L, 0.875L}, {0.125L, 0.5L},
+    };
+    for (const auto& sc : pairs) {
+        for (auto [rows, cols] : {std::pair{40, 40}, std::pair{41, 23}}) {
+            SCOPED_TRACE(std::to_string(static_cast<double>(sc.sin)) + ", " +
+                         std::to_string(static_cast<double>(sc.cos)));
+            ASSERT_EQ(Compare(rows, cols, sc), "");
+        }
+    }
+}
+
+TEST_P(RotatePathTest, SameTableFollowsTheVisitingOrder) {
+    Picture pic(40, 44), want(40, 44);
+    pic.FillRandom(3);
+    want.FillRandom(3);
+    raster::detail::RotateWithPath(GetParam(), pic.Table(), pic.Table(), 40, 44, 0.9);
+    rastertest::ReferenceRotate(want.Table(), want.Table(), 40, 44, 0.9);
+    EXPECT_EQ(rastertest::FirstDifference(pic, want), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RotatePathTest, ::testing::ValuesIn(raster::detail::kAllPaths),
+                         [](const auto& info) { return raster::detail::PathName(info.param); });
+
+// The near-tie angles are only a test of the guard if a double evaluation without one goes
+// wrong there: count the pixels at 400 x 400 where it does.
+TEST(NearTieAngles, DefeatAnUnguardedDoubleEvaluation) {
+    auto roundDouble = [](double t) { return (t + 0x1.8p52) - 0x1.8p52; };
+    std::int64_t wrongPixels = 0, wrongAngles = 0;
+    for (double angle : NearTieAngles()) {
+        const auto sc = raster::detail::AngleSinCos(angle);
+        const double c = static_cast<double>(sc.cos), s = static_cast<double>(sc.sin);
+        std::int64_t wrong = 0;
+        for (std::int32_t y = -199; y <= 200; ++y) {
+            for (std::int32_t x = -199; x <= 200; ++x) {
+                const long double u = x * sc.cos + y * sc.sin, v = y * sc.cos - x * sc.sin;
+                wrong += roundDouble(x * c + y * s) != rastertest::RoundHalfEven(u) ||
+                         roundDouble(y * c - x * s) != rastertest::RoundHalfEven(v);
+            }
+        }
+        wrongPixels += wrong;
+        wrongAngles += wrong != 0;
+    }
+    EXPECT_GT(wrongAngles, 0) << wrongPixels << " pixels wrong in all";
+}
+
+} // namespace
