@@ -1,0 +1,138 @@
+// Windows bitmap (BMP) files: a strict reader and a small writer.
+//
+// The reader turns a file into a plain description (BmpImage) and refuses anything it does
+// not fully understand with EInvalidGraphic, whose Reason names the fault. Every size and
+// offset is checked against the file before anything is allocated, so no input can make it
+// crash, read past the buffer, return uninitialised pixels or allocate more than the limits
+// allow. It depends on nothing but the standard library, so it can be tested and fuzzed alone.
+//
+// Accepted:
+//   headers of 12 (OS/2 core), 40, 52, 56, 108 and 124 bytes;
+//   1, 4, 8, 24 bits per pixel uncompressed; 16 and 32 uncompressed or with bit fields;
+//   8-bit RLE8 and 4-bit RLE4;
+//   bottom-up files and, for uncompressed and bit-field files, top-down ones (negative height);
+//   colour tables shorter than the bit count allows (the missing entries are black).
+// Not accepted: other compressions (JPEG, PNG, Huffman, alpha bit fields), planes other than 1,
+// and files whose pixel data or RLE stream are incomplete.
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// A file that cannot be created or truncated for writing: "Cannot create file %s".
+class EFCreateError : public Exception {
+public:
+    explicit EFCreateError(const std::string& fileName)
+        : Exception("Cannot create file " + fileName) {}
+};
+
+// A write to an open file that fails (disk full, I/O error): "Stream write error".
+class EWriteError : public Exception {
+public:
+    EWriteError() : Exception("Stream write error") {}
+};
+
+namespace bmp {
+
+// The compression field of a bitmap info header.
+enum class Compression : std::uint32_t {
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    BitFields = 3,
+};
+
+// One colour-table entry, in the order the file stores it.
+struct Rgbq {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    std::uint8_t reserved = 0;
+
+    friend bool operator==(const Rgbq&, const Rgbq&) = default;
+};
+
+// A colour with alpha, as ColourAt gives it.
+struct Rgba {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 255;
+
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// A decoded bitmap. Pixels are kept as the file stores them, never converted:
+//   1/4/8 bits: indexes into `colours`, packed most significant bits first;
+//   16/32 bits: little-endian words, split into channels by the masks;
+//   24 bits: blue, green, red bytes.
+// Rows are bottom-up in memory whatever the file's order: row 0 is the bottom row as displayed
+// and starts at pixels[0]; row r starts at pixels[r * stride]. Every bit of a row after its last
+// pixel is zero.
+struct BmpImage {
+    std::int32_t width = 0;         // > 0 in a decoded image
+    std::int32_t height = 0;        // > 0 in a decoded image, whatever the file's row order
+    std::uint16_t bitsPerPixel = 0; // 1, 4, 8, 16, 24 or 32; RLE files decode to 8 and 4
+
+    // For 1/4/8 bits exactly 2^bitsPerPixel entries (entries the file did not supply are
+    // black, all four bytes zero); empty for 16, 24 and 32 bits.
+    std::vector<Rgbq> colours;
+
+    // Channel masks of 16 and 32-bit pixels (zero for other bit counts). Files without bit
+    // fields get 0x7C00/0x03E0/0x001F (16 bits) or 0xFF0000/0xFF00/0xFF (32 bits), alpha 0.
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    std::uint32_t alphaMask = 0;
+
+    std::uint32_t stride = 0;         // bytes per row: (width * bitsPerPixel) rounded up to 32 bits
+    std::vector<std::uint8_t> pixels; // stride * height bytes, bottom row first
+
+    // How the file stored the picture. The writer ignores these: it always writes bottom-up,
+    // uncompressed (or bit fields), with the whole colour table.
+    bool topDown = false;            // rows were stored top row first
+    std::uint32_t coloursInFile = 0; // colour-table entries the file supplied
+    Compression fileCompression = Compression::Rgb;
+};
+
+// Caps on what a file may make the reader allocate.
+struct DecodeLimits {
+    std::int32_t maxDimension = 32768;          // width and height each at most this
+    std::uint64_t maxPixelBytes = 256ull << 20; // stride * height at most this (256 MiB)
+    std::uint64_t maxFileBytes = 512ull << 20;  // ReadBmpFile refuses larger files (512 MiB)
+};
+
+// The bytes per row of a picture of the given width and bit count, or 0 when that is not
+// representable in 32 bits.
+std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel);
+
+// Decodes a whole file held in memory. Throws EInvalidGraphic with a reason for anything that
+// is not a valid bitmap within the limits.
+BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
+
+// Opens the file read-only and decodes it. A file that cannot be opened, or is not a regular
+// file (a directory, a device), raises EFOpenError with the name exactly as passed; a file
+// larger than limits.maxFileBytes or not a valid bitmap raises EInvalidGraphic.
+BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {});
+
+// Encodes an image as an uncompressed bottom-up file with a 40-byte header and rows padded to
+// 4 bytes: 1/4/8 bits with the image's whole colour table, 24 bits, and 16/32 bits as plain RGB
+// when the masks are the defaults, else as bit fields (a 56-byte header when there is an alpha
+// mask). Throws EInvalidGraphic when the image is not consistent (sizes, stride, table, masks).
+std::vector<std::uint8_t> EncodeBmp(const BmpImage& image);
+
+// Encodes and writes the image. A file that cannot be created raises EFCreateError with the
+// name as passed; a failed write raises EWriteError.
+void WriteBmpFile(const std::string& fileName, const BmpImage& image);
+
+// The colour of pixel x of row `row` (row 0 the bottom row): the colour-table entry for indexed
+// pixels (alpha 255), the channels for 16/24/32 bits. A channel narrower than 8 bits is widened
+// by repeating its bits (5-bit 31 gives 255); alpha is 255 when there is no alpha mask.
+// The coordinates must lie inside the image.
+Rgba ColourAt(const BmpImage& image, std::int32_t x, std::int32_t row);
+
+} // namespace bmp

@@ -1,0 +1,532 @@
+// The reader on crafted files: every accepted format with its exact pixels, and one bad file
+// per fault, each refused with "Bitmap image is not valid" and the reason for that fault,
+// without a large allocation.
+#include "platform/bmp/BmpImage.h"
+#include "tests/bmp/AllocationProbe.h"
+#include "tests/bmp/GoodFiles.h"
+
+#include <climits>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using bmp::BmpImage;
+using bmp::DecodeBmp;
+using bmp::DecodeLimits;
+using bmptest::Build;
+using bmptest::FileSpec;
+using bmptest::GoodFile;
+using bmptest::GoodFiles;
+using bmptest::StoredValue;
+using bmptest::Table;
+using V = std::vector<std::uint8_t>;
+
+std::string CaseName(const std::string& name) {
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Good files.
+
+class GoodFileTest : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(GoodFileTest, DecodesToTheStoredPixels) {
+    const GoodFile& g = GetParam();
+    const BmpImage image = DecodeBmp(Build(g.spec));
+
+    const std::int32_t height = static_cast<std::int32_t>(g.top.size());
+    const std::int32_t width = static_cast<std::int32_t>(g.top[0].size());
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    ASSERT_EQ(image.bitsPerPixel, g.bitsPerPixel);
+    EXPECT_EQ(image.topDown, g.topDown);
+    ASSERT_EQ(image.stride, (static_cast<std::uint32_t>(width) * g.bitsPerPixel + 31) / 32 * 4);
+    ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.stride) * height);
+
+    for (std::int32_t r = 0; r < height; ++r) {
+        const std::int32_t row = height - 1 - r; // the top row is the last in memory
+        for (std::int32_t x = 0; x < width; ++x) {
+            EXPECT_EQ(StoredValue(image, x, row), g.top[r][x])
+                << "pixel " << x << " of displayed row " << r << " (row " << row
+                << " from the bottom)";
+        }
+    }
+}
+
+TEST_P(GoodFileTest, ClearsEveryBitAfterTheLastPixelOfARow) {
+    const GoodFile& g = GetParam();
+    const BmpImage image = DecodeBmp(Build(g.spec));
+    const std::size_t usedBits = static_cast<std::size_t>(image.width) * image.bitsPerPixel;
+    for (std::int32_t row = 0; row < image.height; ++row) {
+        const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
+        for (std::size_t bit = usedBits; bit < image.stride * 8u; ++bit) {
+            ASSERT_EQ(p[bit / 8] >> (7 - bit % 8) & 1, 0) << "row " << row << " bit " << bit;
+        }
+    }
+}
+
+TEST_P(GoodFileTest, KeepsTheColourTableAndFillsTheRestWithBlack) {
+    const GoodFile& g = GetParam();
+    const BmpImage image = DecodeBmp(Build(g.spec));
+    if (g.bitsPerPixel > 8) {
+        EXPECT_TRUE(image.colours.empty());
+        return;
+    }
+    ASSERT_EQ(image.colours.size(), 1u << g.bitsPerPixel);
+    ASSERT_EQ(image.coloursInFile, g.spec.colours.size());
+    for (std::size_t i = 0; i < image.colours.size(); ++i) {
+        const bmp::Rgbq expected = i < g.spec.colours.size() ? g.spec.colours[i] : bmp::Rgbq{};
+        EXPECT_EQ(image.colours[i], expected) << "colour " << i;
+    }
+    // An index beyond the file's table shows black.
+    for (std::int32_t row = 0; row < image.height; ++row) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t index = StoredValue(image, x, row);
+            if (index < g.spec.colours.size()) continue;
+            EXPECT_EQ(bmp::ColourAt(image, x, row), (bmp::Rgba{0, 0, 0, 255}))
+                << "pixel " << x << " of row " << row << " has index " << index;
+        }
+    }
+}
+
+TEST_P(GoodFileTest, SetsTheMasks) {
+    const GoodFile& g = GetParam();
+    const BmpImage image = DecodeBmp(Build(g.spec));
+    EXPECT_EQ(image.redMask, g.masks[0]);
+    EXPECT_EQ(image.greenMask, g.masks[1]);
+    EXPECT_EQ(image.blueMask, g.masks[2]);
+    EXPECT_EQ(image.alphaMask, g.masks[3]);
+}
+
+// A file cut anywhere before its end lacks pixel data or the RLE end code.
+TEST_P(GoodFileTest, RefusesEveryShorterPrefix) {
+    const V file = Build(GetParam().spec);
+    for (std::size_t n = 0; n < file.size(); ++n) {
+        const V prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_THROW(DecodeBmp(prefix), EInvalidGraphic) << "prefix of " << n << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GoodFileTest, testing::ValuesIn(GoodFiles()),
+                         [](const testing::TestParamInfo<GoodFile>& info) {
+                             return CaseName(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Bad files.
+
+struct BadFile {
+    std::string name;
+    V file;
+    std::string reason; // part of EInvalidGraphic::Reason
+    DecodeLimits limits{};
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Wide limits: only the file's own consistency stops these.
+constexpr DecodeLimits kNoCap{INT32_MAX, UINT64_MAX, UINT64_MAX};
+
+FileSpec Good8() {
+    FileSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.bitsPerPixel = 8;
+    s.colours = Table(256);
+    s.data = V{1, 2, 0, 0, 3, 4, 0, 0};
+    return s;
+}
+
+FileSpec Rle8(V stream) {
+    FileSpec s = Good8();
+    s.width = 4;
+    s.compression = 1;
+    s.data = std::move(stream);
+    return s;
+}
+
+FileSpec Rle4(V stream) {
+    FileSpec s = Good8();
+    s.width = 3;
+    s.height = 1;
+    s.bitsPerPixel = 4;
+    s.compression = 2;
+    s.colours = Table(16);
+    s.data = std::move(stream);
+    return s;
+}
+
+FileSpec Bits16(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 40) {
+    FileSpec s;
+    s.headerSize = headerSize;
+    s.bitsPerPixel = 16;
+    s.compression = 3;
+    s.masks = std::move(masks);
+    s.data = V{0, 0, 0, 0};
+    return s;
+}
+
+FileSpec Bits32(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 56) {
+    FileSpec s = Bits16(std::move(masks), headerSize);
+    s.bitsPerPixel = 32;
+    return s;
+}
+
+// A header claiming width × height at bpp bits with a few bytes of pixel data.
+FileSpec Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8) {
+    FileSpec s = Good8();
+    s.width = width;
+    s.height = height;
+    s.bitsPerPixel = bpp;
+    if (bpp > 8) s.colours.clear();
+    if (bpp == 1) s.colours = Table(2);
+    return s;
+}
+
+template <class F>
+FileSpec With(FileSpec s, F change) {
+    change(s);
+    return s;
+}
+
+V Cut(const V& file, std::size_t n) {
+    return V(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::vector<BadFile> BadFiles() {
+    const V good8 = Build(Good8());
+    FileSpec core = Good8();
+    core.headerSize = 12;
+
+    std::vector<BadFile> t = {
+        {"empty", {}, "empty file"},
+        {"signature_BA", Build(With(Good8(), [](FileSpec& s) { s.signature = "BA"; })),
+         "wrong signature"},
+        {"signature_lower_case", Build(With(Good8(), [](FileSpec& s) { s.signature = "bm"; })),
+         "wrong signature"},
+        {"signature_only_B", V{'B'}, "truncated file header"},
+        {"truncated_file_header", Cut(good8, 13), "truncated file header"},
+        {"truncated_header_size", Cut(good8, 16), "truncated info header"},
+        {"truncated_info_header", Cut(good8, 14 + 30), "truncated info header"},
+        {"truncated_core_header", Cut(Build(core), 14 + 8), "truncated info header"},
+        {"header_size_0", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0; })),
+         "unsupported info header size"},
+        {"header_size_41", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 41; })),
+         "unsupported info header size"},
+        {"header_size_64", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 64; })),
+         "unsupported info header size"},
+        {"header_size_huge", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0xFFFFFFF0; })),
+         "unsupported info header size"},
+        {"truncated_bit_fields", Cut(Build(Bits16({0x7C00, 0x3E0, 0x1F})), 14 + 40 + 8),
+         "truncated bit fields"},
+        {"truncated_colour_table", Cut(good8, 14 + 40 + 100), "truncated colour table"},
+        {"truncated_core_colour_table", Cut(Build(core), 14 + 12 + 100),
+         "data offset past the end"},
+        {"truncated_pixel_data", Cut(good8, good8.size() - 1), "truncated pixel data"},
+        {"truncated_pixel_data_24",
+         Build(With(Claim(3, 2, 24), [](FileSpec& s) { s.data = V(23, 0); })),
+         "truncated pixel data"},
+        {"data_offset_before_headers", Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 20; })),
+         "data offset inside"},
+        {"data_offset_inside_table",
+         Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 14 + 40 + 400; })),
+         "data offset inside"},
+        {"data_offset_inside_bit_fields",
+         Build(
+             With(Bits16({0x7C00, 0x3E0, 0x1F}), [](FileSpec& s) { s.dataOffset = 14 + 40 + 4; })),
+         "data offset inside"},
+        {"core_data_offset_before_header",
+         Build(With(core, [](FileSpec& s) { s.dataOffset = 20; })),
+         "data offset inside the headers"},
+        {"data_offset_past_end",
+         Build(With(
+             Good8(),
+             [&](FileSpec& s) { s.dataOffset = static_cast<std::uint32_t>(good8.size() + 1); })),
+         "data offset past the end"},
+        {"data_offset_max", Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 0xFFFFFFFF; })),
+         "data offset past the end"},
+        {"planes_0", Build(With(Good8(), [](FileSpec& s) { s.planes = 0; })), "planes not 1"},
+        {"planes_2", Build(With(Good8(), [](FileSpec& s) { s.planes = 2; })), "planes not 1"},
+        {"bit_count_0", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 0; })),
+         "unsupported bit count"},
+        {"bit_count_2", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 2; })),
+         "unsupported bit count"},
+        {"bit_count_7", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 7; })),
+         "unsupported bit count"},
+        {"bit_count_64", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 64; })),
+         "unsupported bit count"},
+        {"bit_count_65535", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 65535; })),
+         "unsupported bit count"},
+        {"core_bit_count_16", Build(With(core, [](FileSpec& s) { s.bitsPerPixel = 16; })),
+         "unsupported bit count"},
+        {"core_bit_count_32", Build(With(core, [](FileSpec& s) { s.bitsPerPixel = 32; })),
+         "unsupported bit count"},
+        {"compression_jpeg", Build(With(Good8(), [](FileSpec& s) { s.compression = 4; })),
+         "unknown compression"},
+        {"compression_png", Build(With(Good8(), [](FileSpec& s) { s.compression = 5; })),
+         "unknown compression"},
+        {"compression_alpha_bit_fields",
+         Build(With(Bits32({0xFF0000, 0xFF00, 0xFF, 0}), [](FileSpec& s) { s.compression = 6; })),
+         "unknown compression"},
+        {"compression_max", Build(With(Good8(), [](FileSpec& s) { s.compression = 0xFFFFFFFF; })),
+         "unknown compression"},
+        {"rle8_at_4_bits",
+         Build(With(Rle8(V{0, 1}),
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 4;
+                        s.colours = Table(16);
+                    })),
+         "does not fit the bit count"},
+        {"rle8_at_24_bits",
+         Build(With(Rle8(V{0, 1}),
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 24;
+                        s.colours.clear();
+                    })),
+         "does not fit the bit count"},
+        {"rle4_at_8_bits",
+         Build(With(Rle4(V{0, 1}),
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 8;
+                        s.colours = Table(256);
+                    })),
+         "does not fit the bit count"},
+        {"bit_fields_at_8_bits", Build(With(Good8(), [](FileSpec& s) { s.compression = 3; })),
+         "does not fit the bit count"},
+        {"bit_fields_at_24_bits",
+         Build(With(Claim(1, 1, 24),
+                    [](FileSpec& s) {
+                        s.compression = 3;
+                        s.masks = {0xFF0000, 0xFF00, 0xFF};
+                    })),
+         "does not fit the bit count"},
+        {"width_0", Build(Claim(0, 2)), "width not positive"},
+        {"width_negative", Build(Claim(-2, 2)), "width not positive"},
+        {"width_most_negative", Build(Claim(INT32_MIN, 2)), "width not positive"},
+        {"height_0", Build(Claim(2, 0)), "height zero"},
+        {"height_most_negative", Build(Claim(2, INT32_MIN)), "height out of range"},
+        {"core_width_0", Build(With(core, [](FileSpec& s) { s.width = 0; })), "width not positive"},
+        {"top_down_rle8", Build(With(Rle8(V{0, 1}), [](FileSpec& s) { s.height = -2; })),
+         "top-down RLE"},
+        {"top_down_rle4", Build(With(Rle4(V{0, 1}), [](FileSpec& s) { s.height = -1; })),
+         "top-down RLE"},
+        {"width_over_cap", Build(Claim(32769, 1)), "dimensions over the cap"},
+        {"height_over_cap", Build(Claim(1, 32769)), "dimensions over the cap"},
+        {"top_down_height_over_cap", Build(Claim(1, -32769)), "dimensions over the cap"},
+        {"claim_100000_square", Build(Claim(100000, 100000)), "dimensions over the cap"},
+        {"claim_100000_square_uncapped", Build(Claim(100000, 100000)), "truncated pixel data",
+         kNoCap},
+        // 65536 × 65536 bytes is 2^32: zero in 32-bit arithmetic.
+        {"size_2_to_32", Build(Claim(65536, 65536)), "dimensions over the cap"},
+        {"size_2_to_32_uncapped", Build(Claim(65536, 65536)), "truncated pixel data", kNoCap},
+        {"size_2_to_32_top_down_uncapped", Build(Claim(65536, -65536)), "truncated pixel data",
+         kNoCap},
+        // A row of 2^31 - 1 pixels at 32 bits needs more than 32 bits; the whole picture about
+        // 2^64.
+        {"stride_over_32_bits_uncapped", Build(Claim(INT32_MAX, 1, 32)), "pixel data over the cap",
+         kNoCap},
+        {"size_near_2_to_64", Build(Claim(INT32_MAX, INT32_MAX, 32)), "dimensions over the cap"},
+        {"size_near_2_to_64_1bit_uncapped", Build(Claim(INT32_MAX, INT32_MAX, 1)),
+         "truncated pixel data", kNoCap},
+        {"bytes_over_cap", Build(Claim(32768, 32768, 8)), "pixel data over the cap"},
+        {"bytes_over_cap_32bit", Build(Claim(16384, 8193, 32)), "pixel data over the cap"},
+        {"within_cap_in_a_tiny_file", Build(Claim(16384, 16384, 8)), "truncated pixel data"},
+        {"colour_count_257", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 257; })),
+         "colour count over 256"},
+        {"colour_count_100000", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 100000; })),
+         "colour count over 256"},
+        {"colour_count_max", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 0xFFFFFFFF; })),
+         "colour count over 256"},
+        {"colour_count_300_at_24_bits",
+         Build(With(Claim(1, 1, 24), [](FileSpec& s) { s.coloursUsed = 300; })),
+         "colour count over 256"},
+        {"colour_count_17_at_4_bits",
+         Build(With(Rle4(V{0, 1}),
+                    [](FileSpec& s) {
+                        s.coloursUsed = 17;
+                        s.colours = Table(17);
+                    })),
+         "over the bit count's range"},
+        {"colour_count_3_at_1_bit",
+         Build(With(Claim(1, 1, 1),
+                    [](FileSpec& s) {
+                        s.coloursUsed = 3;
+                        s.colours = Table(3);
+                    })),
+         "over the bit count's range"},
+        {"unused_table_at_24_bits_truncated",
+         Build(With(Claim(1, 1, 24),
+                    [](FileSpec& s) {
+                        s.coloursUsed = 200;
+                        s.data = V(4, 0);
+                    })),
+         "truncated colour table"},
+        {"unused_table_at_24_bits_overlaps_data",
+         Build(With(Claim(1, 1, 24),
+                    [](FileSpec& s) {
+                        s.coloursUsed = 2;
+                        s.data = V(12, 0);
+                        s.dataOffset = 14 + 40 + 4;
+                    })),
+         "data offset inside"},
+        {"mask_red_zero", Build(Bits16({0, 0x3E0, 0x1F})), "colour mask empty or not contiguous"},
+        {"mask_all_zero", Build(Bits16({0, 0, 0})), "colour mask empty or not contiguous"},
+        {"mask_green_not_contiguous", Build(Bits16({0x7C00, 0x0303, 0x1C})),
+         "colour mask empty or not contiguous"},
+        {"mask_blue_zero_v2", Build(Bits16({0xF800, 0x7E0, 0}, 52)),
+         "colour mask empty or not contiguous"},
+        {"masks_overlap", Build(Bits16({0x7E00, 0x3E0, 0x1F})), "masks overlap"},
+        {"alpha_mask_overlaps", Build(Bits32({0xFF0000, 0xFF00, 0xFF, 0x1FF})), "masks overlap"},
+        {"alpha_mask_not_contiguous", Build(Bits32({0xFF0000, 0xFF00, 0xFF, 0xF0000001})),
+         "alpha mask not contiguous"},
+        {"mask_beyond_16_bits", Build(Bits16({0x1F0000, 0x3E0, 0x1F})),
+         "mask beyond the pixel's bits"},
+        // RLE8 on a 4 × 2 picture.
+        {"rle8_run_past_row", Build(Rle8(V{5, 1, 0, 1})), "RLE pixels past the end of a row"},
+        {"rle8_run_after_row_end", Build(Rle8(V{4, 1, 1, 2, 0, 1})),
+         "RLE pixels past the end of a row"},
+        {"rle8_run_above_image", Build(Rle8(V{0, 0, 0, 0, 1, 1, 0, 1})),
+         "RLE pixels above the top"},
+        {"rle8_literal_past_row", Build(Rle8(V{0, 5, 1, 2, 3, 4, 5, 0, 0, 1})),
+         "RLE pixels past the end of a row"},
+        {"rle8_literal_above_image", Build(Rle8(V{0, 0, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1})),
+         "RLE pixels above the top"},
+        {"rle8_literal_truncated", Build(Rle8(V{0, 4, 1, 2})),
+         "ends without an end-of-bitmap code"},
+        {"rle8_literal_without_pad", Build(Rle8(V{0, 3, 1, 2, 3})),
+         "ends without an end-of-bitmap code"},
+        {"rle8_delta_past_row", Build(Rle8(V{0, 2, 5, 0, 0, 1})),
+         "RLE delta past the end of a row"},
+        {"rle8_delta_past_row_after_run", Build(Rle8(V{3, 1, 0, 2, 2, 0, 0, 1})),
+         "RLE delta past the end of a row"},
+        {"rle8_delta_above_image", Build(Rle8(V{0, 2, 0, 3, 0, 1})), "RLE delta above the top"},
+        {"rle8_delta_truncated", Build(Rle8(V{0, 2, 1})), "ends without an end-of-bitmap code"},
+        {"rle8_end_of_line_above_image", Build(Rle8(V{0, 0, 0, 0, 0, 0, 0, 1})),
+         "RLE end of line above the top"},
+        {"rle8_no_end_code", Build(Rle8(V{4, 1, 0, 0})), "ends without an end-of-bitmap code"},
+        {"rle8_empty_stream", Build(Rle8(V{})), "ends without an end-of-bitmap code"},
+        {"rle8_odd_stream", Build(Rle8(V{4, 1, 0})), "ends without an end-of-bitmap code"},
+        {"rle8_end_code_beyond_size_image",
+         Build(With(Rle8(V{4, 1, 0, 1}), [](FileSpec& s) { s.sizeImage = 2; })),
+         "ends without an end-of-bitmap code"},
+        {"rle8_size_image_past_end",
+         Build(With(Rle8(V{4, 1, 0, 1}), [](FileSpec& s) { s.sizeImage = 5; })),
+         "truncated pixel data"},
+        // RLE4 on a 3 × 1 picture.
+        {"rle4_run_past_row", Build(Rle4(V{4, 0x12, 0, 1})), "RLE pixels past the end of a row"},
+        {"rle4_literal_past_row", Build(Rle4(V{0, 4, 0x12, 0x34, 0, 1})),
+         "RLE pixels past the end of a row"},
+        {"rle4_literal_truncated", Build(Rle4(V{0, 3, 0x12})),
+         "ends without an end-of-bitmap code"},
+        {"rle4_delta_above_image", Build(Rle4(V{0, 2, 0, 2, 0, 1})), "RLE delta above the top"},
+        {"rle4_no_end_code", Build(Rle4(V{3, 0x12, 0, 0})), "ends without an end-of-bitmap code"},
+    };
+    return t;
+}
+
+class BadFileTest : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFileTest, IsRefusedForItsReason) {
+    const BadFile& b = GetParam();
+    try {
+        (void)DecodeBmp(b.file, b.limits);
+        FAIL() << "decoded a file that is not valid";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+        EXPECT_NE(e.Reason.find(b.reason), std::string::npos)
+            << "reason \"" << e.Reason << "\", expected \"" << b.reason << "\"";
+    }
+}
+
+// The files claim up to gigabytes; what they make the reader allocate stays small (the biggest
+// picture here that passes every check before the RLE stream is 4 × 2 bytes).
+TEST_P(BadFileTest, AllocatesLittle) {
+    const BadFile& b = GetParam();
+    std::size_t largest = 0;
+    {
+        bmptest::AllocationProbe probe;
+        try {
+            (void)DecodeBmp(b.file, b.limits);
+        } catch (const EInvalidGraphic&) {
+        }
+        largest = probe.largest();
+    }
+    EXPECT_LE(largest, 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadFileTest, testing::ValuesIn(BadFiles()),
+                         [](const testing::TestParamInfo<BadFile>& info) {
+                             return info.param.name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Limits.
+
+struct LimitCase {
+    std::string name;
+    FileSpec spec;
+    DecodeLimits limits;
+    bool accepted;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitTest, AppliesTheCapExactly) {
+    const LimitCase& c = GetParam();
+    const V file = Build(c.spec);
+    if (c.accepted) {
+        EXPECT_NO_THROW((void)DecodeBmp(file, c.limits));
+    } else {
+        EXPECT_THROW((void)DecodeBmp(file, c.limits), EInvalidGraphic);
+    }
+}
+
+FileSpec Rle8Picture(std::int32_t width, std::int32_t height) {
+    FileSpec s = Rle8(V{0, 1});
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, LimitTest,
+    testing::Values(
+        // Good8 is 2 × 2 at 8 bits: 8 bytes of pixels.
+        LimitCase{"width_at_cap", Good8(), {.maxDimension = 2, .maxPixelBytes = 1000}, true},
+        LimitCase{"width_over_cap", Good8(), {.maxDimension = 1, .maxPixelBytes = 1000}, false},
+        LimitCase{"bytes_at_cap", Good8(), {.maxDimension = 1000, .maxPixelBytes = 8}, true},
+        LimitCase{"bytes_over_cap", Good8(), {.maxDimension = 1000, .maxPixelBytes = 7}, false},
+        // An RLE stream of one end code may claim any picture; only the cap stops it.
+        LimitCase{"rle_at_cap",
+                  Rle8Picture(100, 100),
+                  {.maxDimension = 100, .maxPixelBytes = 10000},
+                  true},
+        LimitCase{"rle_over_cap",
+                  Rle8Picture(100, 100),
+                  {.maxDimension = 100, .maxPixelBytes = 9999},
+                  false},
+        LimitCase{"default_width_at_cap", Rle8Picture(32768, 1), {}, true},
+        LimitCase{"default_width_over_cap", Rle8Picture(32769, 1), {}, false}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+TEST(DecodeBmp, LeavesPixelsThatTheRleStreamNeverReachesAtIndexZero) {
+    // 100 × 100 with only the end code: every pixel index 0, not whatever memory held.
+    const BmpImage image = DecodeBmp(Build(Rle8Picture(100, 100)));
+    ASSERT_EQ(image.pixels.size(), 100u * 100u);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        ASSERT_EQ(image.pixels[i], 0) << "byte " << i;
+}
+
+TEST(DecodeBmp, IgnoresWhatFollowsTheEndCode) {
+    const BmpImage image = DecodeBmp(Build(Rle8(V{4, 9, 0, 1, 4, 7, 0, 0, 0xFF})));
+    EXPECT_EQ(image.pixels, (V{9, 9, 9, 9, 0, 0, 0, 0}));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Our reader against Qt's QImageReader on the good files: the same colour at every pixel.
+// What Qt does differently, measured, and how the comparison allows for it:
+//  - it may swap the indexes of 1-bit files: colours are compared, never indexes;
+//  - it widens a channel of n < 8 bits by shifting (5-bit 31 gives 248) where we repeat the
+//    bits (255): channels are compared at the n bits the file holds;
+//  - it does not read 52- and 56-byte headers: it is given the same file with a 108-byte
+//    header, which holds the masks at the same place;
+//  - pixels that an RLE stream skips come back as leftover memory: in files that skip pixels
+//    only the pixels the stream writes are compared.
+#include "platform/bmp/BmpImage.h"
+#include "tests/bmp/GoodFiles.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <bit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using bmptest::GoodFile;
+
+QImage ReadWithQt(const std::vector<std::uint8_t>& bytes, QString& error) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    QImage image = reader.read();
+    if (image.isNull()) error = reader.errorString();
+    return image;
+}
+
+// The bits of precision the file gives a channel with this mask (8 for indexed and 24-bit).
+int Precision(const bmp::BmpImage& image, std::uint32_t mask) {
+    if (image.bitsPerPixel != 16 && image.bitsPerPixel != 32) return 8;
+    return std::min(8, std::popcount(mask));
+}
+
+bool SameChannel(int qt, int ours, int bits) {
+    return qt >> (8 - bits) == ours >> (8 - bits);
+}
+
+class QtComparisonTest : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
+    const GoodFile& g = GetParam();
+    const bmp::BmpImage ours = bmp::DecodeBmp(bmptest::Build(g.spec));
+    bmptest::FileSpec forQt = g.spec;
+    if (forQt.headerSize == 52 || forQt.headerSize == 56) forQt.headerSize = 108;
+    QString error;
+    const QImage theirs = ReadWithQt(bmptest::Build(forQt), error);
+    ASSERT_FALSE(theirs.isNull()) << "Qt: " << error.toStdString();
+    ASSERT_EQ(theirs.width(), ours.width);
+    ASSERT_EQ(theirs.height(), ours.height);
+
+    const bool alpha = theirs.hasAlphaChannel();
+    const int r = Precision(ours, ours.redMask), gr = Precision(ours, ours.greenMask),
+              b = Precision(ours, ours.blueMask), a = Precision(ours, ours.alphaMask);
+    int compared = 0;
+    for (int y = 0; y < theirs.height(); ++y) {
+        for (int x = 0; x < theirs.width(); ++x) {
+            const std::int32_t row = ours.height - 1 - y;
+            if (g.skipsPixels && bmptest::StoredValue(ours, x, row) == 0) continue;
+            const QRgb q = theirs.pixel(x, y);
+            const bmp::Rgba c = bmp::ColourAt(ours, x, row);
+            EXPECT_TRUE(SameChannel(qRed(q), c.red, r) && SameChannel(qGreen(q), c.green, gr) &&
+                        SameChannel(qBlue(q), c.blue, b) &&
+                        (!alpha || SameChannel(qAlpha(q), c.alpha, a)))
+                << "pixel " << x << " of displayed row " << y << ": Qt " << qRed(q) << ","
+                << qGreen(q) << "," << qBlue(q) << "," << qAlpha(q) << ", ours " << int(c.red)
+                << "," << int(c.green) << "," << int(c.blue) << "," << int(c.alpha);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GoodFiles, QtComparisonTest, testing::ValuesIn(bmptest::GoodFiles()),
+                         [](const testing::TestParamInfo<GoodFile>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "tests/bmp/GoodFiles.h"
+
+namespace bmptest {
+namespace {
+
+using V = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kNoMasks[4] = {0, 0, 0, 0};
+
+FileSpec Spec(std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bpp,
+              std::uint32_t compression, std::vector<bmp::Rgbq> colours, V data) {
+    FileSpec s;
+    s.headerSize = headerSize;
+    s.width = width;
+    s.height = height;
+    s.bitsPerPixel = bpp;
+    s.compression = compression;
+    s.colours = std::move(colours);
+    s.data = std::move(data);
+    return s;
+}
+
+template <class F>
+FileSpec With(FileSpec s, F change) {
+    change(s);
+    return s;
+}
+
+GoodFile Indexed(std::string name, FileSpec spec, std::uint16_t bpp, bool topDown,
+                 std::vector<std::vector<std::uint32_t>> top) {
+    GoodFile g{std::move(name), std::move(spec), bpp, topDown, {}, std::move(top)};
+    std::copy(std::begin(kNoMasks), std::end(kNoMasks), g.masks);
+    return g;
+}
+
+GoodFile Direct(std::string name, FileSpec spec, std::uint16_t bpp, bool topDown,
+                std::initializer_list<std::uint32_t> masks,
+                std::vector<std::vector<std::uint32_t>> top) {
+    GoodFile g{std::move(name), std::move(spec), bpp, topDown, {}, std::move(top)};
+    std::copy(std::begin(kNoMasks), std::end(kNoMasks), g.masks);
+    std::copy(masks.begin(), masks.end(), g.masks);
+    return g;
+}
+
+std::vector<GoodFile> MakeGoodFiles() {
+    const std::vector<bmp::Rgbq> two = {{0x10, 0x20, 0x30, 0}, {0xF0, 0xE0, 0xD0, 0}};
+    std::vector<GoodFile> g;
+
+    // 1 bit: the bits after the last pixel and the padding bytes hold garbage in the file.
+    g.push_back(
+        Indexed("bpp1_bottom_up",
+                Spec(40, 10, 2, 1, 0, two, V{0xB3, 0x7F, 0xAA, 0xBB, 0x0F, 0xBF, 0xCC, 0xDD}), 1,
+                false, {{0, 0, 0, 0, 1, 1, 1, 1, 1, 0}, {1, 0, 1, 1, 0, 0, 1, 1, 0, 1}}));
+    g.push_back(Indexed("bpp1_top_down",
+                        Spec(40, 3, -2, 1, 0, Table(2), V{0xBF, 0, 0, 0, 0x5F, 0x11, 0x22, 0x33}),
+                        1, true, {{1, 0, 1}, {0, 1, 0}}));
+    g.push_back(
+        Indexed("bpp1_core", Spec(12, 3, 1, 1, 0, two, V{0x40, 0, 0, 0}), 1, false, {{0, 1, 0}}));
+
+    // 4 bits.
+    g.push_back(Indexed("bpp4_bottom_up",
+                        Spec(40, 3, 2, 4, 0, Table(16), V{0x12, 0x3F, 0, 0, 0xAB, 0xCD, 0, 0}), 4,
+                        false, {{10, 11, 12}, {1, 2, 3}}));
+    g.push_back(Indexed("bpp4_short_table",
+                        With(Spec(40, 2, 1, 4, 0, Table(3), V{0x05, 0, 0, 0}),
+                             [](FileSpec& s) { s.coloursUsed = 3; }),
+                        4, false, {{0, 5}}));
+
+    // 8 bits.
+    g.push_back(Indexed("bpp8_bottom_up",
+                        Spec(40, 3, 2, 8, 0, Table(256), V{1, 2, 3, 0xEE, 4, 5, 6, 0xEE}), 8, false,
+                        {{4, 5, 6}, {1, 2, 3}}));
+    g.push_back(Indexed("bpp8_top_down",
+                        Spec(40, 2, -3, 8, 0, Table(256), V{7, 8, 0, 0, 9, 10, 0, 0, 11, 12, 0, 0}),
+                        8, true, {{7, 8}, {9, 10}, {11, 12}}));
+    g.push_back(Indexed("bpp8_short_table",
+                        With(Spec(40, 4, 1, 8, 0, Table(4), V{0, 3, 4, 200}),
+                             [](FileSpec& s) { s.coloursUsed = 4; }),
+                        8, false, {{0, 3, 4, 200}}));
+    g.push_back(Indexed("bpp8_core",
+                        Spec(12, 2, 2, 8, 0, Table(256), V{0x10, 0x20, 0, 0, 0x30, 0x40, 0, 0}), 8,
+                        false, {{0x30, 0x40}, {0x10, 0x20}}));
+    g.push_back(Indexed("bpp8_v4", Spec(108, 1, 2, 8, 0, Table(256), V{5, 0, 0, 0, 250, 0, 0, 0}),
+                        8, false, {{250}, {5}}));
+    g.push_back(Indexed("bpp8_v5",
+                        With(Spec(124, 2, 1, 8, 0, Table(2), V{1, 0, 0, 0}),
+                             [](FileSpec& s) { s.coloursUsed = 2; }),
+                        8, false, {{1, 0}}));
+    g.push_back(Indexed("bpp8_gap_before_data",
+                        With(Spec(40, 1, 1, 8, 0, Table(256), V{42, 0, 0, 0}),
+                             [](FileSpec& s) { s.gap = V(6, 9); }),
+                        8, false, {{42}}));
+    g.push_back(Indexed(
+        "bpp8_one_pixel",
+        With(Spec(40, 1, 1, 8, 0, Table(1), V{0, 0, 0, 0}), [](FileSpec& s) { s.coloursUsed = 1; }),
+        8, false, {{0}}));
+
+    // RLE8: runs, a literal with its pad byte, end of line, deltas, pixels never reached.
+    g.push_back(Indexed(
+        "rle8_runs_literal_delta",
+        Spec(40, 6, 3, 8, 1, Table(256),
+             V{0x03, 0x11, 0x00, 0x03, 0x21, 0x22, 0x23, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00,
+               0x02, 0x33, 0x00, 0x00, 0x01, 0x44, 0x00, 0x02, 0x03, 0x00, 0x02, 0x55, 0x00, 0x01}),
+        8, false,
+        {{0x44, 0, 0, 0, 0x55, 0x55},
+         {0, 0, 0x33, 0x33, 0, 0},
+         {0x11, 0x11, 0x11, 0x21, 0x22, 0x23}}));
+    g.back().skipsPixels = true;
+    g.push_back(
+        Indexed("rle8_delta_up",
+                Spec(40, 2, 3, 8, 1, Table(256),
+                     V{0x02, 0x07, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x01, 0x09, 0x00, 0x01}),
+                8, false, {{9, 0}, {0, 0}, {7, 7}}));
+    g.back().skipsPixels = true;
+    g.push_back(Indexed("rle8_end_of_line_on_last_row",
+                        Spec(40, 2, 1, 8, 1, Table(256), V{0x02, 0x05, 0x00, 0x00, 0x00, 0x01}), 8,
+                        false, {{5, 5}}));
+
+    // RLE4: runs alternate the two nibbles; literals are padded to 16 bits.
+    g.push_back(Indexed(
+        "rle4_runs_literal",
+        Spec(40, 5, 2, 4, 2, Table(16),
+             V{0x05, 0x12, 0x00, 0x00, 0x00, 0x03, 0xAB, 0xC0, 0x02, 0x7F, 0x00, 0x00, 0x00, 0x01}),
+        4, false, {{10, 11, 12, 7, 15}, {1, 2, 1, 2, 1}}));
+    g.push_back(Indexed("rle4_odd_literal",
+                        Spec(40, 6, 1, 4, 2, Table(16),
+                             V{0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0xE0, 0x00, 0x01}),
+                        4, false, {{1, 2, 3, 4, 5, 14}}));
+
+    // 16 bits: the unused top bit of 5-5-5 is kept as stored.
+    g.push_back(Direct("bpp16_rgb555",
+                       Spec(40, 3, 1, 16, 0, {}, V{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x80, 0xAB, 0xCD}),
+                       16, false, {0x7C00, 0x03E0, 0x001F}, {{0x7C00, 0x03E0, 0x801F}}));
+    g.push_back(Direct("bpp16_rgb555_top_down",
+                       Spec(40, 1, -2, 16, 0, {}, V{0x00, 0x7C, 0, 0, 0x1F, 0x00, 0, 0}), 16, true,
+                       {0x7C00, 0x03E0, 0x001F}, {{0x7C00}, {0x001F}}));
+    g.push_back(
+        Direct("bpp16_bitfields565",
+               With(Spec(40, 2, 2, 16, 3, {}, V{0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}),
+                    [](FileSpec& s) {
+                        s.masks = {0xF800, 0x07E0, 0x001F};
+                    }),
+               16, false, {0xF800, 0x07E0, 0x001F}, {{0x001F, 0xFFFF}, {0xF800, 0x07E0}}));
+    g.push_back(Direct("bpp16_v2_565",
+                       With(Spec(52, 1, 1, 16, 3, {}, V{0x34, 0x12, 0, 0}),
+                            [](FileSpec& s) {
+                                s.masks = {0xF800, 0x07E0, 0x001F};
+                            }),
+                       16, false, {0xF800, 0x07E0, 0x001F}, {{0x1234}}));
+    g.push_back(Direct("bpp16_v3_4444",
+                       With(Spec(56, 2, 1, 16, 3, {}, V{0x23, 0xF1, 0xBC, 0x0A}),
+                            [](FileSpec& s) {
+                                s.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+                            }),
+                       16, false, {0x0F00, 0x00F0, 0x000F, 0xF000}, {{0xF123, 0x0ABC}}));
+
+    // 24 bits.
+    g.push_back(
+        Direct("bpp24_bottom_up",
+               Spec(40, 3, 2, 24, 0, {}, V{1,    2, 3, 4, 5,    6, 7, 8, 9,    0xAA, 0xAA, 0xAA,
+                                           0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xAA, 0xAA, 0xAA}),
+               24, false, {}, {{0xFF, 0xFF00, 0xFF0000}, {0x030201, 0x060504, 0x090807}}));
+    g.push_back(Direct("bpp24_top_down",
+                       Spec(40, 1, -2, 24, 0, {}, V{0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0}), 24,
+                       true, {}, {{0x332211}, {0x665544}}));
+    g.push_back(Direct("bpp24_core", Spec(12, 1, 1, 24, 0, {}, V{0x10, 0x20, 0x30, 0}), 24, false,
+                       {}, {{0x302010}}));
+    g.push_back(Direct("bpp24_with_unused_table",
+                       With(Spec(40, 1, 1, 24, 0, Table(2), V{1, 2, 3, 0}),
+                            [](FileSpec& s) { s.coloursUsed = 2; }),
+                       24, false, {}, {{0x030201}}));
+
+    // 32 bits.
+    g.push_back(Direct("bpp32_rgb", Spec(40, 2, 1, 32, 0, {}, V{1, 2, 3, 4, 5, 6, 7, 8}), 32, false,
+                       {0xFF0000, 0xFF00, 0xFF}, {{0x04030201, 0x08070605}}));
+    g.push_back(Direct("bpp32_bitfields_bgr",
+                       With(Spec(40, 1, 2, 32, 3, {}, V{0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}),
+                            [](FileSpec& s) {
+                                s.masks = {0xFF, 0xFF00, 0xFF0000};
+                            }),
+                       32, false, {0xFF, 0xFF00, 0xFF0000}, {{0x605040}, {0x302010}}));
+    g.push_back(
+        Direct("bpp32_v5_alpha",
+               With(Spec(124, 2, 1, 32, 3, {}, V{0x11, 0x22, 0x33, 0x80, 0x44, 0x55, 0x66, 0xFF}),
+                    [](FileSpec& s) {
+                        s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+                    }),
+               32, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {{0x80332211, 0xFF665544}}));
+    g.push_back(Direct("bpp32_v4_rgb_ignores_header_masks",
+                       With(Spec(108, 1, 1, 32, 0, {}, V{1, 2, 3, 0}),
+                            [](FileSpec& s) {
+                                s.masks = {0xFF, 0xFF00, 0xFF0000, 0};
+                            }),
+                       32, false, {0xFF0000, 0xFF00, 0xFF}, {{0x030201}}));
+    return g;
+}
+
+} // namespace
+
+const std::vector<GoodFile>& GoodFiles() {
+    static const std::vector<GoodFile> files = MakeGoodFiles();
+    return files;
+}
+
+std::uint32_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32_t row) {
+    const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
+    const std::size_t ux = static_cast<std::size_t>(x);
+    switch (image.bitsPerPixel) {
+    case 1:
+        return p[ux / 8] >> (7 - ux % 8) & 1;
+    case 4:
+        return ux % 2 == 0 ? p[ux / 2] >> 4 : p[ux / 2] & 0x0F;
+    case 8:
+        return p[ux];
+    default:
+        break;
+    }
+    const std::size_t bytes = image.bitsPerPixel / 8;
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(p[ux * bytes + i]) << (8 * i);
+    return v;
+}
+
+} // namespace bmptest
