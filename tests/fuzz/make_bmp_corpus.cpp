@@ -1,0 +1,92 @@
+// Writes the seed corpus of the BMP fuzz target: every good test file, and a few more shapes
+// the fuzzer would take long to find (long RLE streams, a bigger palette picture).
+//   make_bmp_corpus DIR          writes the files into DIR
+//   make_bmp_corpus --check DIR  fails unless DIR holds exactly these bytes
+#include "tests/bmp/GoodFiles.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+using bmptest::Build;
+using bmptest::FileSpec;
+using V = std::vector<std::uint8_t>;
+
+std::map<std::string, V> Corpus() {
+    std::map<std::string, V> files;
+    for (const bmptest::GoodFile& g : bmptest::GoodFiles()) files[g.name + ".bmp"] = Build(g.spec);
+
+    // 16 × 16 at 8 bits: a gradient, as the demo's pictures are.
+    FileSpec pal;
+    pal.width = 16;
+    pal.height = 16;
+    pal.colours = bmptest::Table(256);
+    for (int i = 0; i < 256; ++i) pal.data.push_back(static_cast<std::uint8_t>(i));
+    files["bpp8_16x16.bmp"] = Build(pal);
+
+    // The same as RLE8, each row a run and a literal and an end of line.
+    FileSpec rle = pal;
+    rle.compression = 1;
+    rle.data.clear();
+    for (int y = 0; y < 16; ++y) {
+        rle.data.insert(rle.data.end(), {8, static_cast<std::uint8_t>(y), 0, 8});
+        for (int x = 0; x < 8; ++x) rle.data.push_back(static_cast<std::uint8_t>(x + y));
+        rle.data.insert(rle.data.end(), {0, 0});
+    }
+    rle.data.insert(rle.data.end(), {0, 1});
+    files["rle8_16x16.bmp"] = Build(rle);
+
+    // RLE4 with deltas over rows and columns.
+    FileSpec rle4;
+    rle4.width = 9;
+    rle4.height = 7;
+    rle4.bitsPerPixel = 4;
+    rle4.compression = 2;
+    rle4.colours = bmptest::Table(16);
+    rle4.data = V{3, 0x12, 0, 2, 2, 3, 4, 0x34, 0, 0, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1};
+    files["rle4_deltas.bmp"] = Build(rle4);
+
+    // A seed the reader refuses wastes the fuzzer's time: this throws for one.
+    for (const auto& [name, bytes] : files) (void)bmp::DecodeBmp(bytes);
+    return files;
+}
+
+bool Same(const std::string& path, const V& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    const V have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.good() || in.eof() ? have == bytes : false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[argc - 1];
+    int stale = 0;
+    for (const auto& [name, bytes] : Corpus()) {
+        const std::string path = dir + "/" + name;
+        if (check) {
+            if (!Same(path, bytes)) {
+                std::fprintf(stderr, "%s is missing or differs from the generator\n", path.c_str());
+                ++stale;
+            }
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return stale == 0 ? 0 : 1;
+}
