@@ -187,8 +187,10 @@ void TForm::PlaceWindow() {
     if (position_ == poDesktopCenter) area = screen->virtualGeometry();
     else if (position_ == poScreenCenter) area = screen->geometry();
     else return;
-    int x = area.left() + (area.width() - Width()) / 2;
-    int y = area.top() + (area.height() - Height()) / 2;
+    // Centre the frame; Left and Top are the frame's corner, as for move().
+    QSize frame = w->frameGeometry().size().expandedTo(QSize(Width(), Height()));
+    int x = area.left() + (area.width() - frame.width()) / 2;
+    int y = area.top() + (area.height() - frame.height()) / 2;
     SetBounds(x, y, Width(), Height());
 }
 

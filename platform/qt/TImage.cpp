@@ -16,37 +16,55 @@ public:
     void Detach() { image_ = nullptr; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         TBitmap* bitmap = image_ ? image_->DisplayBitmap() : nullptr;
-        if (!bitmap) return;
-        const std::uint8_t* pixels = bitmap->PixelMemory();
-        if (!pixels) return;
-        int w = bitmap->Width();
-        int h = bitmap->Height();
+        if (!bitmap || !bitmap->PixelMemory()) return;
+        if (!Convert(*bitmap)) return;
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawImage(0, 0, frame_);
+    }
+
+private:
+    // Brings the picture into frame_, top row first. The 32-bit path (the display bitmap's
+    // own format) reuses frame_'s memory from paint to paint: the bitmap keeps its fourth
+    // byte 0, which Qt's RGB32 wants to be 0xFF, so the rows are copied, not wrapped.
+    bool Convert(const TBitmap& bitmap) {
+        const int w = bitmap.Width();
+        const int h = bitmap.Height();
+        const std::uint8_t* bottom = bitmap.PixelMemory();
+        const int stride = bitmap.Stride();
+        if (bitmap.PixelFormat() == pf32bit) {
+            if (frame_.size() != QSize(w, h) || frame_.format() != QImage::Format_RGB32)
+                frame_ = QImage(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y) {
+                auto* src = reinterpret_cast<const std::uint32_t*>(bottom + std::size_t(h - 1 - y) * stride);
+                auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y));
+                for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+            }
+            return true;
+        }
         QImage::Format format;
-        switch (bitmap->PixelFormat()) {
-        case pf32bit: format = QImage::Format_RGB32; break; // B, G, R, 0 in memory
+        switch (bitmap.PixelFormat()) {
         case pf24bit: format = QImage::Format_BGR888; break;
         case pf8bit: format = QImage::Format_Indexed8; break;
-        default: return;
+        default: return false;
         }
-        // The memory holds the bottom row first: wrap it as it is (no copy) and paint it
-        // mirrored vertically.
-        QImage rows(pixels, w, h, bitmap->Stride(), format);
+        // Other formats are rare here: wrap the rows (bottom row first) and convert.
+        QImage rows(bottom, w, h, stride, format);
         if (format == QImage::Format_Indexed8) {
-            std::array<TColor, 256> colors = bitmap->PaletteColors();
+            std::array<TColor, 256> colors = bitmap.PaletteColors();
             QList<QRgb> table(256);
             for (int i = 0; i < 256; ++i)
                 table[i] = qRgb(GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]));
             rows.setColorTable(table);
         }
-        QPainter painter(this);
-        painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
-        painter.drawImage(0, 0, rows);
+        frame_ = rows.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+        return true;
     }
 
-private:
     TImage* image_;
+    QImage frame_;
 };
 
 } // namespace

@@ -1,0 +1,161 @@
+// Buttons and their three ways of being clicked; image controls and their display bitmap.
+#include "SampleForm.h"
+#include "WindowTestSupport.h"
+
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+using ControlsTest = WindowTest;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
+TEST_F(ControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
+    struct Case {
+        const char* How;
+        std::function<void(TSampleForm&)> Click;
+    };
+    const Case cases[] = {
+        {"mouse", [](TSampleForm& f) { QTest::mouseClick(WidgetOf(f.Button1), Qt::LeftButton); }},
+        {"Space on the focused button",
+         [](TSampleForm& f) {
+             f.Button1->SetFocus();
+             ASSERT_TRUE(f.Button1->Focused());
+             QTest::keyClick(WidgetOf(f.Button1), Qt::Key_Space);
+         }},
+        {"Alt+G for &Go",
+         [](TSampleForm& f) { QTest::keyClick(WidgetOf(&f), Qt::Key_G, Qt::AltModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        TSampleForm* form = nullptr;
+        Application->CreateForm(form);
+        ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+        c.Click(*form);
+        // The accelerator clicks with a short animation.
+        EXPECT_TRUE(WaitFor([&] { return !form->ClickSenders.empty(); }));
+        EXPECT_EQ(form->ClickSenders, std::vector<TObject*>{form->Button1});
+        delete form;
+    }
+}
+
+TEST_F(ControlsTest, AnExceptionLeavingOnClickIsHandledAndTheProgramGoesOn) {
+    Application->CreateForm(SampleForm);
+    std::vector<std::string> handled;
+    std::vector<TObject*> senders;
+    Application->OnException = [&](TObject* sender, const Exception& e) {
+        handled.push_back(e.Message);
+        senders.push_back(sender);
+    };
+    int clicks = 0;
+    SampleForm->OnButton1Click = [&] {
+        if (++clicks == 1) throw EInvalidGraphicOperation("Scan line index out of range");
+    };
+    QTest::mouseClick(WidgetOf(SampleForm->Button1), Qt::LeftButton);
+    QTest::mouseClick(WidgetOf(SampleForm->Button1), Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(handled, std::vector<std::string>{"Scan line index out of range"});
+    EXPECT_EQ(senders, std::vector<TObject*>{SampleForm->Button1});
+}
+
+TEST_F(ControlsTest, TabOrderDecidesWhereTabGoes) {
+    auto* form = new TForm(Application); // built by hand, without a resource
+    form->SetBounds(0, 0, 200, 100);
+    auto* first = new TButton(form);
+    auto* second = new TButton(form);
+    first->SetParent(form);
+    second->SetParent(form);
+    first->SetBounds(0, 0, 50, 20);
+    second->SetBounds(60, 0, 50, 20);
+    first->SetTabOrder(1);
+    second->SetTabOrder(0);
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+    second->SetFocus();
+    QTest::keyClick(WidgetOf(second), Qt::Key_Tab);
+    EXPECT_TRUE(first->Focused());
+    delete form;
+}
+
+TEST_F(ControlsTest, TheDisplayBitmapIsMadeAtTheFirstUseOfTheCanvas) {
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    EXPECT_EQ(image->DisplayBitmap(), nullptr);
+    image->SetHeight(40);
+    image->SetWidth(30);
+    TCanvas* canvas = image->Canvas();
+    ASSERT_NE(image->DisplayBitmap(), nullptr);
+    EXPECT_EQ(image->DisplayBitmap()->Width(), 30);
+    EXPECT_EQ(image->DisplayBitmap()->Height(), 40);
+    EXPECT_EQ(image->DisplayBitmap()->PixelFormat(), pf32bit);
+    // Later size changes of the control leave it alone.
+    image->SetWidth(50);
+    EXPECT_EQ(image->Canvas(), canvas);
+    EXPECT_EQ(image->DisplayBitmap()->Width(), 30);
+}
+
+TEST_F(ControlsTest, ADrawOnTheCanvasRepaintsTheControlAtTheNextPaint) {
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    image->SetBounds(8, 8, 20, 10);
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    Application->ProcessMessages();
+    PaintCounter paints(WidgetOf(image));
+
+    TCanvas* canvas = image->Canvas();
+    canvas->Brush()->SetColor(clBlue);
+    canvas->FillRect({0, 0, 20, 10});
+    canvas->SetPixel(2, 1, clRed); // near the top left as displayed
+    EXPECT_EQ(paints.Count, 0);    // not before the next paint
+    Application->ProcessMessages();
+    EXPECT_GE(paints.Count, 1);
+
+    // Painted unscaled at the top left, the right way up.
+    QImage shown = WidgetOf(image)->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(20, 10));
+    EXPECT_EQ(shown.pixelColor(2, 1), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(2, 8), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(19, 9), QColor(0, 0, 255));
+}
+
+TEST_F(ControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    image->SetBounds(8, 8, 4, 4);
+    TCanvas* canvas = image->Canvas();
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect({0, 0, 4, 4});
+    image->SetBounds(8, 8, 10, 10);
+    SampleForm->SetColor(clWhite);
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    Application->ProcessMessages();
+    QImage shown = WidgetOf(SampleForm)->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(8 + 3, 8 + 3), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(8 + 5, 8 + 5), QColor(255, 255, 255)); // unscaled
+}
+
+TEST_F(ControlsTest, DeletingAControlRemovesItsWidget) {
+    Application->CreateForm(SampleForm);
+    QPointer<QWidget> picture = WidgetOf(SampleForm->Picture);
+    SampleForm->Picture->Canvas();
+    delete SampleForm->Picture;
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_EQ(SampleForm->FindComponent("Picture"), nullptr);
+    EXPECT_EQ(SampleForm->ControlCount(), 2);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The open-file dialog, driven as a user would: typed names, Return and Escape.
+#include "WindowTestSupport.h"
+
+#include "platform/TOpenDialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+namespace {
+
+TEST(DialogFilter, SplitsDescriptionsAndPatterns) {
+    struct Case {
+        const char* Filter;
+        std::vector<TFilterEntry> Entries;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Palette files (*.pal)|*.PAL", {{"Palette files (*.pal)", {"*.PAL"}}}},
+        {"Pictures|*.bmp;*.dib|All|*",
+         {{"Pictures", {"*.bmp", "*.dib"}}, {"All", {"*"}}}},
+        {"Pictures|*.bmp; *.dib ", {{"Pictures", {"*.bmp", "*.dib"}}}},
+        {"Only a description", {{"Only a description", {"*"}}}},
+        {"Empty pattern|", {{"Empty pattern", {"*"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        std::vector<TFilterEntry> got = ParseDialogFilter(c.Filter);
+        ASSERT_EQ(got.size(), c.Entries.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].Description, c.Entries[i].Description);
+            EXPECT_EQ(got[i].Patterns, c.Entries[i].Patterns);
+        }
+    }
+}
+
+class DialogTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"color1.pal", "other.txt"}) std::ofstream(Path(name)) << "x";
+        dialog = new TOpenDialog(Application);
+        dialog->SetTitle("Open Palette File");
+        dialog->SetFilter("Palette files (*.pal)|*.PAL");
+    }
+    void TearDown() override {
+        ForceCurrentDirectory = false;
+        WindowTest::TearDown();
+    }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    // Names the dialog's list shows, once it has been filled.
+    static QStringList Listed(QFileDialog* fd) {
+        auto* view = fd->findChild<QListView*>("listView");
+        QStringList names;
+        if (!view) return names;
+        QAbstractItemModel* model = view->model();
+        QModelIndex root = view->rootIndex();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names << model->index(i, 0, root).data().toString();
+        return names;
+    }
+
+    QTemporaryDir dir;
+    TOpenDialog* dialog = nullptr;
+};
+
+TEST_F(DialogTest, AcceptingATypedNameGivesItsFullPath) {
+    dialog->SetInitialDir(dir.path().toStdString());
+    dialog->SetFileName("color1.pal");
+    QString title, shownName, shownFilter;
+    QStringList listed;
+    WhenModal([&](QWidget* modal) {
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fd, nullptr);
+        title = fd->windowTitle();
+        auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+        auto* combo = fd->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(combo, nullptr);
+        shownName = edit->text();
+        shownFilter = combo->currentText().trimmed();
+        WaitFor([&] { return Listed(fd).contains("color1.pal"); });
+        listed = Listed(fd);
+        // As for a user: the dialog is active and the name box has the focus (the dialog
+        // drops the listed selection only then). Typing replaces the pre-filled name.
+        fd->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(fd));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "mine.pal"); // need not exist
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialog->Execute());
+    EXPECT_EQ(title, QString("Open Palette File"));
+    EXPECT_EQ(shownName, QString("color1.pal"));
+    EXPECT_EQ(shownFilter, QString("Palette files (*.pal)"));
+    // "*.PAL" lists the lower-case name, and only files that match.
+    EXPECT_TRUE(listed.contains("color1.pal")) << listed.join(",").toStdString();
+    EXPECT_FALSE(listed.contains("other.txt"));
+    EXPECT_EQ(dialog->FileName(), Path("mine.pal"));
+}
+
+TEST_F(DialogTest, CancelGivesFalseAndKeepsTheFileName) {
+    dialog->SetFileName("color1.pal");
+    WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_EQ(dialog->FileName(), "color1.pal");
+}
+
+TEST_F(DialogTest, AFullPathPreFillsFolderAndName) {
+    dialog->SetFileName(Path("color1.pal"));
+    QString folder, shownName;
+    WhenModal([&](QWidget* modal) {
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fd, nullptr);
+        folder = fd->directory().absolutePath();
+        shownName = fd->findChild<QLineEdit*>("fileNameEdit")->text();
+        QTest::keyClick(fd->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialog->Execute());
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(shownName, QString("color1.pal"));
+    EXPECT_EQ(dialog->FileName(), Path("color1.pal"));
+}
+
+TEST_F(DialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne) {
+    QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Case {
+        bool Force;
+        std::string InitialDir;
+        QString Expected;
+    };
+    QTemporaryDir other;
+    const Case cases[] = {
+        {true, "", QDir(dir.path()).absolutePath()},
+        {true, other.path().toStdString(), QDir(other.path()).absolutePath()},
+        {false, other.path().toStdString(), QDir(other.path()).absolutePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.InitialDir);
+        ForceCurrentDirectory = c.Force;
+        dialog->SetInitialDir(c.InitialDir);
+        QString folder;
+        WhenModal([&](QWidget* modal) {
+            if (auto* fd = qobject_cast<QFileDialog*>(modal)) folder = fd->directory().absolutePath();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(dialog->Execute());
+        EXPECT_EQ(folder, c.Expected);
+    }
+    QDir::setCurrent(before);
+}
+
+} // namespace

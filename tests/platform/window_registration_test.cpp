@@ -1,0 +1,42 @@
+// Component registration for a form designer.
+#include "platform/ComponentRegistration.h"
+#include "platform/Exception.h"
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RegisterComponents, WithoutADesignerRaisesAComponentError) {
+    RegisterComponentsProc = nullptr;
+    try {
+        RegisterComponents("Samples", {ComponentClassOf<TImage>("TImage")});
+        ADD_FAILURE() << "no error raised";
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message, "Invalid component registration");
+    }
+}
+
+TEST(RegisterComponents, ADesignerSeesThePageAndTheClasses) {
+    std::string page;
+    std::vector<std::string> names;
+    std::vector<const std::type_info*> types;
+    RegisterComponentsProc = [&](const std::string& p, const std::vector<TComponentClass>& classes) {
+        page = p;
+        for (const TComponentClass& c : classes) {
+            names.push_back(c.Name);
+            types.push_back(c.Type);
+        }
+    };
+    RegisterComponents("Samples", {ComponentClassOf<TImage>("TImage"),
+                                   ComponentClassOf<TButton>("TButton")});
+    RegisterComponentsProc = nullptr;
+    EXPECT_EQ(page, "Samples");
+    EXPECT_EQ(names, (std::vector<std::string>{"TImage", "TButton"}));
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(*types[0], typeid(TImage));
+    EXPECT_EQ(*types[1], typeid(TButton));
+}
+
+} // namespace
