@@ -1,0 +1,15 @@
+#include "HelloForm.h"
+
+#include "platform/TApplication.h"
+#include "platform/WinMain.h"
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    try {
+        Application->Initialize();
+        Application->CreateForm(HelloForm);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+    return 0;
+}
