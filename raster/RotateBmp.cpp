@@ -3,30 +3,31 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace raster::detail {
 
 /*
- * Guarded evaluation in double
- * ----------------------------
+ * Guarded evaluation in double or float lanes
+ * -------------------------------------------
  * The exact form rounds U = RN64(RN64(x*c) + RN64(y*s)) to the nearest integer, ties to even, where
  * c and s are the long double cosine and sine and RN64 rounds to a 64-bit significand; likewise
- * V = RN64(RN64(y*c) - RN64(x*s)). The guarded paths compute, with u = 2^-53 and RN rounding to
- * double:
+ * V = RN64(RN64(y*c) - RN64(x*s)). A guarded path works in a binary floating-point type of p
+ * significand bits (p = 53 for double, 24 for float) with round to nearest, RN, and u = 2^-p:
  *
- *     cd = RN(c), sd = RN(s)                          once per call
+ *     cd = RN(c), sd = RN(s)                          once per call, each rounded once from c, s
  *     Ku = RN(RN(y*sd) + Bu), Kv = RN(RN(y*cd) + Bv)  once per row
  *     U' = RN(x*cd + Ku)   (one FMA, or RN(RN(x*cd) + Ku) without one)
  *     V' = RN(Kv - x*sd)   (likewise)
  *
- * with Bu = RN(W/2 + 1/2 + d), Bv = RN(H/2 + 1/2 + d), d > 0. Write beta = Bu - (W/2 + 1/2),
- * exactly (Sterbenz: Bu and W/2 + 1/2 are within a factor 2, so the double subtraction is exact),
- * and T = U + W/2 + 1/2. For an integer n, floor(T) = n with T not an integer means U in (n - W/2 -
- * 1/2, n - W/2 + 1/2), so W/2 + [U] = n, the source column.
+ * with Bu = RN(W/2 + 1/2 + d), Bv = RN(H/2 + 1/2 + d), d > 0. Write beta = Bu - (W/2 + 1/2), taken
+ * exactly, and T = U + W/2 + 1/2. For an integer n, floor(T) = n with T not an integer means
+ * U in (n - W/2 - 1/2, n - W/2 + 1/2), so W/2 + [U] = n, the source column.
  *
  * Error of U' against T + beta = U + Bu. Let M = max(W/2, H/2), so |x| <= M and |y| <= M, and
  * A = |x||c| + |y||s| <= M(|c| + |s|) <= M(|cd| + |sd|)(1 + u); Z = A + M + 1 bounds |x*cd|,
- * |Ku| and |U'| (d < 1/2). Each rounding to double costs at most u times the magnitude rounded:
+ * |Ku| and |U'| (d < 1/2). Each rounding costs at most u times the magnitude rounded:
  *     cd against c, times x:      u|x||c|  <= uZ
  *     sd against s, times y:      u|y||s|  <= uZ
  *     RN(y*sd):                   u|y*sd|  <= uZ(1+u)
@@ -34,51 +35,104 @@ namespace raster::detail {
  *     RN(x*cd) (without FMA):     u|x*cd|  <= uZ(1+u)
  *     the final sum:              u|U'|    <= uZ(1+u)^3
  *     U against x*c + y*s:        (2 + 2^-64) 2^-64 A
- * so |U' - (T + beta)| <= e' < 6.01 uZ. The same holds for V' with H/2 and c, s swapped.
- * MakeGuardedSetup takes e = 8uZ > e', d = 2e, and checks beta >= e for both sums (it fails only
- * when W/2 or H/2 is so large that ulp(Bu) swallows d), then the threshold G >= beta + e.
+ * so |U' - (T + beta)| <= e' < 6.01 uZ. The same holds for V' with H/2 and c, s swapped. The
+ * setup takes e = 8uZ > e', d = 2e, and checks beta >= e for both sums (this fails only when W/2
+ * or H/2 is so large that ulp(Bu) swallows d), then a threshold G >= beta + e.
  *
- * The test. Let n = floor(U') and g = U' - n, computed exactly (both are doubles within 1). If
+ * The test. Let n = floor(U') and g = U' - n, computed exactly (both lie within 1 of U'). If
  * g >= G then T >= U' - beta - e' > n + G - beta - e >= n, and T <= U' - beta + e' < n + 1 - beta
  * + e' < n + 1, so T lies strictly inside (n, n + 1) and n is the exact source column. Every lane
- * with g < G in either sum is recomputed in long double by the exact form: that covers all
- * sums within e of a rounding boundary k + 1/2, and also the ties exactly at k + 1/2, which the
- * exact form rounds to even. Nothing else is assumed of the double arithmetic but IEEE round to
- * nearest; whether x*cd + Ku is fused or not, the bound holds.
+ * with g < G in either sum is recomputed in long double by the exact form: that covers all sums
+ * within e of a rounding boundary k + 1/2, and the ties exactly at k + 1/2, which the exact form
+ * rounds to even. Nothing is assumed of the lane arithmetic but IEEE round to nearest, and the
+ * bound holds whether the compiler or the code fuses a multiply and an add or not.
  *
- * At 400 x 400, G is about 1e-12: on ordinary angles a lane falls into the band once in many
- * frames; at angles whose sine or cosine is within 1e-12 of a fraction with a small power-of-two
- * denominator it happens on whole lines of pixels, and those go through the long double form.
+ * At 400 x 400, G is about 1e-12 in double (a lane falls into the band once in many frames) and
+ * about 7e-4 in float (about one pixel in 700, each recomputed on its own). At angles whose sine
+ * or cosine is within G of a fraction with a small power-of-two denominator whole lines of pixels
+ * fall into the band; they are slower, and still exact.
  */
+namespace {
+
+template <class T>
+Band<T> MakeBand(const SinCos& sc, std::int32_t rows, std::int32_t cols) {
+    constexpr int kDigits = std::numeric_limits<T>::digits;
+    const double u = std::ldexp(1.0, -kDigits);
+    Band<T> b{};
+    b.sin = static_cast<T>(sc.sin);
+    b.cos = static_cast<T>(sc.cos);
+    const double hc = rows / 2, wc = cols / 2;
+    const double m = hc > wc ? hc : wc;
+    // Z from above, with a margin for the roundings of this line itself.
+    const double z =
+        m * (std::fabs(static_cast<double>(b.cos)) + std::fabs(static_cast<double>(b.sin))) *
+            (1.0 + 0x1p-40) +
+        m + 1.0;
+    // Coordinates, Z and floor(U') must be exact integers in T and fit 32-bit lanes.
+    if (!(z < std::ldexp(1.0, kDigits - 2)) || !(z < 0x1p30)) return b;
+    const double e = 8.0 * u * z;
+    const double d = 2.0 * e;
+    const double halfU = wc + 0.5, halfV = hc + 0.5; // exact in T: below 2^(p-2)
+    b.biasU = static_cast<T>(halfU + d);
+    b.biasV = static_cast<T>(halfV + d);
+    const double betaU = static_cast<double>(b.biasU) - halfU; // exact in double
+    const double betaV = static_cast<double>(b.biasV) - halfV;
+    if (betaU < e || betaV < e) return b;
+    const double beta = betaU > betaV ? betaU : betaV;
+    const double g = std::nextafter(beta + e, 1.0); // at least beta + e in double
+    b.threshold = static_cast<T>(g);
+    if (static_cast<double>(b.threshold) < g) b.threshold = std::nextafter(b.threshold, T(1));
+    b.usable = b.threshold < T(0.25);
+    return b;
+}
+
+} // namespace
+
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& g) {
     constexpr std::int32_t kMaxCount = std::int32_t{1} << 28;
     if (rows <= 0 || cols <= 0 || rows > kMaxCount || cols > kMaxCount) return false;
+    if (!std::isfinite(sc.sin) || !std::isfinite(sc.cos)) return false;
     g.rows = rows;
     g.cols = cols;
     g.hc = rows / 2;
     g.wc = cols / 2;
     g.sinL = sc.sin;
     g.cosL = sc.cos;
-    g.sinD = static_cast<double>(sc.sin);
-    g.cosD = static_cast<double>(sc.cos);
-    if (!std::isfinite(g.sinD) || !std::isfinite(g.cosD)) return false;
+    g.d = MakeBand<double>(sc, rows, cols);
+    g.f = MakeBand<float>(sc, rows, cols);
+    return g.d.usable;
+}
 
-    const double m = g.hc > g.wc ? g.hc : g.wc;
-    // Z from above, with a margin for the roundings of this line itself.
-    const double z = m * (std::fabs(g.cosD) + std::fabs(g.sinD)) * (1.0 + 0x1p-40) + m + 1.0;
-    if (!(z < 0x1p30)) return false; // floor(U') and floor(V') must fit 32-bit lanes
-    const double e = 8.0 * 0x1p-53 * z;
-    const double d = 2.0 * e;
-    const double halfU = g.wc + 0.5; // exact
-    const double halfV = g.hc + 0.5;
-    g.biasU = halfU + d;
-    g.biasV = halfV + d;
-    const double betaU = g.biasU - halfU; // exact, see above
-    const double betaV = g.biasV - halfV;
-    if (betaU < e || betaV < e) return false;
-    const double beta = betaU > betaV ? betaU : betaV;
-    g.threshold = std::nextafter(beta + e, 1.0); // at least beta + e despite rounding
-    return g.threshold < 0.25;
+namespace {
+
+// The interval of x where lo <= x * slope + offset <= hi, clipped to [xMin, xMax].
+void Clip(double slope, double offset, double lo, double hi, double& xMin, double& xMax) {
+    if (slope == 0) {
+        if (offset < lo || offset > hi) xMax = xMin - 1; // empty
+        return;
+    }
+    double a = (lo - offset) / slope, b = (hi - offset) / slope;
+    if (a > b) std::swap(a, b);
+    xMin = a > xMin ? a : xMin;
+    xMax = b < xMax ? b : xMax;
+}
+
+} // namespace
+
+Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
+    // A written pixel has U' in [0, W) and V' in [0, H) in the guarded form, and the exact sums
+    // differ from these by far less than 1; a margin of 2 covers that and this arithmetic's own
+    // rounding, which is relative 2^-50 on values below 2^30.
+    const double y = static_cast<double>(r + 1 - g.rows + g.hc);
+    const double ku = y * g.d.sin + g.d.biasU, kv = y * g.d.cos + g.d.biasV;
+    const double x0 = 1.0 - g.cols + g.wc;
+    double xMin = x0, xMax = x0 + (g.cols - 1);
+    Clip(g.d.cos, ku, -2.0, g.cols + 2.0, xMin, xMax);
+    Clip(-g.d.sin, kv, -2.0, g.rows + 2.0, xMin, xMax);
+    if (xMax < xMin) return Span{0, 0};
+    const auto begin = static_cast<std::int32_t>(std::floor(xMin - x0)) - 1;
+    const auto end = static_cast<std::int32_t>(std::ceil(xMax - x0)) + 2;
+    return Span{begin < 0 ? 0 : begin, end > g.cols ? g.cols : end};
 }
 
 bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,

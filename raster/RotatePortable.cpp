@@ -18,12 +18,12 @@ inline std::int64_t FloorToInt(double t) {
 
 void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
     const std::int64_t rows = g.rows, cols = g.cols;
-    const double cd = g.cosD, sd = g.sinD, band = g.threshold;
+    const double cd = g.d.cos, sd = g.d.sin, band = g.d.threshold;
     const double x0 = static_cast<double>(std::int64_t{1} - cols + g.wc);
     for (std::int32_t r = 0; r < g.rows; ++r) {
         const double y = static_cast<double>(std::int64_t{r} + 1 - rows + g.hc);
-        const double ku = y * sd + g.biasU;
-        const double kv = y * cd + g.biasV;
+        const double ku = y * sd + g.d.biasU;
+        const double kv = y * cd + g.d.biasV;
         std::uint8_t* out = dst[r];
         for (std::int32_t k = 0; k < g.cols; ++k) {
             const double x = x0 + k;

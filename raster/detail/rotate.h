@@ -18,8 +18,8 @@ SinCos AngleSinCos(double angle);
 enum class RotatePath {
     Exact,    // long double per pixel, in visiting order; also the path for aliased memory
     Portable, // double per pixel with a guard band, long double near rounding boundaries
-    Avx2,     // the same in 4 double lanes, AVX2 + FMA
-    Avx512,   // the same in 8 double lanes, AVX-512 F/DQ/BW/VL
+    Avx2,     // float lanes with their own band, AVX2 + FMA, 8 pixels a step
+    Avx512,   // float lanes with their own band, AVX-512 F/DQ/BW/VL, 16 pixels a step
 };
 inline constexpr RotatePath kAllPaths[] = {RotatePath::Exact, RotatePath::Portable,
                                            RotatePath::Avx2, RotatePath::Avx512};
@@ -40,22 +40,40 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc);
 
+// The constants of a guard band in lanes of type T (double or float): sine and cosine rounded
+// once from long double, the biases W/2 + 1/2 + beta and H/2 + 1/2 + beta, and the threshold
+// below which a lane's fraction sends it to the exact form. See RotateBmp.cpp.
+template <class T>
+struct Band {
+    T sin, cos;
+    T biasU, biasV;
+    T threshold;
+    bool usable; // false when the band cannot be made narrow enough at this size
+};
+
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
 struct GuardedSetup {
     std::int32_t rows, cols; // H and W
     std::int32_t hc, wc;     // H/2 and W/2
     long double sinL, cosL;  // the sine and cosine of the exact form
-    double sinD, cosD;       // the same rounded to double
-    double biasU, biasV;     // W/2 + 1/2 + beta and H/2 + 1/2 + beta, see RotateBmp.cpp
-    double threshold;        // a lane whose fraction lies below this is recomputed
+    Band<double> d;          // for double lanes
+    Band<float> f;           // for float lanes
 };
-// Fills setup; false when the guard band cannot be made narrow enough (only for huge sizes).
+// Fills setup; false when not even the double band can be made narrow enough (sizes above
+// 2^28). The float band is usable up to about 2^20 rows and columns.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
 
 // True when the rows lie one stride apart (either direction) and every row's bytes lie within
 // 2^31 - 1 bytes of entry 0 either side, so that 32-bit offsets from entry 0 reach every pixel.
 bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
                     std::int32_t& stride);
+
+// Columns [begin, end) of destination row r outside which no pixel can receive a source pixel:
+// both sums lie at least 1.5 beyond the source area there. Empty when begin >= end.
+struct Span {
+    std::int32_t begin, end;
+};
+Span ColumnSpan(const GuardedSetup& setup, std::int32_t r);
 
 // The exact form for destination row r, columns kBegin .. kEnd-1: what a guarded path does with
 // a block that has a lane within the band.

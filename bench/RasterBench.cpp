@@ -1,0 +1,266 @@
+// RotateBmp over the demo's animation (400 x 400, the 25 angles of one turn) through every path
+// this processor has, beside OpenCV's nearest-neighbour warpAffine on the same picture and
+// angles; ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table
+// gives the medians over the repetitions, their spread and the ratios.
+#include "raster/detail/rotate.h"
+#include "raster/raster.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#if defined(RASTER_BENCH_OPENCV)
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr int kSide = 400;
+
+std::vector<double> DemoAngles() {
+    std::vector<double> angles;
+    for (double a = 0; a < 6.283185307179586; a += 0.261799) angles.push_back(a);
+    return angles;
+}
+
+// A bottom-up block of rows, stride = width, as the control's bitmaps have it.
+struct Block {
+    Block(int rows, int cols, std::uint8_t fill = 0)
+        : bytes(static_cast<std::size_t>(rows) * cols, fill), table(std::max(rows, 2)) {
+        for (int i = 0; i < rows; ++i) table[i] = bytes.data() + static_cast<std::size_t>(i) * cols;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t*> table;
+};
+
+// The demo's set-up: a 256 x 256 picture in the middle of a cleared 400 x 400 area.
+Block DemoSource() {
+    Block b(kSide, kSide);
+    for (int r = 0; r < 256; ++r)
+        for (int k = 0; k < 256; ++k)
+            b.table[72 + r][72 + k] = static_cast<std::uint8_t>((r * 7) ^ (k * 13) ^ (r * k >> 6));
+    return b;
+}
+
+// One iteration is one animation: 25 calls. The counter gives the time per call.
+void SetPerCall(benchmark::State& state, std::size_t calls) {
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * calls),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_RotateBmp(benchmark::State& state) {
+    Block src = DemoSource(), dst(kSide, kSide);
+    const auto angles = DemoAngles();
+    for (auto _ : state) {
+        for (double a : angles) RotateBmp(src.table.data(), dst.table.data(), kSide, kSide, a);
+        benchmark::DoNotOptimize(dst.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerCall(state, angles.size());
+}
+BENCHMARK(BM_RotateBmp)->Unit(benchmark::kMicrosecond);
+
+void BM_RotatePath(benchmark::State& state) {
+    const auto path = static_cast<raster::detail::RotatePath>(state.range(0));
+    state.SetLabel(raster::detail::PathName(path));
+    if (!raster::detail::PathAvailable(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    Block src = DemoSource(), dst(kSide, kSide);
+    const auto angles = DemoAngles();
+    for (auto _ : state) {
+        for (double a : angles)
+            raster::detail::RotateWithPath(path, src.table.data(), dst.table.data(), kSide, kSide,
+                                           a);
+        benchmark::DoNotOptimize(dst.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerCall(state, angles.size());
+}
+BENCHMARK(BM_RotatePath)
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Exact))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Portable))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx2))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx512));
+
+#if defined(RASTER_BENCH_OPENCV)
+// The closed form as an inverse affine map in OpenCV's terms: column X, row Y of the same block.
+cv::Mat InverseMap(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double hc = kSide / 2, wc = kSide / 2;
+    const double ox = 1 - kSide + wc, oy = 1 - kSide + hc;
+    return (cv::Mat_<double>(2, 3) << c, s, wc + c * ox + s * oy, -s, c, hc + c * oy - s * ox);
+}
+
+void BM_OpenCvWarpAffine(benchmark::State& state) {
+    cv::setNumThreads(1);
+    Block src = DemoSource(), dst(kSide, kSide);
+    cv::Mat in(kSide, kSide, CV_8UC1, src.bytes.data()),
+        out(kSide, kSide, CV_8UC1, dst.bytes.data());
+    std::vector<cv::Mat> maps;
+    for (double a : DemoAngles()) maps.push_back(InverseMap(a));
+    for (auto _ : state) {
+        for (const cv::Mat& m : maps)
+            cv::warpAffine(in, out, m, out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                           cv::BORDER_TRANSPARENT);
+        benchmark::DoNotOptimize(dst.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerCall(state, maps.size());
+}
+BENCHMARK(BM_OpenCvWarpAffine)->Unit(benchmark::kMicrosecond);
+
+// How often OpenCV's fixed-point map picks another source pixel than the closed form.
+void PrintOpenCvAgreement() {
+    cv::setNumThreads(1);
+    Block src = DemoSource(), ours(kSide, kSide, 0x55), theirs(kSide, kSide, 0x55);
+    cv::Mat in(kSide, kSide, CV_8UC1, src.bytes.data());
+    cv::Mat out(kSide, kSide, CV_8UC1, theirs.bytes.data());
+    std::size_t differ = 0, total = 0;
+    for (double a : DemoAngles()) {
+        RotateBmp(src.table.data(), ours.table.data(), kSide, kSide, a);
+        cv::warpAffine(in, out, InverseMap(a), out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_TRANSPARENT);
+        for (std::size_t i = 0; i < ours.bytes.size(); ++i)
+            differ += ours.bytes[i] != theirs.bytes[i];
+        total += ours.bytes.size();
+    }
+    std::printf("OpenCV %s against the closed form over the 25 angles: %zu of %zu pixels differ\n",
+                CV_VERSION, differ, total);
+}
+#endif
+
+// Byte blocks: the demo's 400 x 400 bitmap (in cache) and a 2048 x 2048 one (beyond it).
+void BM_ClearBmp(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    Block b(side, side, 1);
+    for (auto _ : state) {
+        ClearBmp(b.table.data(), static_cast<std::uint32_t>(side), side);
+        benchmark::DoNotOptimize(b.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
+}
+void BM_FillBmp(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    Block b(side, side, 1);
+    for (auto _ : state) {
+        FillBmp(b.table.data(), static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side),
+                0x5A);
+        benchmark::DoNotOptimize(b.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
+}
+void BM_Memset(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    Block b(side, side, 1);
+    for (auto _ : state) {
+        std::memset(b.bytes.data(), 0x5A, b.bytes.size());
+        benchmark::DoNotOptimize(b.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
+}
+BENCHMARK(BM_ClearBmp)->Arg(400)->Arg(2048);
+BENCHMARK(BM_FillBmp)->Arg(400)->Arg(2048);
+BENCHMARK(BM_Memset)->Arg(400)->Arg(2048);
+
+// Collects the real time of every repetition per benchmark, then prints medians and ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name + run.run_name.args;
+            // Time per call for RotateBmp, per block for the byte routines, in nanoseconds.
+            const auto perCall = run.counters.find("per_call");
+            const double ns = perCall != run.counters.end()
+                                  ? perCall->second.value * 1e9
+                                  : run.GetAdjustedRealTime() *
+                                        benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                        benchmark::GetTimeUnitMultiplier(run.time_unit);
+            times_[name].push_back(ns);
+            if (label_.count(name) == 0) label_[name] = run.report_label;
+        }
+        // Shows the aggregates (mean, median, stddev, cv) only; single runs when not repeated.
+        std::vector<Run> shown;
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate || runs.size() == 1) shown.push_back(run);
+        ConsoleReporter::ReportRuns(shown);
+    }
+
+    void PrintSummary() const {
+        std::printf("\nMedians over %zu repetitions (min .. max), 400 x 400 unless named:\n",
+                    Reps());
+        const double opencv = Median("BM_OpenCvWarpAffine");
+        for (const auto& [name, t] : times_) {
+            std::vector<double> s = t;
+            std::sort(s.begin(), s.end());
+            std::printf("  %-28s %-9s %10.1f ns  (%.1f .. %.1f)", name.c_str(),
+                        label_.at(name).c_str(), Median(name), s.front(), s.back());
+            if (name.rfind("BM_Rotate", 0) == 0 && opencv > 0)
+                std::printf("   %.3f x OpenCV", Median(name) / opencv);
+            std::printf("\n");
+        }
+        if (opencv == 0) std::printf("  (built without OpenCV: no comparison)\n");
+        for (const char* side : {"/400", "/2048"}) {
+            const double memsetNs = Median(std::string("BM_Memset") + side);
+            for (const char* routine : {"BM_ClearBmp", "BM_FillBmp"}) {
+                const double ns = Median(routine + std::string(side));
+                if (ns > 0 && memsetNs > 0)
+                    std::printf("  %s%s throughput: %.2f x memset\n", routine, side, memsetNs / ns);
+            }
+        }
+    }
+
+private:
+    double Median(const std::string& name) const {
+        const auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty()) return 0;
+        std::vector<double> s = it->second;
+        std::sort(s.begin(), s.end());
+        const std::size_t n = s.size();
+        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+    std::size_t Reps() const { return times_.empty() ? 0 : times_.begin()->second.size(); }
+
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::string> label_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Defaults that give medians and a spread with the benchmarks interleaved; any flag given on
+    // the command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char reps[] = "--benchmark_repetitions=15";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    args.insert(args.begin() + 1, {reps, interleave, minTime});
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+#if defined(RASTER_BENCH_OPENCV)
+    PrintOpenCvAgreement();
+#else
+    std::printf("Built without OpenCV: RotateBmp is measured without the comparison.\n");
+#endif
+    std::printf("RotateBmp uses the %s path here.\n",
+                raster::detail::PathName(raster::detail::BestPath()));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}
