@@ -68,7 +68,8 @@ public:
     FormBinding& Method(std::string name, void (TFormClass::*method)(TObject*)) {
         methods_.push_back({std::move(name), [method](TComponent* form) -> TNotifyEvent {
                                 auto* typed = static_cast<TFormClass*>(form);
-                                return [typed, method](TObject* sender) { (typed->*method)(sender); };
+                                return
+                                    [typed, method](TObject* sender) { (typed->*method)(sender); };
                             }});
         return *this;
     }

@@ -8,22 +8,35 @@
 
 const char* FormValueKindName(FormValue::Kind kind) {
     switch (kind) {
-    case FormValue::Integer: return "integer";
-    case FormValue::Float: return "float";
-    case FormValue::String: return "string";
-    case FormValue::Identifier: return "identifier";
-    case FormValue::Set: return "set";
-    case FormValue::List: return "list";
-    case FormValue::Binary: return "binary data";
+    case FormValue::Integer:
+        return "integer";
+    case FormValue::Float:
+        return "float";
+    case FormValue::String:
+        return "string";
+    case FormValue::Identifier:
+        return "identifier";
+    case FormValue::Set:
+        return "set";
+    case FormValue::List:
+        return "list";
+    case FormValue::Binary:
+        return "binary data";
     }
     return "value";
 }
 
 namespace {
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -355,4 +368,6 @@ private:
 
 } // namespace
 
-FormObject ParseFormText(std::string_view text) { return Parser(text).ParseRoot(); }
+FormObject ParseFormText(std::string_view text) {
+    return Parser(text).ParseRoot();
+}

@@ -70,14 +70,22 @@ struct ColorName {
 };
 
 constexpr ColorName colorNames[] = {
-    {"clBlack", clBlack},         {"clWhite", clWhite},
-    {"clRed", clRed},             {"clLime", clLime},
-    {"clBlue", clBlue},           {"clNone", clNone},
-    {"clBtnFace", clBtnFace},     {"clWindowText", clWindowText},
-    {"clWindow", clWindow},       {"clMaroon", RGB(128, 0, 0)},
-    {"clGreen", RGB(0, 128, 0)},  {"clNavy", RGB(0, 0, 128)},
-    {"clGray", RGB(128, 128, 128)}, {"clSilver", RGB(192, 192, 192)},
-    {"clYellow", RGB(255, 255, 0)}, {"clFuchsia", RGB(255, 0, 255)},
+    {"clBlack", clBlack},
+    {"clWhite", clWhite},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clBlue", clBlue},
+    {"clNone", clNone},
+    {"clBtnFace", clBtnFace},
+    {"clWindowText", clWindowText},
+    {"clWindow", clWindow},
+    {"clMaroon", RGB(128, 0, 0)},
+    {"clGreen", RGB(0, 128, 0)},
+    {"clNavy", RGB(0, 0, 128)},
+    {"clGray", RGB(128, 128, 128)},
+    {"clSilver", RGB(192, 192, 192)},
+    {"clYellow", RGB(255, 255, 0)},
+    {"clFuchsia", RGB(255, 0, 255)},
     {"clAqua", RGB(0, 255, 255)},
 };
 
@@ -152,8 +160,8 @@ public:
 
     void Read(TStreamable* formProperties, const FormObject& root) {
         if (root.ClassName != binding_.ClassName())
-            Fail(root, root, "the resource describes " + root.ClassName + ", not " +
-                                 binding_.ClassName());
+            Fail(root, root,
+                 "the resource describes " + root.ClassName + ", not " + binding_.ClassName());
         if (!root.Name.empty()) form_->SetName(root.Name);
         ReadProperties(formProperties, root);
         for (const FormObject& child : root.Children)

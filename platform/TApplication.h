@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 
 class TForm;
 

@@ -16,9 +16,13 @@ const TFormBinding binding = FormBinding<THelloForm>("THelloForm")
 
 } // namespace
 
-THelloForm::THelloForm(TComponent* AOwner) : TForm(AOwner) { ReadFormResource(binding); }
+THelloForm::THelloForm(TComponent* AOwner) : TForm(AOwner) {
+    ReadFormResource(binding);
+}
 
-void THelloForm::FormCreate(TObject*) { DrawFrame(0); }
+void THelloForm::FormCreate(TObject*) {
+    DrawFrame(0);
+}
 
 void THelloForm::Button1Click(TObject*) {
     for (int frame = 1; frame <= 25; ++frame) {
@@ -34,8 +38,8 @@ void THelloForm::DrawFrame(int shift) {
     const int h = Picture->Height();
     for (int band = 0; band < 8; ++band) {
         int v = (band * 32 + shift) % 256;
-        canvas->Brush()->SetColor(RGB(static_cast<std::uint8_t>(v), 96,
-                                      static_cast<std::uint8_t>(255 - v)));
+        canvas->Brush()->SetColor(
+            RGB(static_cast<std::uint8_t>(v), 96, static_cast<std::uint8_t>(255 - v)));
         canvas->FillRect({0, band * h / 8, w, (band + 1) * h / 8});
     }
     canvas->Brush()->SetColor(clWhite);

@@ -1,7 +1,7 @@
-#include "HelloForm.h"
-
-#include "platform/TApplication.h"
 #include "platform/WinMain.h"
+
+#include "HelloForm.h"
+#include "platform/TApplication.h"
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {

@@ -16,4 +16,6 @@ inline QWidget* WidgetOf(const TControl* control) {
     return control && control->Handle() ? control->Handle()->Widget.data() : nullptr;
 }
 
-inline QString ToQString(const std::string& s) { return QString::fromStdString(s); }
+inline QString ToQString(const std::string& s) {
+    return QString::fromStdString(s);
+}

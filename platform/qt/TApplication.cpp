@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-
 #include <filesystem>
 #include <system_error>
 
@@ -130,8 +129,10 @@ void TApplication::ShowException(const Exception& E) {
 void TApplication::HandleException(TObject* Sender) {
     if (!std::current_exception()) return;
     auto report = [&](const Exception& e) {
-        if (OnException) OnException(Sender, e);
-        else ShowException(e);
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
     };
     try {
         throw;

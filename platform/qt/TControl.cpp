@@ -26,10 +26,18 @@ void TControl::WidgetCreated() {
     }
 }
 
-void TControl::SetLeft(int left) { SetBounds(left, top_, width_, height_); }
-void TControl::SetTop(int top) { SetBounds(left_, top, width_, height_); }
-void TControl::SetWidth(int width) { SetBounds(left_, top_, width, height_); }
-void TControl::SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+void TControl::SetLeft(int left) {
+    SetBounds(left, top_, width_, height_);
+}
+void TControl::SetTop(int top) {
+    SetBounds(left_, top, width_, height_);
+}
+void TControl::SetWidth(int width) {
+    SetBounds(left_, top_, width, height_);
+}
+void TControl::SetHeight(int height) {
+    SetBounds(left_, top_, width_, height);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     width = std::max(width, 0);

@@ -184,9 +184,12 @@ void TForm::PlaceWindow() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!w || !screen) return;
     QRect area;
-    if (position_ == poDesktopCenter) area = screen->virtualGeometry();
-    else if (position_ == poScreenCenter) area = screen->geometry();
-    else return;
+    if (position_ == poDesktopCenter)
+        area = screen->virtualGeometry();
+    else if (position_ == poScreenCenter)
+        area = screen->geometry();
+    else
+        return;
     // Centre the frame; Left and Top are the frame's corner, as for move().
     QSize frame = w->frameGeometry().size().expandedTo(QSize(Width(), Height()));
     int x = area.left() + (area.width() - frame.width()) / 2;
@@ -213,8 +216,10 @@ void TForm::Hide() {
 }
 
 void TForm::SetVisible(bool visible) {
-    if (visible) Show();
-    else Hide();
+    if (visible)
+        Show();
+    else
+        Hide();
 }
 
 void TForm::Close() {
@@ -244,26 +249,30 @@ bool TForm::ReadProperty(const TPropertyReader& r) {
         {"Caption", [](TForm& f, R r) { f.SetCaption(r.String()); }},
         {"ClientWidth", [](TForm& f, R r) { f.SetClientWidth(r.Integer()); }},
         {"ClientHeight", [](TForm& f, R r) { f.SetClientHeight(r.Integer()); }},
-        {"Position", [](TForm& f, R r) {
+        {"Position",
+         [](TForm& f, R r) {
              f.SetPosition(r.Enum<TPosition>({{"poDesigned", poDesigned},
                                               {"poDefault", poDefault},
                                               {"poDesktopCenter", poDesktopCenter},
                                               {"poScreenCenter", poScreenCenter}}));
          }},
-        {"BorderStyle", [](TForm& f, R r) {
+        {"BorderStyle",
+         [](TForm& f, R r) {
              f.SetBorderStyle(r.Enum<TFormBorderStyle>({{"bsNone", bsNone},
                                                         {"bsSingle", bsSingle},
                                                         {"bsSizeable", bsSizeable},
                                                         {"bsDialog", bsDialog}}));
          }},
-        {"BorderIcons", [](TForm& f, R r) {
+        {"BorderIcons",
+         [](TForm& f, R r) {
              f.SetBorderIcons(r.SetOf<TBorderIcons>({{"biSystemMenu", biSystemMenu},
                                                      {"biMinimize", biMinimize},
                                                      {"biMaximize", biMaximize},
                                                      {"biHelp", biHelp}}));
          }},
         {"Color", [](TForm& f, R r) { f.SetColor(r.Color()); }},
-        {"Font.Charset", [](TForm& f, R r) {
+        {"Font.Charset",
+         [](TForm& f, R r) {
              if (r.Value().Type == FormValue::Integer) {
                  f.Font()->SetCharset(static_cast<std::uint8_t>(r.Integer()));
              } else {
@@ -278,7 +287,8 @@ bool TForm::ReadProperty(const TPropertyReader& r) {
         {"Font.Size", [](TForm& f, R r) { f.Font()->SetSize(r.Integer()); }},
         {"Font.Name", [](TForm& f, R r) { f.Font()->SetName(r.String()); }},
         {"Font.Style", [](TForm& f, R r) { f.Font()->SetStyle(FontStyles<TFontStyles>(r)); }},
-        {"Font.Pitch", [](TForm& f, R r) {
+        {"Font.Pitch",
+         [](TForm& f, R r) {
              f.Font()->SetPitch(r.Enum<TFontPitch>(
                  {{"fpDefault", fpDefault}, {"fpFixed", fpFixed}, {"fpVariable", fpVariable}}));
          }},

@@ -4,8 +4,8 @@
 #include "platform/TCanvas.h"
 #include "platform/qt/ControlHandle.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
@@ -38,7 +38,8 @@ private:
             if (frame_.size() != QSize(w, h) || frame_.format() != QImage::Format_RGB32)
                 frame_ = QImage(w, h, QImage::Format_RGB32);
             for (int y = 0; y < h; ++y) {
-                auto* src = reinterpret_cast<const std::uint32_t*>(bottom + std::size_t(h - 1 - y) * stride);
+                auto* src = reinterpret_cast<const std::uint32_t*>(bottom +
+                                                                   std::size_t(h - 1 - y) * stride);
                 auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y));
                 for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
             }
@@ -46,9 +47,14 @@ private:
         }
         QImage::Format format;
         switch (bitmap.PixelFormat()) {
-        case pf24bit: format = QImage::Format_BGR888; break;
-        case pf8bit: format = QImage::Format_Indexed8; break;
-        default: return false;
+        case pf24bit:
+            format = QImage::Format_BGR888;
+            break;
+        case pf8bit:
+            format = QImage::Format_Indexed8;
+            break;
+        default:
+            return false;
         }
         // Other formats are rare here: wrap the rows (bottom row first) and convert.
         QImage rows(bottom, w, h, stride, format);

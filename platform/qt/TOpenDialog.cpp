@@ -67,8 +67,10 @@ bool TOpenDialog::Execute() {
     QStringList filters = QtNameFilters(filter_);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
 
-    if (!initialDir_.empty()) dialog.setDirectory(ToQString(initialDir_));
-    else if (ForceCurrentDirectory) dialog.setDirectory(QStringLiteral("."));
+    if (!initialDir_.empty())
+        dialog.setDirectory(ToQString(initialDir_));
+    else if (ForceCurrentDirectory)
+        dialog.setDirectory(QStringLiteral("."));
     if (!fileName_.empty()) {
         QFileInfo name(ToQString(fileName_));
         if (name.isAbsolute()) dialog.setDirectory(name.absolutePath());

@@ -4,7 +4,6 @@
 #include "platform/WinMain.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +22,8 @@ bool DisplayAvailable() {
 
 int main(int argc, char** argv) {
     if (!DisplayAvailable()) {
-        std::fprintf(stderr, "%s: no display available (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
+        std::fprintf(stderr,
+                     "%s: no display available (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
                      argc > 0 ? argv[0] : "program");
         return 1;
     }

@@ -1,6 +1,5 @@
 // Runs the window tests inside a toolkit application, off screen unless told otherwise.
 #include <QApplication>
-
 #include <cstdlib>
 #include <gtest/gtest.h>
 

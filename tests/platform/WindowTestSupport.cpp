@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-void WindowTest::SetUp() { Application = new TApplication(nullptr); }
+void WindowTest::SetUp() {
+    Application = new TApplication(nullptr);
+}
 
 void WindowTest::TearDown() {
     delete Application;
@@ -31,8 +33,10 @@ void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs) {
         timer->deleteLater();
         action(modal);
         if (QApplication::activeModalWidget() == modal && modal->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            else modal->close();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
         }
     });
     timer->start();

@@ -6,7 +6,6 @@
 #include "platform/qt/ControlHandle.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <gtest/gtest.h>
 

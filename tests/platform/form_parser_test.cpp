@@ -62,9 +62,14 @@ struct IntegerCase {
 
 TEST(FormParser, Integers) {
     const IntegerCase cases[] = {
-        {"0", 0},       {"416", 416},          {"-11", -11},
-        {"+7", 7},      {"$FF", 255},          {"-$10", -16},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483648LL},
+        {"0", 0},
+        {"416", 416},
+        {"-11", -11},
+        {"+7", 7},
+        {"$FF", 255},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648LL},
     };
     for (const IntegerCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -96,8 +101,8 @@ TEST(FormParser, Strings) {
         {"'a'#13#10'b'", "a\r\nb"},
         {"'x'#39'y'", "x'y"},
         {"#$41", "A"},
-        {"#233", "\xC3\xA9"},            // é as UTF-8
-        {"#8364", "\xE2\x82\xAC"},       // €
+        {"#233", "\xC3\xA9"},      // é as UTF-8
+        {"#8364", "\xE2\x82\xAC"}, // €
         {"'one ' +\n    'two'", "one two"},
         {"'a' + #66 + 'c'", "aBc"},
     };
@@ -149,20 +154,26 @@ TEST(FormParser, ReportsFaultsWithTheirLine) {
         {"no object keyword", "thing A: TA\nend", "line 1: expected 'object'"},
         {"missing class", "object A:\nend", "line 2: expected a class name"},
         {"missing end", "object A: TA\n  X = 1\n", "line 3: missing 'end' of object A"},
-        {"nested missing end", "object A: TA\n object B: TB\nend", "line 3: missing 'end' of object A"},
+        {"nested missing end", "object A: TA\n object B: TB\nend",
+         "line 3: missing 'end' of object A"},
         {"missing equals", "object A: TA\n  X 1\nend", "line 2: expected '=' after X"},
         {"missing value", "object A: TA\n  X =\nend", "line 3: expected a value"},
         {"unterminated string", "object A: TA\n  S = 'abc\nend", "line 2: unterminated string"},
         {"bad char code", "object A: TA\n  S = #\nend", "line 2: expected a character code"},
-        {"dangling plus", "object A: TA\n  S = 'a' + X\nend", "line 2: expected a string after '+'"},
+        {"dangling plus", "object A: TA\n  S = 'a' + X\nend",
+         "line 2: expected a string after '+'"},
         {"unclosed set", "object A: TA\n  S = [a, b\nend", "line 3: expected ',' or ']'"},
-        {"number glued to letters", "object A: TA\n  X = 12ab\nend", "line 2: bad character after a number"},
-        {"number too large", "object A: TA\n  X = 99999999999999999999\nend", "line 2: number out of range"},
+        {"number glued to letters", "object A: TA\n  X = 12ab\nend",
+         "line 2: bad character after a number"},
+        {"number too large", "object A: TA\n  X = 99999999999999999999\nend",
+         "line 2: number out of range"},
         {"collection", "object A: TA\n  Items = <>\nend", "line 2: collections are not supported"},
-        {"odd binary", "object A: TA\n  D = {ABC}\nend", "line 2: odd number of hexadecimal digits"},
+        {"odd binary", "object A: TA\n  D = {ABC}\nend",
+         "line 2: odd number of hexadecimal digits"},
         {"property after child", "object A: TA\n object B: TB\n end\n X = 1\nend",
          "line 4: property after a nested object in A"},
-        {"text after end", "object A: TA\nend\nobject B: TB\nend", "line 3: text after the final 'end'"},
+        {"text after end", "object A: TA\nend\nobject B: TB\nend",
+         "line 3: text after the final 'end'"},
         {"bad dotted name", "object A: TA\n  Font. = 1\nend", "line 2: expected a name after '.'"},
     };
     for (const FaultCase& c : cases) {

@@ -2,7 +2,6 @@
 // events, published fields, and every kind of resource that cannot be read.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
-
 #include "platform/FormBinding.h"
 #include "platform/FormResources.h"
 
@@ -47,10 +46,11 @@ TEST_F(FormReaderTest, CreateFormReadsPropertiesOfTheForm) {
     EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(w->font().pixelSize(), 11);
-    EXPECT_EQ(w->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
-              static_cast<QRgb>(qRgb(GetRValue(ColorToRGB(clBtnFace)),
-                                     GetGValue(ColorToRGB(clBtnFace)),
-                                     GetBValue(ColorToRGB(clBtnFace)))) & 0xFFFFFF);
+    EXPECT_EQ(
+        w->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+        static_cast<QRgb>(qRgb(GetRValue(ColorToRGB(clBtnFace)), GetGValue(ColorToRGB(clBtnFace)),
+                               GetBValue(ColorToRGB(clBtnFace)))) &
+            0xFFFFFF);
 }
 
 TEST_F(FormReaderTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
@@ -89,9 +89,9 @@ TEST_F(FormReaderTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
     };
     for (const Bounds& b : bounds) {
         SCOPED_TRACE(b.Control->Name());
-        EXPECT_EQ(QRect(b.Control->Left(), b.Control->Top(), b.Control->Width(),
-                        b.Control->Height()),
-                  b.Expected);
+        EXPECT_EQ(
+            QRect(b.Control->Left(), b.Control->Top(), b.Control->Width(), b.Control->Height()),
+            b.Expected);
         EXPECT_EQ(WidgetOf(b.Control)->geometry(), b.Expected);
     }
     EXPECT_EQ(f.Button1->Caption(), "&Go");
@@ -231,7 +231,8 @@ TEST_F(FormReaderTest, UnreadableResourcesRaiseReadErrorsAndLeaveNoForm) {
          "OldCreateOrder"},
         {"unknown enum value", "object Probe: TProbeForm\n  Position = poNowhere\nend\n",
          "Form resource of TProbeForm, line 2, object Probe: invalid value poNowhere for Position"},
-        {"unknown set element", "object Probe: TProbeForm\n  BorderIcons = [biSystemMenu, biFoo]\nend\n",
+        {"unknown set element",
+         "object Probe: TProbeForm\n  BorderIcons = [biSystemMenu, biFoo]\nend\n",
          "Form resource of TProbeForm, line 2, object Probe: invalid value biFoo for BorderIcons"},
         {"integer out of range", "object Probe: TProbeForm\n  Left = 4294967296\nend\n",
          "Form resource of TProbeForm, line 2, object Probe: integer out of range for Left"},
@@ -243,7 +244,8 @@ TEST_F(FormReaderTest, UnreadableResourcesRaiseReadErrorsAndLeaveNoForm) {
         {"missing field", "object Probe: TProbeForm\n  object Button2: TButton\n  end\nend\n",
          "Form resource of TProbeForm, line 2, object Button2: field Button2 not found in "
          "TProbeForm"},
-        {"field of another class", "object Probe: TProbeForm\n  object Button1: TImage\n  end\nend\n",
+        {"field of another class",
+         "object Probe: TProbeForm\n  object Button1: TImage\n  end\nend\n",
          "Form resource of TProbeForm, line 2, object Button1: field Button1 is of class TButton, "
          "which TImage is not"},
         {"duplicate name",

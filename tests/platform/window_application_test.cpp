@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-
 #include <cstdlib>
 #include <stdexcept>
 
@@ -26,12 +25,12 @@ TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterIt) {
         {"Bitmap image is not valid", "Bitmap image is not valid."},
         {"done.", "done."},
         {"", ""},
-        {"a?", "a?."},           // '?' sorts after '.'
+        {"a?", "a?."},          // '?' sorts after '.'
         {"Failed!", "Failed!"}, // '!' sorts before '.'
         {"(x)", "(x)"},         // ')' too
         {"a,", "a,"},
         {"a-", "a-"},
-        {"path/", "path/."},    // '/' is the first character after '.'
+        {"path/", "path/."}, // '/' is the first character after '.'
         {"code 7", "code 7."},
         {"trailing ", "trailing "},
         {"caf\xC3\xA9", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter
@@ -230,9 +229,8 @@ TEST_F(ApplicationTest, AClickDuringAHandlerReentersIt) {
         int mine = ++depth;
         trace.push_back("enter " + std::to_string(mine));
         if (mine == 1)
-            QTimer::singleShot(0, [] {
-                QTest::mouseClick(WidgetOf(SampleForm->Button1), Qt::LeftButton);
-            });
+            QTimer::singleShot(
+                0, [] { QTest::mouseClick(WidgetOf(SampleForm->Button1), Qt::LeftButton); });
         for (int frame = 0; frame < 3; ++frame) Application->ProcessMessages();
         trace.push_back("leave " + std::to_string(mine));
     };

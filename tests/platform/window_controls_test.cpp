@@ -1,7 +1,6 @@
 // Buttons and their three ways of being clicked; image controls and their display bitmap.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
-
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 

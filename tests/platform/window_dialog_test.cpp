@@ -1,6 +1,5 @@
 // The open-file dialog, driven as a user would: typed names, Return and Escape.
 #include "WindowTestSupport.h"
-
 #include "platform/TOpenDialog.h"
 
 #include <QComboBox>
@@ -11,7 +10,6 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fstream>
 
 namespace {
@@ -24,8 +22,7 @@ TEST(DialogFilter, SplitsDescriptionsAndPatterns) {
     const Case cases[] = {
         {"", {}},
         {"Palette files (*.pal)|*.PAL", {{"Palette files (*.pal)", {"*.PAL"}}}},
-        {"Pictures|*.bmp;*.dib|All|*",
-         {{"Pictures", {"*.bmp", "*.dib"}}, {"All", {"*"}}}},
+        {"Pictures|*.bmp;*.dib|All|*", {{"Pictures", {"*.bmp", "*.dib"}}, {"All", {"*"}}}},
         {"Pictures|*.bmp; *.dib ", {{"Pictures", {"*.bmp", "*.dib"}}}},
         {"Only a description", {{"Only a description", {"*"}}}},
         {"Empty pattern|", {{"Empty pattern", {"*"}}}},
@@ -152,7 +149,8 @@ TEST_F(DialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne) 
         dialog->SetInitialDir(c.InitialDir);
         QString folder;
         WhenModal([&](QWidget* modal) {
-            if (auto* fd = qobject_cast<QFileDialog*>(modal)) folder = fd->directory().absolutePath();
+            if (auto* fd = qobject_cast<QFileDialog*>(modal))
+                folder = fd->directory().absolutePath();
             QTest::keyClick(modal, Qt::Key_Escape);
         });
         EXPECT_FALSE(dialog->Execute());

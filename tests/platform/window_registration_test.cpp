@@ -22,15 +22,16 @@ TEST(RegisterComponents, ADesignerSeesThePageAndTheClasses) {
     std::string page;
     std::vector<std::string> names;
     std::vector<const std::type_info*> types;
-    RegisterComponentsProc = [&](const std::string& p, const std::vector<TComponentClass>& classes) {
+    RegisterComponentsProc = [&](const std::string& p,
+                                 const std::vector<TComponentClass>& classes) {
         page = p;
         for (const TComponentClass& c : classes) {
             names.push_back(c.Name);
             types.push_back(c.Type);
         }
     };
-    RegisterComponents("Samples", {ComponentClassOf<TImage>("TImage"),
-                                   ComponentClassOf<TButton>("TButton")});
+    RegisterComponents("Samples",
+                       {ComponentClassOf<TImage>("TImage"), ComponentClassOf<TButton>("TButton")});
     RegisterComponentsProc = nullptr;
     EXPECT_EQ(page, "Samples");
     EXPECT_EQ(names, (std::vector<std::string>{"TImage", "TButton"}));
