@@ -4,7 +4,10 @@
 // owner-only constructor; the form owns every component), names it, makes the object it is
 // nested in its parent when both are controls, sets its properties by name, and stores it
 // in the form's published field of that name. Event properties name published methods of
-// the form. Any fault raises EReadError saying what and where:
+// the form. Classes are found by the names they are registered under
+// (RegisterClass<T>("TName"), see TComponent.h): TButton and TImage register themselves, and
+// so must an application's own control classes. Any fault raises EReadError saying what and
+// where:
 //   "Form resource of TForm1, line 12, object Button1: unknown property Foo"
 #pragma once
 

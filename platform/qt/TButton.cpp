@@ -5,6 +5,14 @@
 
 #include <QPushButton>
 
+namespace {
+
+// Found by the form reader under this name (it registers the class too, in case this
+// object is left out of a link).
+[[maybe_unused]] const bool registered = (RegisterClass<TButton>("TButton"), true);
+
+} // namespace
+
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     auto* button = new QPushButton;
     button->setAutoDefault(false);

@@ -75,6 +75,14 @@ private:
 
 } // namespace
 
+namespace {
+
+// Found by the form reader under this name (it registers the class too, in case this
+// object is left out of a link).
+[[maybe_unused]] const bool registered = (RegisterClass<TImage>("TImage"), true);
+
+} // namespace
+
 TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
     Handle()->Widget = new ImageWidget(this);
     WidgetCreated();

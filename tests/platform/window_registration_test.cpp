@@ -41,3 +41,27 @@ TEST(RegisterComponents, ADesignerSeesThePageAndTheClasses) {
 }
 
 } // namespace
+
+namespace {
+
+// The form reader and ClassName find the library's controls by name from the start
+// (ctest runs each test in a process of its own, before any form was read).
+TEST(ClassRegistry, TheLibrarysControlsAreRegisteredUnderTheirNames) {
+    struct Case {
+        const char* Name;
+        const std::type_info& Type;
+    };
+    const Case cases[] = {{"TButton", typeid(TButton)}, {"TImage", typeid(TImage)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TComponentClass* cls = FindComponentClass(c.Name);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(*cls->Type, c.Type);
+        TComponent* made = cls->Create(nullptr);
+        EXPECT_EQ(made->ClassName(), c.Name);
+        EXPECT_EQ(typeid(*made), c.Type);
+        delete made;
+    }
+}
+
+} // namespace
