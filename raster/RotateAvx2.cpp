@@ -1,4 +1,4 @@
-// RotateBmp in 8 float lanes with AVX2 and FMA, 8 destination pixels a step, with the guard band
+// RotateBmp in 8 fixed-point lanes with AVX2, 8 destination pixels a step, with the guard band
 // argued in RotateBmp.cpp. This file is built with the AVX2 flags and is only called after the
 // processor has been checked, so it includes nothing with inline functions but the intrinsics.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
@@ -36,17 +36,20 @@ inline __m128i GatherFromPointers(std::uint8_t* const* src, __m128i row, __m128i
 template <Rows kRows>
 void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                 std::int32_t stride) {
-    const std::int32_t rows = g.rows, cols = g.cols, hc = g.hc;
-    const float sinF = g.f.sin, cosF = g.f.cos, biasU = g.f.biasU, biasV = g.f.biasV;
-    const __m256 cd = _mm256_set1_ps(cosF);
-    const __m256 sd = _mm256_set1_ps(sinF);
-    const __m256 band = _mm256_set1_ps(g.f.threshold);
-    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const std::int32_t rows = g.rows, cols = g.cols;
+    const int shift = g.fx.shift;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i cosV = _mm256_set1_epi32(g.fx.cos);
+    const __m256i sinV = _mm256_set1_epi32(g.fx.sin);
+    const __m256i stepU = _mm256_set1_epi32(8 * g.fx.cos);
+    const __m256i stepV = _mm256_set1_epi32(8 * g.fx.sin);
+    const __m256i fractionMask = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
+    // Fractions are below 2^31, so a signed comparison with the threshold is the unsigned one.
+    const __m256i band = _mm256_set1_epi32(static_cast<std::int32_t>(g.fx.threshold));
     const __m256i colsV = _mm256_set1_epi32(cols);
     const __m256i rowsV = _mm256_set1_epi32(rows);
     const __m256i lastWord = _mm256_set1_epi32(cols - 4);
     const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Byte 0 of each 32-bit lane to bytes 0..3 of its 128-bit half, then both halves together.
     const __m256i pickBytes =
         _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
@@ -54,26 +57,27 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
     const __m256i joinHalves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
     const int* base = reinterpret_cast<const int*>(src[0]);
     const std::int32_t x0 = 1 - cols + g.wc;
-    constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 
     for (std::int32_t r = 0; r < rows; ++r) {
-        const float y = static_cast<float>(r + 1 - rows + hc);
-        const __m256 ku = _mm256_set1_ps(y * sinF + biasU);
-        const __m256 kv = _mm256_set1_ps(y * cosF + biasV);
+        const Span span = ColumnSpan(g, r);
+        if (span.begin >= span.end) continue;
+        std::int32_t ku, kv;
+        FixedRowSums(g, r, ku, kv);
         std::uint8_t* out = dst[r];
-        for (std::int32_t k = 0; k < cols; k += 8) {
-            const __m256 x = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x0 + k)), lanes);
-            const __m256 u = _mm256_fmadd_ps(x, cd, ku);
-            const __m256 v = _mm256_fnmadd_ps(x, sd, kv);
-            const __m256 nu = _mm256_round_ps(u, kFloor);
-            const __m256 nv = _mm256_round_ps(v, kFloor);
-            const __m256 fraction = _mm256_min_ps(_mm256_sub_ps(u, nu), _mm256_sub_ps(v, nv));
-            const std::int32_t n = cols - k < 8 ? cols - k : 8;
-            const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), laneIndex);
+        // U and V of each lane in fixed point, exact integers: K + x * cos and K - x * sin.
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0 + span.begin), lanes);
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(ku), _mm256_mullo_epi32(x, cosV));
+        __m256i v = _mm256_sub_epi32(_mm256_set1_epi32(kv), _mm256_mullo_epi32(x, sinV));
+        for (std::int32_t k = span.begin; k < span.end;
+             k += 8, u = _mm256_add_epi32(u, stepU), v = _mm256_sub_epi32(v, stepV)) {
+            const std::int32_t n = span.end - k < 8 ? span.end - k : 8;
+            const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
             const __m256i near = _mm256_and_si256(
-                _mm256_castps_si256(_mm256_cmp_ps(fraction, band, _CMP_LT_OQ)), inRow);
-            const __m256i col = _mm256_cvttps_epi32(nu);
-            const __m256i row = _mm256_cvttps_epi32(nv);
+                inRow,
+                _mm256_or_si256(_mm256_cmpgt_epi32(band, _mm256_and_si256(u, fractionMask)),
+                                _mm256_cmpgt_epi32(band, _mm256_and_si256(v, fractionMask))));
+            const __m256i col = _mm256_srai_epi32(u, shift);
+            const __m256i row = _mm256_srai_epi32(v, shift);
             const __m256i hitV = _mm256_andnot_si256(
                 near,
                 _mm256_and_si256(
@@ -83,7 +87,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
                 // A 4-byte word that ends inside the row holds the pixel: the word at column
                 // min(col, W - 4), shifted right by the remaining columns.
                 const __m256i word = _mm256_min_epi32(col, lastWord);
-                const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(col, word), 3);
+                const __m256i bits = _mm256_slli_epi32(_mm256_sub_epi32(col, word), 3);
                 __m256i px;
                 if constexpr (kRows == Rows::Strided) {
                     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), word);
@@ -97,7 +101,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
                                                           _mm256_extracti128_si256(hitV, 1));
                     px = _mm256_set_m128i(hi, lo);
                 }
-                px = _mm256_srlv_epi32(px, shift);
+                px = _mm256_srlv_epi32(px, bits);
                 px = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pickBytes), joinHalves);
                 const auto bytes =
                     static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(px)));
@@ -123,7 +127,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
 } // namespace
 
 void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.f.usable) {
+    if (g.cols < 4 || !g.fx.usable) {
         RotatePortable(g, src, dst);
         return;
     }

@@ -22,49 +22,49 @@ enum class Rows { Strided, Pointers };
 template <Rows kRows>
 void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                 std::int32_t stride) {
-    const std::int32_t rows = g.rows, cols = g.cols, hc = g.hc;
-    const float sinF = g.f.sin, cosF = g.f.cos, biasU = g.f.biasU, biasV = g.f.biasV;
-    const __m512 cd = _mm512_set1_ps(cosF);
-    const __m512 sd = _mm512_set1_ps(sinF);
-    const __m512 band = _mm512_set1_ps(g.f.threshold);
-    const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const std::int32_t rows = g.rows, cols = g.cols;
+    const int shift = g.fx.shift;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i cosV = _mm512_set1_epi32(g.fx.cos);
+    const __m512i sinV = _mm512_set1_epi32(g.fx.sin);
+    const __m512i stepU = _mm512_set1_epi32(16 * g.fx.cos);
+    const __m512i stepV = _mm512_set1_epi32(16 * g.fx.sin);
+    const __m512i fractionMask = _mm512_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
+    const __m512i band = _mm512_set1_epi32(static_cast<std::int32_t>(g.fx.threshold));
     const __m512i colsV = _mm512_set1_epi32(cols);
     const __m512i rowsV = _mm512_set1_epi32(rows);
     const __m512i lastWord = _mm512_set1_epi32(cols - 4);
     const __m512i strideV = _mm512_set1_epi32(stride);
     const void* base = src[0];
     const std::int32_t x0 = 1 - cols + g.wc;
-    constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
-    // VREDUCEPS with M = 0 and rounding down: t - floor(t), exact.
-    constexpr int kFraction = 0x01 | 0x08;
 
-    const __m512 step = _mm512_set1_ps(16.0f);
     for (std::int32_t r = 0; r < rows; ++r) {
         const Span span = ColumnSpan(g, r);
         if (span.begin >= span.end) continue;
-        const float y = static_cast<float>(r + 1 - rows + hc);
-        const __m512 ku = _mm512_set1_ps(y * sinF + biasU);
-        const __m512 kv = _mm512_set1_ps(y * cosF + biasV);
+        std::int32_t ku, kv;
+        FixedRowSums(g, r, ku, kv);
         std::uint8_t* out = dst[r];
-        __m512 x = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(x0 + span.begin)), lanes);
-        for (std::int32_t k = span.begin; k < span.end; k += 16, x = _mm512_add_ps(x, step)) {
-            const __m512 u = _mm512_fmadd_ps(x, cd, ku);
-            const __m512 v = _mm512_fnmadd_ps(x, sd, kv);
-            const __m512 fraction =
-                _mm512_min_ps(_mm512_reduce_ps(u, kFraction), _mm512_reduce_ps(v, kFraction));
+        // U and V of each lane in fixed point, exact integers: K + x * cos and K - x * sin.
+        const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(x0 + span.begin), lanes);
+        __m512i u = _mm512_add_epi32(_mm512_set1_epi32(ku), _mm512_mullo_epi32(x, cosV));
+        __m512i v = _mm512_sub_epi32(_mm512_set1_epi32(kv), _mm512_mullo_epi32(x, sinV));
+        for (std::int32_t k = span.begin; k < span.end;
+             k += 16, u = _mm512_add_epi32(u, stepU), v = _mm512_sub_epi32(v, stepV)) {
             const __mmask16 inRow = span.end - k >= 16
                                         ? __mmask16{0xFFFF}
                                         : static_cast<__mmask16>((1u << (span.end - k)) - 1u);
-            const __mmask16 near = _mm512_mask_cmp_ps_mask(inRow, fraction, band, _CMP_LT_OQ);
-            const __m512i col = _mm512_cvt_roundps_epi32(u, kFloor);
-            const __m512i row = _mm512_cvt_roundps_epi32(v, kFloor);
+            const __mmask16 near =
+                _mm512_mask_cmplt_epu32_mask(inRow, _mm512_and_si512(u, fractionMask), band) |
+                _mm512_mask_cmplt_epu32_mask(inRow, _mm512_and_si512(v, fractionMask), band);
+            const __m512i col = _mm512_srai_epi32(u, shift);
+            const __m512i row = _mm512_srai_epi32(v, shift);
             const __mmask16 hit = _mm512_mask_cmplt_epu32_mask(
                 _mm512_mask_cmplt_epu32_mask(inRow & ~near, col, colsV), row, rowsV);
             if (hit != 0) {
                 // A 4-byte word that ends inside the row holds the pixel: the word at column
                 // min(col, W - 4), shifted right by the remaining columns.
                 const __m512i word = _mm512_min_epi32(col, lastWord);
-                const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
+                const __m512i bits = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
                 __m512i px;
                 if constexpr (kRows == Rows::Strided) {
                     const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, strideV), word);
@@ -86,7 +86,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
                                                                     addrB, nullptr, 1);
                     px = _mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1);
                 }
-                __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srlv_epi32(px, shift));
+                __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srlv_epi32(px, bits));
                 // Keeps the narrowing in a register: VPMOVDB straight to memory is slow on some
                 // processors.
                 asm("" : "+v"(bytes));
@@ -104,7 +104,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
 } // namespace
 
 void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.f.usable) {
+    if (g.cols < 4 || !g.fx.usable) {
         RotatePortable(g, src, dst);
         return;
     }

@@ -86,7 +86,41 @@ Band<T> MakeBand(const SinCos& sc, std::int32_t rows, std::int32_t cols) {
     return b;
 }
 
+// See "Fixed point" above.
+FixedBand MakeFixedBand(const SinCos& sc, std::int32_t rows, std::int32_t cols) {
+    FixedBand b{};
+    const long double hc = rows / 2, wc = cols / 2;
+    const long double m = hc > wc ? hc : wc;
+    // Bound on |U + W/2 + 1/2 + beta| and |V + H/2 + 1/2 + beta| over the lanes of a row,
+    // including up to 16 lanes past its end.
+    const long double z = (m + 16) * (std::fabs(sc.cos) + std::fabs(sc.sin)) + m + 2;
+    int shift = 0;
+    while (shift < 30 && std::ldexp(z, shift + 1) < 0x1p31L) ++shift;
+    const std::int64_t e = static_cast<std::int64_t>(m) + 3; // error bound, in units 2^-shift
+    const std::int64_t bias = 2 * e, threshold = 3 * e + 1;
+    // The band must be narrow beside the unit, and the bias must keep the sums in range.
+    if (shift < 12 || threshold > (std::int64_t{1} << (shift - 4)) ||
+        std::ldexp(z, shift) + bias >= 0x1p31L)
+        return b;
+    b.shift = shift;
+    b.cos = static_cast<std::int32_t>(std::lrint(std::ldexp(sc.cos, shift)));
+    b.sin = static_cast<std::int32_t>(std::lrint(std::ldexp(sc.sin, shift)));
+    b.bias = static_cast<std::int32_t>(bias);
+    b.threshold = static_cast<std::uint32_t>(threshold);
+    b.usable = true;
+    return b;
+}
+
 } // namespace
+
+void FixedRowSums(const GuardedSetup& g, std::int32_t r, std::int32_t& u, std::int32_t& v) {
+    const long double y = r + 1 - g.rows + g.hc;
+    const long double scale = static_cast<long double>(std::int64_t{1} << g.fx.shift); // exact
+    const long double su = (y * g.sinL + (g.wc + 0.5L)) * scale;
+    const long double sv = (y * g.cosL + (g.hc + 0.5L)) * scale;
+    u = static_cast<std::int32_t>(static_cast<std::int64_t>(su)) + g.fx.bias;
+    v = static_cast<std::int32_t>(static_cast<std::int64_t>(sv)) + g.fx.bias;
+}
 
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& g) {
     constexpr std::int32_t kMaxCount = std::int32_t{1} << 28;
@@ -100,6 +134,7 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
     g.cosL = sc.cos;
     g.d = MakeBand<double>(sc, rows, cols);
     g.f = MakeBand<float>(sc, rows, cols);
+    g.fx = MakeFixedBand(sc, rows, cols);
     return g.d.usable;
 }
 
@@ -130,8 +165,9 @@ Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
     Clip(g.d.cos, ku, -2.0, g.cols + 2.0, xMin, xMax);
     Clip(-g.d.sin, kv, -2.0, g.rows + 2.0, xMin, xMax);
     if (xMax < xMin) return Span{0, 0};
-    const auto begin = static_cast<std::int32_t>(std::floor(xMin - x0)) - 1;
-    const auto end = static_cast<std::int32_t>(std::ceil(xMax - x0)) + 2;
+    // Truncation is within 1 of floor and of ceil, which the extra column on each side covers.
+    const auto begin = static_cast<std::int32_t>(xMin - x0) - 2;
+    const auto end = static_cast<std::int32_t>(xMax - x0) + 3;
     return Span{begin < 0 ? 0 : begin, end > g.cols ? g.cols : end};
 }
 

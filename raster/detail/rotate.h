@@ -51,6 +51,17 @@ struct Band {
     bool usable; // false when the band cannot be made narrow enough at this size
 };
 
+// The guard band in 32-bit fixed point with `shift` fraction bits: cos and sin scaled by
+// 2^shift, the bias b added to both sums, and the threshold on the fraction bits. Row constants
+// come from FixedRowSums. See RotateBmp.cpp.
+struct FixedBand {
+    std::int32_t shift;
+    std::int32_t cos, sin;
+    std::int32_t bias;
+    std::uint32_t threshold;
+    bool usable;
+};
+
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
 struct GuardedSetup {
     std::int32_t rows, cols; // H and W
@@ -58,7 +69,12 @@ struct GuardedSetup {
     long double sinL, cosL;  // the sine and cosine of the exact form
     Band<double> d;          // for double lanes
     Band<float> f;           // for float lanes
+    FixedBand fx;            // for 32-bit fixed-point lanes
 };
+
+// The fixed-point sums of row r at x = 0: (y*sin + W/2 + 1/2) and (y*cos + H/2 + 1/2), scaled by
+// 2^shift and truncated, plus the bias.
+void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int32_t& u, std::int32_t& v);
 // Fills setup; false when not even the double band can be made narrow enough (sizes above
 // 2^28). The float band is usable up to about 2^20 rows and columns.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
