@@ -35,6 +35,10 @@ public:
     bool Visible() const { return visible_; }
     virtual void SetVisible(bool visible);
 
+    // A disabled control takes no input: a disabled button cannot be clicked by the user.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
 
@@ -50,7 +54,7 @@ public:
     // The toolkit side, for the platform and for tests; null before the widget exists.
     TControlHandle* Handle() const { return handle_.get(); }
 
-    // Left, Top, Width, Height, Visible.
+    // Left, Top, Width, Height, Visible, Enabled.
     bool ReadProperty(const TPropertyReader& reader) override;
 
 protected:
@@ -72,5 +76,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool visible_ = true;
+    bool enabled_ = true;
     std::string caption_;
 };

@@ -24,6 +24,7 @@ void TControl::WidgetCreated() {
         w->setParent(WidgetOf(parent_));
         w->setVisible(visible_);
     }
+    w->setEnabled(enabled_);
 }
 
 void TControl::SetLeft(int left) {
@@ -92,6 +93,12 @@ void TControl::SetParent(TControl* parent) {
     }
 }
 
+void TControl::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (QWidget* w = WidgetOf(this)) w->setEnabled(enabled_);
+}
+
 void TControl::Invalidate() {
     if (QWidget* w = WidgetOf(this)) w->update();
 }
@@ -103,6 +110,7 @@ bool TControl::ReadProperty(const TPropertyReader& r) {
         {"Width", [](TControl& c, const TPropertyReader& r) { c.SetWidth(r.Integer()); }},
         {"Height", [](TControl& c, const TPropertyReader& r) { c.SetHeight(r.Integer()); }},
         {"Visible", [](TControl& c, const TPropertyReader& r) { c.SetVisible(r.Boolean()); }},
+        {"Enabled", [](TControl& c, const TPropertyReader& r) { c.SetEnabled(r.Boolean()); }},
     };
     return table.Apply(*this, r);
 }

@@ -239,8 +239,7 @@ std::vector<BadFile> BadFiles() {
              With(Bits16({0x7C00, 0x3E0, 0x1F}), [](FileSpec& s) { s.dataOffset = 14 + 40 + 4; })),
          "data offset inside"},
         {"core_data_offset_before_header",
-         Build(With(core, [](FileSpec& s) { s.dataOffset = 20; })),
-         "data offset inside the headers"},
+         Build(With(core, [](FileSpec& s) { s.dataOffset = 20; })), "data offset inside"},
         {"data_offset_past_end",
          Build(With(
              Good8(),

@@ -16,6 +16,10 @@
 namespace fs = std::filesystem;
 
 class DemoTest : public WindowTest {
+public:
+    // What the window shows, as the user sees it.
+    static QImage Screen() { return WidgetOf(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -71,9 +75,6 @@ protected:
         }
         return frames;
     }
-
-    // What the window shows, as the user sees it.
-    static QImage Screen() { return WidgetOf(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     std::vector<std::string> errors;
     std::vector<std::vector<std::uint8_t>> frames;

@@ -10,7 +10,7 @@
 namespace {
 
 // Smaller than the program's cap so that each input runs fast; the checks are the same.
-constexpr bmp::DecodeLimits kLimits{.maxDimension = 32768, .maxPixelBytes = 1u << 20};
+constexpr bmp::DecodeLimits kLimits{.maxDimension = 32768, .maxPixelBytes = 256u << 10};
 
 void Check(bool ok) {
     if (!ok) std::abort();

@@ -83,6 +83,18 @@ TEST_P(RotatePathTest, RowsAnywhereAndInEitherOrder) {
     }
 }
 
+// Long rows or columns narrow the guard bands: the vector paths' fixed point has fewer fraction
+// bits and more lanes near a boundary, and beyond some length hands over to the portable path.
+TEST_P(RotatePathTest, LongRowsAndColumns) {
+    for (auto [rows, cols] : {std::pair{3, 5000}, std::pair{5000, 3}, std::pair{2, 70001},
+                              std::pair{70001, 1}, std::pair{1000, 1000}}) {
+        for (double angle : {0.3, 2.0, -1.2}) {
+            SCOPED_TRACE(Describe(rows, cols, angle));
+            ASSERT_EQ(Compare(rows, cols, angle), "");
+        }
+    }
+}
+
 TEST_P(RotatePathTest, DemoAngles) {
     for (double a = 0; a < 6.283185307179586; a += 0.261799) {
         SCOPED_TRACE(Describe(400, 400, a));

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -41,9 +41,16 @@ private:
                 dialog->reject();
                 return;
             }
-            if (edit) edit->setText(QString::fromStdString(*answer_));
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(edit ? static_cast<QWidget*>(edit) : dialog, &press);
+            // Type as a user would: with the name box focused the dialog drops the
+            // pre-filled selection and takes the typed name.
+            dialog->activateWindow();
+            QTest::qWaitForWindowActive(dialog);
+            if (edit) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromStdString(*answer_));
+            }
+            QTest::keyClick(edit ? static_cast<QWidget*>(edit) : dialog, Qt::Key_Return);
         });
     }
 

@@ -131,6 +131,7 @@ TEST_F(FontAngle, AFontWithoutHandleGetsOneThenTurns) {
 
 TEST_F(FontAngle, FailedCreationLeavesTheDefaultFont) {
     canvas()->Font()->SetHeight(-40);
+    canvas()->Font()->Handle(); // made before the failure is armed: only the turned one fails
     GdiFailNextCreation(GdiKind::Font);
     control.SetFontAngle(canvas(), 900);
     EXPECT_EQ(canvas()->Font()->Name(), TFont::DefaultName);
