@@ -181,7 +181,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name + run.run_name.args;
+            const std::string name = run.run_name.function_name +
+                                     (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             // Time per call for RotateBmp, per block for the byte routines, in nanoseconds.
             const auto perCall = run.counters.find("per_call");
             const double ns = perCall != run.counters.end()

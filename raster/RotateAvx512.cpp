@@ -1,4 +1,4 @@
-// RotateBmp in 16 float lanes with AVX-512 (F, DQ, BW, VL), 16 destination pixels a step, with
+// RotateBmp in 16 fixed-point lanes with AVX-512 (F, BW, VL), 16 destination pixels a step, with
 // the guard band argued in RotateBmp.cpp. This file is built with the AVX-512 flags and is only
 // called after the processor has been checked, so it includes nothing with inline functions but
 // the intrinsics.

@@ -9,48 +9,49 @@
 namespace raster::detail {
 
 /*
- * Guarded evaluation in double or float lanes
- * -------------------------------------------
+ * Guarded evaluation
+ * ------------------
  * The exact form rounds U = RN64(RN64(x*c) + RN64(y*s)) to the nearest integer, ties to even, where
  * c and s are the long double cosine and sine and RN64 rounds to a 64-bit significand; likewise
- * V = RN64(RN64(y*c) - RN64(x*s)). A guarded path works in a binary floating-point type of p
- * significand bits (p = 53 for double, 24 for float) with round to nearest, RN, and u = 2^-p:
+ * V = RN64(RN64(y*c) - RN64(x*s)). The source column is W/2 + [U], the source row H/2 + [V].
  *
+ * A guarded path computes an approximation U' of U + Bu, where Bu = W/2 + 1/2 + beta with a small
+ * beta > 0, and knows a bound e with |U' - (U + Bu)| <= e' < e. Write T = U + W/2 + 1/2; for an
+ * integer n, floor(T) = n with T not an integer means U in (n - W/2 - 1/2, n - W/2 + 1/2), so
+ * W/2 + [U] = n. The path takes n = floor(U') and the fraction g = U' - n, both exact, and
+ * requires beta >= e and a threshold G >= beta + e. If g >= G then
+ *     T >= U' - beta - e' > n + G - beta - e >= n   and   T <= U' - beta + e' < n + 1 - beta + e'
+ *     < n + 1,
+ * so T lies strictly inside (n, n + 1) and n is the exact source column. Every lane with g < G in
+ * either sum is recomputed in long double by the exact form: that covers all sums within e of a
+ * rounding boundary k + 1/2, and the ties exactly at k + 1/2, which the exact form rounds to even.
+ * V' is handled alike with H/2 and c, s swapped. In the bounds below M = max(W/2, H/2), so |x| and
+ * |y| are at most M, and A = |x||c| + |y||s|; U itself is within (2 + 2^-64) 2^-64 A of x*c + y*s.
+ *
+ * Double lanes (the portable path), u = 2^-53, RN rounding to double:
  *     cd = RN(c), sd = RN(s)                          once per call, each rounded once from c, s
- *     Ku = RN(RN(y*sd) + Bu), Kv = RN(RN(y*cd) + Bv)  once per row
- *     U' = RN(x*cd + Ku)   (one FMA, or RN(RN(x*cd) + Ku) without one)
- *     V' = RN(Kv - x*sd)   (likewise)
+ *     Ku = RN(RN(y*sd) + Bu), Kv = RN(RN(y*cd) + Bv)  once per row, Bu = RN(W/2 + 1/2 + 2e)
+ *     U' = RN(RN(x*cd) + Ku), V' = RN(Kv - RN(x*sd))  per pixel (a fused multiply-add only
+ *                                                     drops one of the roundings)
+ * With Z = A + M + 1 >= |x*cd|, |Ku|, |U'|, each of the four roundings and the two differences
+ * x(cd - c), y(sd - s) costs at most uZ(1+u)^3, and A <= Z, so e' < 6.01 uZ; the setup takes e =
+ * 8uZ and beta = Bu - (W/2 + 1/2), exact by Sterbenz's lemma, and checks beta >= e.
  *
- * with Bu = RN(W/2 + 1/2 + d), Bv = RN(H/2 + 1/2 + d), d > 0. Write beta = Bu - (W/2 + 1/2), taken
- * exactly, and T = U + W/2 + 1/2. For an integer n, floor(T) = n with T not an integer means
- * U in (n - W/2 - 1/2, n - W/2 + 1/2), so W/2 + [U] = n, the source column.
+ * Fixed point (the AVX2 and AVX-512 paths), 32-bit integers with F fraction bits:
+ *     C = round(c 2^F), S = round(s 2^F)                  once per call, |C - c 2^F| <= 1/2
+ *     Ku = trunc((y*s + W/2 + 1/2) 2^F) + b               once per row, in long double, and
+ *     Kv = trunc((y*c + H/2 + 1/2) 2^F) + b               b = 2E, beta = b 2^-F
+ *     U'2^F = Ku + x*C, V'2^F = Kv - x*S                  exact integers, per pixel
+ * The error of U' against U + Bu is below 2^-F (the truncation) + 2^-62 Z (the long double row
+ * constant and U against x*c + y*s) + |x| 2^-F/2 (C against c), under (M + 2) 2^-F because
+ * Z 2^F < 2^31; E = M + 3 units of 2^-F, G = 3E + 1 units. F is the largest that keeps every sum
+ * of a row, 16 lanes beyond its end included, below 2^31 in magnitude; floor and fraction are
+ * then an arithmetic shift and a mask.
  *
- * Error of U' against T + beta = U + Bu. Let M = max(W/2, H/2), so |x| <= M and |y| <= M, and
- * A = |x||c| + |y||s| <= M(|c| + |s|) <= M(|cd| + |sd|)(1 + u); Z = A + M + 1 bounds |x*cd|,
- * |Ku| and |U'| (d < 1/2). Each rounding costs at most u times the magnitude rounded:
- *     cd against c, times x:      u|x||c|  <= uZ
- *     sd against s, times y:      u|y||s|  <= uZ
- *     RN(y*sd):                   u|y*sd|  <= uZ(1+u)
- *     RN(... + Bu):               u|Ku|    <= uZ(1+u)^2
- *     RN(x*cd) (without FMA):     u|x*cd|  <= uZ(1+u)
- *     the final sum:              u|U'|    <= uZ(1+u)^3
- *     U against x*c + y*s:        (2 + 2^-64) 2^-64 A
- * so |U' - (T + beta)| <= e' < 6.01 uZ. The same holds for V' with H/2 and c, s swapped. The
- * setup takes e = 8uZ > e', d = 2e, and checks beta >= e for both sums (this fails only when W/2
- * or H/2 is so large that ulp(Bu) swallows d), then a threshold G >= beta + e.
- *
- * The test. Let n = floor(U') and g = U' - n, computed exactly (both lie within 1 of U'). If
- * g >= G then T >= U' - beta - e' > n + G - beta - e >= n, and T <= U' - beta + e' < n + 1 - beta
- * + e' < n + 1, so T lies strictly inside (n, n + 1) and n is the exact source column. Every lane
- * with g < G in either sum is recomputed in long double by the exact form: that covers all sums
- * within e of a rounding boundary k + 1/2, and the ties exactly at k + 1/2, which the exact form
- * rounds to even. Nothing is assumed of the lane arithmetic but IEEE round to nearest, and the
- * bound holds whether the compiler or the code fuses a multiply and an add or not.
- *
- * At 400 x 400, G is about 1e-12 in double (a lane falls into the band once in many frames) and
- * about 7e-4 in float (about one pixel in 700, each recomputed on its own). At angles whose sine
- * or cosine is within G of a fraction with a small power-of-two denominator whole lines of pixels
- * fall into the band; they are slower, and still exact.
+ * At 400 x 400 the double band is about 1e-12 wide and the fixed-point band about 3e-4 (F = 21):
+ * on ordinary angles the exact form recomputes about one pixel in 1,700. At angles whose sine or
+ * cosine lies within the band of a fraction with a small power-of-two denominator whole lines of
+ * pixels fall into it; they are slower, and still exact.
  */
 namespace {
 
@@ -133,7 +134,6 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
     g.sinL = sc.sin;
     g.cosL = sc.cos;
     g.d = MakeBand<double>(sc, rows, cols);
-    g.f = MakeBand<float>(sc, rows, cols);
     g.fx = MakeFixedBand(sc, rows, cols);
     return g.d.usable;
 }
@@ -212,11 +212,11 @@ bool PathAvailable(RotatePath path) {
 #if defined(RASTER_HAVE_X86_PATHS)
     case RotatePath::Avx2:
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return __builtin_cpu_supports("avx2");
     case RotatePath::Avx512:
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
 #else
     case RotatePath::Avx2:
     case RotatePath::Avx512:

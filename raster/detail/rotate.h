@@ -18,8 +18,8 @@ SinCos AngleSinCos(double angle);
 enum class RotatePath {
     Exact,    // long double per pixel, in visiting order; also the path for aliased memory
     Portable, // double per pixel with a guard band, long double near rounding boundaries
-    Avx2,     // float lanes with their own band, AVX2 + FMA, 8 pixels a step
-    Avx512,   // float lanes with their own band, AVX-512 F/DQ/BW/VL, 16 pixels a step
+    Avx2,     // 32-bit fixed-point lanes with their own band, AVX2, 8 pixels a step
+    Avx512,   // the same with AVX-512 F/BW/VL, 16 pixels a step
 };
 inline constexpr RotatePath kAllPaths[] = {RotatePath::Exact, RotatePath::Portable,
                                            RotatePath::Avx2, RotatePath::Avx512};
@@ -40,8 +40,8 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc);
 
-// The constants of a guard band in lanes of type T (double or float): sine and cosine rounded
-// once from long double, the biases W/2 + 1/2 + beta and H/2 + 1/2 + beta, and the threshold
+// The constants of a guard band in lanes of type T (double): sine and cosine rounded once from
+// long double, the biases W/2 + 1/2 + beta and H/2 + 1/2 + beta, and the threshold
 // below which a lane's fraction sends it to the exact form. See RotateBmp.cpp.
 template <class T>
 struct Band {
@@ -68,7 +68,6 @@ struct GuardedSetup {
     std::int32_t hc, wc;     // H/2 and W/2
     long double sinL, cosL;  // the sine and cosine of the exact form
     Band<double> d;          // for double lanes
-    Band<float> f;           // for float lanes
     FixedBand fx;            // for 32-bit fixed-point lanes
 };
 
@@ -76,7 +75,8 @@ struct GuardedSetup {
 // 2^shift and truncated, plus the bias.
 void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int32_t& u, std::int32_t& v);
 // Fills setup; false when not even the double band can be made narrow enough (sizes above
-// 2^28). The float band is usable up to about 2^20 rows and columns.
+// 2^28). The fixed-point band is usable up to about 2^15 rows and columns; beyond, the AVX2 and
+// AVX-512 paths hand over to the portable one.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
 
 // True when the rows lie one stride apart (either direction) and every row's bytes lie within
