@@ -278,19 +278,15 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
     }
 
     // The colour table: 4-byte entries, as many as the header says (0: the bit count's range);
-    // the core header has 3-byte entries, 2^bpp of them unless the data starts sooner.
+    // a core header always has the whole range, in 3-byte entries.
     const std::uint32_t range = image.bitsPerPixel <= 8 ? 1u << image.bitsPerPixel : 0;
-    std::uint64_t entries = 0;
-    std::uint64_t entrySize = 4;
-    if (headerSize == kCoreHeaderSize) {
-        entrySize = 3;
-        if (dataOffset > file.size()) Invalid("data offset past the end of the file");
-        if (dataOffset < tableStart) Invalid("data offset inside the headers");
-        entries = std::min<std::uint64_t>(range, (dataOffset - tableStart) / entrySize);
-    } else {
+    std::uint64_t entries = range;
+    std::uint64_t entrySize = 3;
+    if (headerSize != kCoreHeaderSize) {
+        entrySize = 4;
         if (h.coloursUsed > 256) Invalid("colour count over 256");
         if (range != 0 && h.coloursUsed > range) Invalid("colour count over the bit count's range");
-        entries = h.coloursUsed != 0 ? h.coloursUsed : range;
+        if (h.coloursUsed != 0) entries = h.coloursUsed;
     }
     const std::uint64_t tableEnd = tableStart + entries * entrySize;
     if (tableEnd > file.size()) Invalid("truncated colour table");

@@ -11,7 +11,8 @@
 //   1, 4, 8, 24 bits per pixel uncompressed; 16 and 32 uncompressed or with bit fields;
 //   8-bit RLE8 and 4-bit RLE4;
 //   bottom-up files and, for uncompressed and bit-field files, top-down ones (negative height);
-//   colour tables shorter than the bit count allows (the missing entries are black).
+//   colour tables shorter than the bit count allows (the missing entries are black), except
+//   after a 12-byte header, whose table always has 2^bpp entries.
 // Not accepted: other compressions (JPEG, PNG, Huffman, alpha bit fields), planes other than 1,
 // and files whose pixel data or RLE stream are incomplete.
 #pragma once
@@ -95,15 +96,18 @@ struct BmpImage {
     // How the file stored the picture. The writer ignores these: it always writes bottom-up,
     // uncompressed (or bit fields), with the whole colour table.
     bool topDown = false;            // rows were stored top row first
-    std::uint32_t coloursInFile = 0; // colour-table entries the file supplied
+    std::uint32_t coloursInFile = 0; // colour-table entries the file supplied (1/4/8 bits)
     Compression fileCompression = Compression::Rgb;
 };
 
-// Caps on what a file may make the reader allocate.
+// Caps on what a file may make the reader allocate. Every check is made before the pixel
+// buffer is allocated, so a file claiming more than this costs nothing.
 struct DecodeLimits {
     std::int32_t maxDimension = 32768;          // width and height each at most this
     std::uint64_t maxPixelBytes = 256ull << 20; // stride * height at most this (256 MiB)
-    std::uint64_t maxFileBytes = 512ull << 20;  // ReadBmpFile refuses larger files (512 MiB)
+    // ReadBmpFile refuses larger files before reading them (272 MiB): room for the largest
+    // picture under the pixel cap, its headers, and the few percent an RLE stream may add.
+    std::uint64_t maxFileBytes = 272ull << 20;
 };
 
 // The bytes per row of a picture of the given width and bit count, or 0 when that is not

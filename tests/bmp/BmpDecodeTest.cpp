@@ -223,8 +223,10 @@ std::vector<BadFile> BadFiles() {
         {"truncated_bit_fields", Cut(Build(Bits16({0x7C00, 0x3E0, 0x1F})), 14 + 40 + 8),
          "truncated bit fields"},
         {"truncated_colour_table", Cut(good8, 14 + 40 + 100), "truncated colour table"},
-        {"truncated_core_colour_table", Cut(Build(core), 14 + 12 + 100),
-         "data offset past the end"},
+        {"truncated_core_colour_table", Cut(Build(core), 14 + 12 + 100), "truncated colour table"},
+        // A core header's table always has 2^bpp entries.
+        {"core_short_table", Build(With(core, [](FileSpec& s) { s.colours = Table(255); })),
+         "data offset inside"},
         {"truncated_pixel_data", Cut(good8, good8.size() - 1), "truncated pixel data"},
         {"truncated_pixel_data_24",
          Build(With(Claim(3, 2, 24), [](FileSpec& s) { s.data = V(23, 0); })),
