@@ -37,15 +37,15 @@ template <Rows kRows>
 void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                 std::int32_t stride) {
     const std::int32_t rows = g.rows, cols = g.cols;
-    const int shift = g.fx.shift;
+    const int shift = g.fx32.shift;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i cosV = _mm256_set1_epi32(g.fx.cos);
-    const __m256i sinV = _mm256_set1_epi32(g.fx.sin);
-    const __m256i stepU = _mm256_set1_epi32(8 * g.fx.cos);
-    const __m256i stepV = _mm256_set1_epi32(8 * g.fx.sin);
+    const __m256i cosV = _mm256_set1_epi32(g.fx32.cos);
+    const __m256i sinV = _mm256_set1_epi32(g.fx32.sin);
+    const __m256i stepU = _mm256_set1_epi32(8 * g.fx32.cos);
+    const __m256i stepV = _mm256_set1_epi32(8 * g.fx32.sin);
     const __m256i fractionMask = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
     // Fractions are below 2^31, so a signed comparison with the threshold is the unsigned one.
-    const __m256i band = _mm256_set1_epi32(static_cast<std::int32_t>(g.fx.threshold));
+    const __m256i band = _mm256_set1_epi32(static_cast<std::int32_t>(g.fx32.threshold));
     const __m256i colsV = _mm256_set1_epi32(cols);
     const __m256i rowsV = _mm256_set1_epi32(rows);
     const __m256i lastWord = _mm256_set1_epi32(cols - 4);
@@ -127,7 +127,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
 } // namespace
 
 void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.fx.usable) {
+    if (g.cols < 4 || !g.fx32.usable) {
         RotatePortable(g, src, dst);
         return;
     }

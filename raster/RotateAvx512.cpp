@@ -23,14 +23,14 @@ template <Rows kRows>
 void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                 std::int32_t stride) {
     const std::int32_t rows = g.rows, cols = g.cols;
-    const int shift = g.fx.shift;
+    const int shift = g.fx32.shift;
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i cosV = _mm512_set1_epi32(g.fx.cos);
-    const __m512i sinV = _mm512_set1_epi32(g.fx.sin);
-    const __m512i stepU = _mm512_set1_epi32(16 * g.fx.cos);
-    const __m512i stepV = _mm512_set1_epi32(16 * g.fx.sin);
+    const __m512i cosV = _mm512_set1_epi32(g.fx32.cos);
+    const __m512i sinV = _mm512_set1_epi32(g.fx32.sin);
+    const __m512i stepU = _mm512_set1_epi32(16 * g.fx32.cos);
+    const __m512i stepV = _mm512_set1_epi32(16 * g.fx32.sin);
     const __m512i fractionMask = _mm512_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
-    const __m512i band = _mm512_set1_epi32(static_cast<std::int32_t>(g.fx.threshold));
+    const __m512i band = _mm512_set1_epi32(static_cast<std::int32_t>(g.fx32.threshold));
     const __m512i colsV = _mm512_set1_epi32(cols);
     const __m512i rowsV = _mm512_set1_epi32(rows);
     const __m512i lastWord = _mm512_set1_epi32(cols - 4);
@@ -104,7 +104,7 @@ void RotateRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
 } // namespace
 
 void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.fx.usable) {
+    if (g.cols < 4 || !g.fx32.usable) {
         RotatePortable(g, src, dst);
         return;
     }

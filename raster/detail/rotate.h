@@ -17,7 +17,7 @@ SinCos AngleSinCos(double angle);
 
 enum class RotatePath {
     Exact,    // long double per pixel, in visiting order; also the path for aliased memory
-    Portable, // double per pixel with a guard band, long double near rounding boundaries
+    Portable, // 64-bit fixed point per pixel with a guard band, long double near its boundaries
     Avx2,     // 32-bit fixed-point lanes with their own band, AVX2, 8 pixels a step
     Avx512,   // the same with AVX-512 F/BW/VL, 16 pixels a step
 };
@@ -40,43 +40,35 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc);
 
-// The constants of a guard band in lanes of type T (double): sine and cosine rounded once from
-// long double, the biases W/2 + 1/2 + beta and H/2 + 1/2 + beta, and the threshold
-// below which a lane's fraction sends it to the exact form. See RotateBmp.cpp.
-template <class T>
-struct Band {
-    T sin, cos;
-    T biasU, biasV;
-    T threshold;
-    bool usable; // false when the band cannot be made narrow enough at this size
-};
-
-// The guard band in 32-bit fixed point with `shift` fraction bits: cos and sin scaled by
-// 2^shift, the bias b added to both sums, and the threshold on the fraction bits. Row constants
-// come from FixedRowSums. See RotateBmp.cpp.
+// The guard band in fixed point, integers of type Int with `shift` fraction bits: cos and sin
+// scaled by 2^shift, the bias added to both sums, and the threshold on the fraction bits. Row
+// constants come from FixedRowSums. See RotateBmp.cpp.
+template <class Int>
 struct FixedBand {
-    std::int32_t shift;
-    std::int32_t cos, sin;
-    std::int32_t bias;
-    std::uint32_t threshold;
-    bool usable;
+    int shift;
+    Int cos, sin;
+    Int bias;
+    Int threshold;
+    bool usable; // false when the band cannot be made narrow enough at this size
 };
 
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
 struct GuardedSetup {
-    std::int32_t rows, cols; // H and W
-    std::int32_t hc, wc;     // H/2 and W/2
-    long double sinL, cosL;  // the sine and cosine of the exact form
-    Band<double> d;          // for double lanes
-    FixedBand fx;            // for 32-bit fixed-point lanes
+    std::int32_t rows, cols;      // H and W
+    std::int32_t hc, wc;          // H/2 and W/2
+    long double sinL, cosL;       // the sine and cosine of the exact form
+    FixedBand<std::int64_t> fx64; // for the portable path
+    FixedBand<std::int32_t> fx32; // for 32-bit vector lanes
 };
 
 // The fixed-point sums of row r at x = 0: (y*sin + W/2 + 1/2) and (y*cos + H/2 + 1/2), scaled by
 // 2^shift and truncated, plus the bias.
+void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int64_t& u, std::int64_t& v);
 void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int32_t& u, std::int32_t& v);
-// Fills setup; false when not even the double band can be made narrow enough (sizes above
-// 2^28). The fixed-point band is usable up to about 2^15 rows and columns; beyond, the AVX2 and
-// AVX-512 paths hand over to the portable one.
+
+// Fills setup; false when not even the 64-bit band can be made narrow enough (sizes above 2^26,
+// which then take the exact path). The 32-bit band is usable up to about 2^15 rows and columns;
+// beyond, the AVX2 and AVX-512 paths hand over to the portable one.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
 
 // True when the rows lie one stride apart (either direction) and every row's bytes lie within
