@@ -44,7 +44,10 @@ private:
             // Type as a user would: with the name box focused the dialog drops the
             // pre-filled selection and takes the typed name.
             dialog->activateWindow();
-            QTest::qWaitForWindowActive(dialog);
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                dialog->reject(); // never hang: the test then sees no name taken
+                return;
+            }
             if (edit) {
                 edit->setFocus();
                 edit->selectAll();
