@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(RASTER_BENCH_OPENCV)
@@ -139,41 +141,41 @@ void PrintOpenCvAgreement() {
 }
 #endif
 
-// Byte blocks: the demo's 400 x 400 bitmap (in cache) and a 2048 x 2048 one (beyond it).
-void BM_ClearBmp(benchmark::State& state) {
+// Byte blocks: the demo's 400 x 400 bitmap (in cache) and a 2048 x 2048 one (beyond it). Each
+// iteration times the routine and memset of the same bytes with the same value back to back, so
+// that both see the same load on the machine; the counters give each one's time per call and
+// the throughput ratio routine / memset.
+template <bool kClear>
+void BM_BlockVsMemset(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const int side = static_cast<int>(state.range(0));
+    const std::uint8_t value = kClear ? 0 : 0x5A;
     Block b(side, side, 1);
+    Clock::duration routine{}, plain{};
     for (auto _ : state) {
-        ClearBmp(b.table.data(), static_cast<std::uint32_t>(side), side);
-        benchmark::DoNotOptimize(b.bytes.data());
+        const auto t0 = Clock::now();
+        if constexpr (kClear)
+            ClearBmp(b.table.data(), static_cast<std::uint32_t>(side), side);
+        else
+            FillBmp(b.table.data(), static_cast<std::uint32_t>(side),
+                    static_cast<std::uint32_t>(side), value);
         benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
-}
-void BM_FillBmp(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    Block b(side, side, 1);
-    for (auto _ : state) {
-        FillBmp(b.table.data(), static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side),
-                0x5A);
-        benchmark::DoNotOptimize(b.bytes.data());
+        const auto t1 = Clock::now();
+        std::memset(b.bytes.data(), value, b.bytes.size());
         benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        routine += t1 - t0;
+        plain += t2 - t1;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["routine_ns"] = std::chrono::duration<double, std::nano>(routine).count() / n;
+    state.counters["memset_ns"] = std::chrono::duration<double, std::nano>(plain).count() / n;
+    state.counters["vs_memset"] = std::chrono::duration<double>(plain).count() /
+                                  std::chrono::duration<double>(routine).count();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * side * side);
 }
-void BM_Memset(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    Block b(side, side, 1);
-    for (auto _ : state) {
-        std::memset(b.bytes.data(), 0x5A, b.bytes.size());
-        benchmark::DoNotOptimize(b.bytes.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
-}
-BENCHMARK(BM_ClearBmp)->Arg(400)->Arg(2048);
-BENCHMARK(BM_FillBmp)->Arg(400)->Arg(2048);
-BENCHMARK(BM_Memset)->Arg(400)->Arg(2048);
+BENCHMARK_TEMPLATE(BM_BlockVsMemset, true)->Name("BM_ClearBmpVsMemset")->Arg(400)->Arg(2048);
+BENCHMARK_TEMPLATE(BM_BlockVsMemset, false)->Name("BM_FillBmpVsMemset")->Arg(400)->Arg(2048);
 
 // Collects the real time of every repetition per benchmark, then prints medians and ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -191,6 +193,8 @@ public:
                                         benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
             times_[name].push_back(ns);
+            if (const auto ratio = run.counters.find("vs_memset"); ratio != run.counters.end())
+                memsetRatio_[name].push_back(ratio->second.value);
             if (label_.count(name) == 0) label_[name] = run.report_label;
         }
         // Shows the aggregates (mean, median, stddev, cv) only; single runs when not repeated.
@@ -207,35 +211,41 @@ public:
         for (const auto& [name, t] : times_) {
             std::vector<double> s = t;
             std::sort(s.begin(), s.end());
+            if (memsetRatio_.count(name)) continue;
             std::printf("  %-28s %-9s %10.1f ns  (%.1f .. %.1f)", name.c_str(),
                         label_.at(name).c_str(), Median(name), s.front(), s.back());
             if (name.rfind("BM_Rotate", 0) == 0 && opencv > 0)
                 std::printf("   %.3f x OpenCV", Median(name) / opencv);
             std::printf("\n");
         }
-        if (opencv == 0) std::printf("  (built without OpenCV: no comparison)\n");
-        for (const char* side : {"/400", "/2048"}) {
-            const double memsetNs = Median(std::string("BM_Memset") + side);
-            for (const char* routine : {"BM_ClearBmp", "BM_FillBmp"}) {
-                const double ns = Median(routine + std::string(side));
-                if (ns > 0 && memsetNs > 0)
-                    std::printf("  %s%s throughput: %.2f x memset\n", routine, side, memsetNs / ns);
-            }
-        }
+#if defined(RASTER_BENCH_OPENCV)
+        if (opencv == 0) std::printf("  (OpenCV not measured in this run: no ratios)\n");
+#else
+        std::printf("  (built without OpenCV: no comparison)\n");
+#endif
+        for (const auto& [name, r] : memsetRatio_)
+            std::printf("  %-28s throughput %.2f x memset (min .. max %.2f .. %.2f)\n",
+                        name.c_str(), MedianOf(r), *std::min_element(r.begin(), r.end()),
+                        *std::max_element(r.begin(), r.end()));
     }
 
 private:
     double Median(const std::string& name) const {
         const auto it = times_.find(name);
-        if (it == times_.end() || it->second.empty()) return 0;
-        std::vector<double> s = it->second;
+        return it == times_.end() ? 0 : MedianOf(it->second);
+    }
+    static double MedianOf(std::vector<double> s) {
+        if (s.empty()) return 0;
         std::sort(s.begin(), s.end());
         const std::size_t n = s.size();
         return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
-    std::size_t Reps() const { return times_.empty() ? 0 : times_.begin()->second.size(); }
+    std::size_t Reps() const {
+        return times_.empty() ? 0 : times_.begin()->second.size();
+    }
 
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> memsetRatio_;
     std::map<std::string, std::string> label_;
 };
 
