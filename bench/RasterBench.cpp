@@ -121,6 +121,48 @@ void BM_OpenCvWarpAffine(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCvWarpAffine)->Unit(benchmark::kMicrosecond);
 
+// One path and OpenCV on the same picture and angle back to back, angle by angle, so that both
+// see the same load on the machine: the counter vs_opencv is the ratio of their times.
+void BM_RotateVsOpenCv(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto path = static_cast<raster::detail::RotatePath>(state.range(0));
+    state.SetLabel(raster::detail::PathName(path));
+    if (!raster::detail::PathAvailable(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    cv::setNumThreads(1);
+    Block src = DemoSource(), ours(kSide, kSide), theirs(kSide, kSide);
+    cv::Mat in(kSide, kSide, CV_8UC1, src.bytes.data());
+    cv::Mat out(kSide, kSide, CV_8UC1, theirs.bytes.data());
+    const auto angles = DemoAngles();
+    std::vector<cv::Mat> maps;
+    for (double a : angles) maps.push_back(InverseMap(a));
+    Clock::duration oursTime{}, theirsTime{};
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < angles.size(); ++i) {
+            const auto t0 = Clock::now();
+            raster::detail::RotateWithPath(path, src.table.data(), ours.table.data(), kSide, kSide,
+                                           angles[i]);
+            benchmark::ClobberMemory();
+            const auto t1 = Clock::now();
+            cv::warpAffine(in, out, maps[i], out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                           cv::BORDER_TRANSPARENT);
+            benchmark::ClobberMemory();
+            const auto t2 = Clock::now();
+            oursTime += t1 - t0;
+            theirsTime += t2 - t1;
+        }
+    }
+    state.counters["vs_opencv"] = std::chrono::duration<double>(oursTime).count() /
+                                  std::chrono::duration<double>(theirsTime).count();
+}
+BENCHMARK(BM_RotateVsOpenCv)
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Portable))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx2))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx512));
+
 // How often OpenCV's fixed-point map picks another source pixel than the closed form.
 void PrintOpenCvAgreement() {
     cv::setNumThreads(1);
@@ -193,8 +235,9 @@ public:
                                         benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
             times_[name].push_back(ns);
-            if (const auto ratio = run.counters.find("vs_memset"); ratio != run.counters.end())
-                memsetRatio_[name].push_back(ratio->second.value);
+            for (const char* counter : {"vs_memset", "vs_opencv"})
+                if (const auto ratio = run.counters.find(counter); ratio != run.counters.end())
+                    ratios_[name + " " + counter].push_back(ratio->second.value);
             if (label_.count(name) == 0) label_[name] = run.report_label;
         }
         // Shows the aggregates (mean, median, stddev, cv) only; single runs when not repeated.
@@ -211,7 +254,7 @@ public:
         for (const auto& [name, t] : times_) {
             std::vector<double> s = t;
             std::sort(s.begin(), s.end());
-            if (memsetRatio_.count(name)) continue;
+            if (ratios_.count(name + " vs_memset") || ratios_.count(name + " vs_opencv")) continue;
             std::printf("  %-28s %-9s %10.1f ns  (%.1f .. %.1f)", name.c_str(),
                         label_.at(name).c_str(), Median(name), s.front(), s.back());
             if (name.rfind("BM_Rotate", 0) == 0 && opencv > 0)
@@ -223,10 +266,15 @@ public:
 #else
         std::printf("  (built without OpenCV: no comparison)\n");
 #endif
-        for (const auto& [name, r] : memsetRatio_)
-            std::printf("  %-28s throughput %.2f x memset (min .. max %.2f .. %.2f)\n",
-                        name.c_str(), MedianOf(r), *std::min_element(r.begin(), r.end()),
+        std::printf("Measured back to back (median ratio, min .. max over the repetitions):\n");
+        for (const auto& [name, r] : ratios_) {
+            const bool memset = name.find("vs_memset") != std::string::npos;
+            std::printf("  %-36s %-9s %s %.3f  (%.3f .. %.3f)\n", name.c_str(),
+                        label_.at(name.substr(0, name.find(' '))).c_str(),
+                        memset ? "throughput x memset" : "time x OpenCV", MedianOf(r),
+                        *std::min_element(r.begin(), r.end()),
                         *std::max_element(r.begin(), r.end()));
+        }
     }
 
 private:
@@ -245,7 +293,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, std::vector<double>> memsetRatio_;
+    std::map<std::string, std::vector<double>> ratios_;
     std::map<std::string, std::string> label_;
 };
 
