@@ -31,7 +31,7 @@ bool PathAvailable(RotatePath path);
 RotatePath BestPath();
 
 // RotateBmp through one given path, which must be available. A path with a guard band falls back
-// to the exact path for sizes whose band would be too wide (above 2^28 rows or columns) and for
+// to the exact path for sizes whose band would be too wide (above 2^26 rows or columns) and for
 // source and destination rows that share memory.
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, double angle);
