@@ -1,0 +1,98 @@
+# Run by the test install_and_consume (cmake -P): installs BINARY_DIR into WORK_DIR/prefix,
+# checks what was installed, then builds and runs the consumer project against the prefix.
+cmake_minimum_required(VERSION 3.25)
+
+set(prefix ${WORK_DIR}/prefix)
+set(consumer_build ${WORK_DIR}/consumer-build)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${rc})")
+    endif()
+endfunction()
+
+set(config_args "")
+if(CONFIG)
+    set(config_args --config ${CONFIG})
+endif()
+run("cmake --install" ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} ${config_args})
+
+# --- What the prefix holds. ---
+set(problems "")
+foreach(file
+        bin/rotation-demo bin/showcase
+        share/ximage3/plim256b.bmp share/ximage3/color1.pal share/ximage3/day.pal
+        share/ximage3/greys.pal share/ximage3/warm.pal share/ximage3/rainbow.pal
+        lib/cmake/XImage3/XImage3Config.cmake lib/cmake/XImage3/XImage3ConfigVersion.cmake
+        lib/cmake/XImage3/XImage3Targets.cmake lib/cmake/XImage3/FormResource.cmake
+        lib/cmake/XImage3/EmbedFormResource.cmake
+        include/XImage3/ximage3/ximage3.h include/XImage3/raster/raster.h
+        include/XImage3/platform/bmp/BmpImage.h include/XImage3/platform/WinMain.h
+        include/XImage3/platform/FormResources.h)
+    if(NOT EXISTS ${prefix}/${file})
+        list(APPEND problems "missing ${file}")
+    endif()
+endforeach()
+file(GLOB_RECURSE libraries RELATIVE ${prefix} ${prefix}/lib*/libximage3*.a ${prefix}/lib*/libximage3*.so)
+list(LENGTH libraries library_count)
+if(NOT library_count EQUAL 6)
+    list(APPEND problems "expected the six libraries, found: ${libraries}")
+endif()
+
+# No header of the toolkit's side, none the class library calls private, none that reaches Qt.
+set(include_root ${prefix}/include/XImage3)
+if(EXISTS ${include_root}/platform/qt OR EXISTS ${include_root}/raster/detail)
+    list(APPEND problems "platform/qt or raster/detail installed")
+endif()
+file(GLOB source_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/bmp/*.h)
+foreach(header IN LISTS source_headers)
+    file(STRINGS ${SOURCE_DIR}/${header} private REGEX "Private to the class library" LIMIT_COUNT 1)
+    if(private AND EXISTS ${include_root}/${header})
+        list(APPEND problems "private header installed: ${header}")
+    endif()
+endforeach()
+file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*)
+foreach(header IN LISTS installed_headers)
+    file(STRINGS ${include_root}/${header} qt_lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q|qt|Qt)")
+    if(qt_lines)
+        list(APPEND problems "${header} includes Qt: ${qt_lines}")
+    endif()
+endforeach()
+if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "the installed tree is not as it should be:\n  ${text}")
+endif()
+
+# --- The consumer, against the prefix and nothing of this tree. ---
+set(configure_args -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DEXPECTED_PREFIX=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+if(CONFIG)
+    list(APPEND configure_args -DCMAKE_BUILD_TYPE=${CONFIG})
+endif()
+if(QT6_DIR)
+    list(APPEND configure_args -DQt6_DIR=${QT6_DIR})
+endif()
+run("configuring the consumer" ${CMAKE_COMMAND} ${configure_args})
+run("building the consumer" ${CMAKE_COMMAND} --build ${consumer_build} --parallel 2 ${config_args})
+
+find_program(consumer NAMES consumer PATHS ${consumer_build} ${consumer_build}/${CONFIG}
+             NO_DEFAULT_PATH REQUIRED)
+run("the consumer" ${consumer} ${prefix}/share/ximage3)
+
+# The installed programs start: without a display they say so and exit with 1 (with one
+# they would open their window and wait for the user).
+foreach(program rotation-demo showcase)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                --unset=QT_QPA_PLATFORM ${prefix}/bin/${program}
+        WORKING_DIRECTORY ${prefix}/share/ximage3
+        RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+    if(NOT rc EQUAL 1 OR NOT err MATCHES "no display available")
+        message(FATAL_ERROR "installed ${program}: exit ${rc}, ${err}")
+    endif()
+endforeach()
+message(STATUS "installed into ${prefix}; the consumer passed")
