@@ -120,7 +120,8 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
 // Opens the file read-only and decodes it. A file that cannot be opened, or is not a regular
 // file (a directory, a device), raises EFOpenError with the name exactly as passed; a file
-// larger than limits.maxFileBytes or not a valid bitmap raises EInvalidGraphic.
+// larger than limits.maxFileBytes or not a valid bitmap raises EInvalidGraphic; a read that
+// fails after the file was opened raises EReadError ("Stream read error").
 BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {});
 
 // Encodes an image as an uncompressed bottom-up file with a 40-byte header and rows padded to
