@@ -21,14 +21,24 @@ endif()
 run("cmake --install" ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} ${config_args})
 
 # --- What the prefix holds. ---
+# The library folder is lib, or lib64 or lib/<multiarch> where GNUInstallDirs chooses so.
 set(problems "")
+file(GLOB_RECURSE configs ${prefix}/XImage3Config.cmake)
+list(LENGTH configs config_count)
+if(NOT config_count EQUAL 1)
+    message(FATAL_ERROR "expected one XImage3Config.cmake under ${prefix}, found: ${configs}")
+endif()
+get_filename_component(package_dir ${configs} DIRECTORY)
+foreach(file XImage3ConfigVersion.cmake XImage3Targets.cmake FormResource.cmake
+             EmbedFormResource.cmake)
+    if(NOT EXISTS ${package_dir}/${file})
+        list(APPEND problems "missing ${file} beside XImage3Config.cmake")
+    endif()
+endforeach()
 foreach(file
         bin/rotation-demo bin/showcase
         share/ximage3/plim256b.bmp share/ximage3/color1.pal share/ximage3/day.pal
         share/ximage3/greys.pal share/ximage3/warm.pal share/ximage3/rainbow.pal
-        lib/cmake/XImage3/XImage3Config.cmake lib/cmake/XImage3/XImage3ConfigVersion.cmake
-        lib/cmake/XImage3/XImage3Targets.cmake lib/cmake/XImage3/FormResource.cmake
-        lib/cmake/XImage3/EmbedFormResource.cmake
         include/XImage3/ximage3/ximage3.h include/XImage3/raster/raster.h
         include/XImage3/platform/bmp/BmpImage.h include/XImage3/platform/WinMain.h
         include/XImage3/platform/FormResources.h)
@@ -36,7 +46,7 @@ foreach(file
         list(APPEND problems "missing ${file}")
     endif()
 endforeach()
-file(GLOB_RECURSE libraries RELATIVE ${prefix} ${prefix}/lib*/libximage3*.a ${prefix}/lib*/libximage3*.so)
+file(GLOB_RECURSE libraries RELATIVE ${prefix} ${prefix}/libximage3*.a ${prefix}/libximage3*.so)
 list(LENGTH libraries library_count)
 if(NOT library_count EQUAL 6)
     list(APPEND problems "expected the six libraries, found: ${libraries}")
