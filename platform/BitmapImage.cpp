@@ -40,6 +40,8 @@ BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
         DeleteObject(palette);
         throw EOutOfResources();
     }
+    if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
+        std::fill_n(reinterpret_cast<std::uint32_t*>(bits.get()), stride / 4 * std::size_t(h), 0xFF000000u);
     ++liveImages;
 }
 

@@ -1,5 +1,7 @@
 // Device-independent bitmaps: one block of pixel memory stored bottom-up, rows aligned to
-// 32 bits, with a palette handle for formats of up to 8 bits per pixel.
+// 32 bits, with a palette handle for formats of up to 8 bits per pixel. A 24-bit pixel is
+// blue, green, red; a 32-bit one blue, green, red and a fourth byte that the library keeps
+// at 0xFF (opaque), so that the display can take rows as they are.
 //
 // The picture (size, format, pixel memory, palette) can be shared between bitmaps after
 // Assign; the first write through a canvas or ScanLine gives a bitmap its own copy.

@@ -20,7 +20,7 @@ struct TargetPixel {
     void Put(std::uint8_t* row, int x, TColor c) const {
         switch (format) {
         case pf24bit: row += 3 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c); break;
-        case pf32bit: row += 4 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c), row[3] = 0; break;
+        case pf32bit: row += 4 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c), row[3] = 0xFF; break;
         default: SetIndexAt(row, x, format, IndexOf(c));
         }
     }
@@ -74,7 +74,7 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
         if (df == pf32bit || df == pf24bit) {
             std::uint32_t lut[256];
             for (int i = 0; i < n; ++i)
-                lut[i] = std::uint32_t(GetBValue(srcColors[std::size_t(i)])) |
+                lut[i] = 0xFF000000u | std::uint32_t(GetBValue(srcColors[std::size_t(i)])) |
                          std::uint32_t(GetGValue(srcColors[std::size_t(i)])) << 8 |
                          std::uint32_t(GetRValue(srcColors[std::size_t(i)])) << 16;
             for (int r = y0; r < y1; ++r) {

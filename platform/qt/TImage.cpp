@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 
 // Paints an image control's display bitmap at its top left, unscaled.
@@ -27,8 +29,9 @@ protected:
 
 private:
     // Brings the picture into frame_, top row first. The 32-bit path (the display bitmap's
-    // own format) reuses frame_'s memory from paint to paint: the bitmap keeps its fourth
-    // byte 0, which Qt's RGB32 wants to be 0xFF, so the rows are copied, not wrapped.
+    // own format, on every animation frame) reuses frame_'s memory from paint to paint and
+    // copies whole rows: the library keeps the fourth byte of 32-bit pixels at 0xFF, as
+    // Qt's RGB32 wants it.
     bool Convert(const TBitmap& bitmap) {
         const int w = bitmap.Width();
         const int h = bitmap.Height();
@@ -37,12 +40,10 @@ private:
         if (bitmap.PixelFormat() == pf32bit) {
             if (frame_.size() != QSize(w, h) || frame_.format() != QImage::Format_RGB32)
                 frame_ = QImage(w, h, QImage::Format_RGB32);
-            for (int y = 0; y < h; ++y) {
-                auto* src = reinterpret_cast<const std::uint32_t*>(bottom +
-                                                                   std::size_t(h - 1 - y) * stride);
-                auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y));
-                for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
-            }
+            uchar* top = frame_.bits();
+            const qsizetype pitch = frame_.bytesPerLine();
+            for (int y = 0; y < h; ++y)
+                std::memcpy(top + y * pitch, bottom + std::size_t(h - 1 - y) * stride, std::size_t(w) * 4);
             return true;
         }
         QImage::Format format;
