@@ -1,6 +1,7 @@
 #include "ximage3/ximage3.h"
 
 #include "platform/TOpenDialog.h"
+#include "ximage3/PaletteFile.h"
 
 #include <fstream>
 
@@ -16,10 +17,7 @@ void TXImage3::LoadPalette() {
         // Raw bytes, whatever the file's length: a short file supplies its own length of
         // PalData, a long one only its first 1024 bytes. Nothing is reported.
         std::ifstream file(PalFile, std::ios::in | std::ios::binary);
-        for (std::size_t i = 0; i < sizeof PalData; ++i) {
-            char byte;
-            if (file.get(byte)) PalData[i] = static_cast<std::uint8_t>(byte);
-        }
+        ReadPaletteBytes(file, PalData);
     }
     delete dialog;
 }
