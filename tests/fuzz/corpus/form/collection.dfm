@@ -1,0 +1,5 @@
+object A: TA
+  Items = <
+    item
+    end>
+end

@@ -1,0 +1,1 @@
+OBJECT TThing  X = 1End
