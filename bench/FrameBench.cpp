@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -30,10 +29,14 @@ void Rotate(std::size_t frame) {
     RotateBmp(xmg->RowTables[1], xmg->RowTables[0], 400, 400, angles[frame % angles.size()]);
 }
 
-void Draw() { Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->Bmps[0]); }
+void Draw() {
+    Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->Bmps[0]);
+}
 
 // What ProcessMessages does after a draw: the one pending repaint of the control.
-void Repaint() { WidgetOf(Form1->xmg)->repaint(); }
+void Repaint() {
+    WidgetOf(Form1->xmg)->repaint();
+}
 
 void BM_Frame(benchmark::State& state) {
     std::size_t frame = 0;
@@ -63,7 +66,10 @@ void BM_Repaint(benchmark::State& state) {
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RotateBmp)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DrawOntoDisplay)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawOntoDisplay)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -20,7 +20,9 @@ const TFormBinding& Binding() {
 
 } // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) { ReadFormResource(Binding()); }
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+    ReadFormResource(Binding());
+}
 
 // Bitmap 2 holds the picture as read, bitmap 1 the picture in the middle of a 400 x 400
 // area of index 0, and bitmap 0 receives each turned frame.

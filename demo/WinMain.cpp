@@ -1,9 +1,10 @@
-#include "demo/TForm1.h"
-
-#include "platform/TApplication.h"
 #include "platform/WinMain.h"
 
-int WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*cmdLine*/, int /*cmdShow*/) {
+#include "demo/TForm1.h"
+#include "platform/TApplication.h"
+
+int WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*cmdLine*/,
+            int /*cmdShow*/) {
     try {
         Application->Initialize();
         Application->CreateForm(Form1);

@@ -18,7 +18,9 @@ namespace {
 std::atomic<int> liveImages{0};
 } // namespace
 
-int BitmapImageCount() { return liveImages.load(); }
+int BitmapImageCount() {
+    return liveImages.load();
+}
 
 BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
     : width(w), height(h), format(f), stride(w < 0 ? 0 : StrideFor(w, f)), palette(pal) {
@@ -41,7 +43,8 @@ BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
         throw EOutOfResources();
     }
     if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
-        std::fill_n(reinterpret_cast<std::uint32_t*>(bits.get()), stride / 4 * std::size_t(h), 0xFF000000u);
+        std::fill_n(reinterpret_cast<std::uint32_t*>(bits.get()), stride / 4 * std::size_t(h),
+                    0xFF000000u);
     ++liveImages;
 }
 
@@ -61,9 +64,12 @@ std::array<TColor, 256> BitmapImage::Colors() const {
 
 int IndexAt(const std::uint8_t* row, int x, TPixelFormat format) {
     switch (format) {
-    case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case pf4bit: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    default: return row[x];
+    case pf1bit:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case pf4bit:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default:
+        return row[x];
     }
 }
 
@@ -71,8 +77,8 @@ void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index) {
     switch (format) {
     case pf1bit: {
         std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        row[x >> 3] = static_cast<std::uint8_t>(index & 1 ? row[x >> 3] | mask
-                                                          : row[x >> 3] & ~mask);
+        row[x >> 3] =
+            static_cast<std::uint8_t>(index & 1 ? row[x >> 3] | mask : row[x >> 3] & ~mask);
         break;
     }
     case pf4bit: {
@@ -81,16 +87,20 @@ void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index) {
                                               : (b & 0x0F) | ((index & 0x0F) << 4));
         break;
     }
-    default: row[x] = static_cast<std::uint8_t>(index);
+    default:
+        row[x] = static_cast<std::uint8_t>(index);
     }
 }
 
 TColor BitmapImage::ColorAt(int x, int bottomUpRow, const std::array<TColor, 256>& colors) const {
     const std::uint8_t* row = Row(bottomUpRow);
     switch (format) {
-    case pf24bit: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case pf32bit: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default: return colors[static_cast<std::size_t>(IndexAt(row, x, format))];
+    case pf24bit:
+        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case pf32bit:
+        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+        return colors[static_cast<std::size_t>(IndexAt(row, x, format))];
     }
 }
 
@@ -98,7 +108,8 @@ HPALETTE CopyPalette(HPALETTE palette) {
     if (!palette) return nullptr;
     LOGPALETTE lp{};
     lp.palVersion = 0x300;
-    lp.palNumEntries = static_cast<std::uint16_t>(GetPaletteEntries(palette, 0, 256, lp.palPalEntry));
+    lp.palNumEntries =
+        static_cast<std::uint16_t>(GetPaletteEntries(palette, 0, 256, lp.palPalEntry));
     return CreatePalette(&lp);
 }
 
@@ -161,7 +172,8 @@ std::vector<TColor> ChoosePalette(const std::vector<std::uint32_t>& histogram, i
                     if (!n) continue;
                     box.count += n;
                     int c[3] = {r, g, b};
-                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+                    for (int k = 0; k < 3; ++k)
+                        lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
                 }
         if (box.count)
             for (int k = 0; k < 3; ++k) box.lo[k] = lo[k], box.hi[k] = hi[k];
@@ -187,7 +199,8 @@ std::vector<TColor> ChoosePalette(const std::vector<std::uint32_t>& histogram, i
             for (int g = box.lo[1]; g <= box.hi[1]; ++g)
                 for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
                     int c[3] = {r, g, b};
-                    slice[static_cast<std::size_t>(c[axis])] += histogram[static_cast<std::size_t>(key(r, g, b))];
+                    slice[static_cast<std::size_t>(c[axis])] +=
+                        histogram[static_cast<std::size_t>(key(r, g, b))];
                 }
         std::uint64_t seen = 0;
         int cut = box.lo[axis];
@@ -238,8 +251,10 @@ std::vector<TColor> PaletteFor(const BitmapImage& source, const std::array<TColo
             ++histogram[static_cast<std::size_t>(((GetRValue(c) >> 3) << 10) |
                                                  ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3))];
             if (few && std::find(distinct.begin(), distinct.end(), c) == distinct.end()) {
-                if (static_cast<int>(distinct.size()) == maxColors) few = false;
-                else distinct.push_back(c);
+                if (static_cast<int>(distinct.size()) == maxColors)
+                    few = false;
+                else
+                    distinct.push_back(c);
             }
         }
     return few ? distinct : ChoosePalette(histogram, maxColors);
@@ -257,8 +272,9 @@ std::shared_ptr<BitmapImage> ConvertImage(const BitmapImage& source, TPixelForma
     if (keepIndexes) {
         palette.assign(colors.begin(), colors.begin() + targetColors);
     } else if (targetColors) {
-        palette = source.HasPixels() ? PaletteFor(source, colors, targetColors)
-                                     : std::vector<TColor>(colors.begin(), colors.begin() + targetColors);
+        palette = source.HasPixels()
+                      ? PaletteFor(source, colors, targetColors)
+                      : std::vector<TColor>(colors.begin(), colors.begin() + targetColors);
         palette.resize(static_cast<std::size_t>(targetColors), clBlack);
     }
     HPALETTE handle = targetColors ? MakePalette(palette.data(), targetColors) : nullptr;

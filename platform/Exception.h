@@ -17,8 +17,7 @@ public:
 // A file that cannot be opened: "Cannot open file %s".
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(const std::string& fileName)
-        : Exception("Cannot open file " + fileName) {}
+    explicit EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
 };
 
 // A file or stream that does not hold a valid picture: "Bitmap image is not valid".
@@ -54,4 +53,17 @@ public:
 class EOutOfResources : public Exception {
 public:
     EOutOfResources() : Exception("Not enough storage is available to process this command") {}
+};
+
+// A file that cannot be created or truncated for writing: "Cannot create file %s".
+class EFCreateError : public Exception {
+public:
+    explicit EFCreateError(const std::string& fileName)
+        : Exception("Cannot create file " + fileName) {}
+};
+
+// A write to an open file that fails (disk full, I/O error): "Stream write error".
+class EWriteError : public Exception {
+public:
+    EWriteError() : Exception("Stream write error") {}
 };

@@ -68,8 +68,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf);
 // A handle that is not live gives 0.
 int GetObject(HGDIOBJ object, int size, void* buffer);
 // Copies count entries from start; returns the number copied (0 for a dead handle).
-unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count,
-                           PALETTEENTRY* entries);
+unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* entries);
 // Deletes a live palette or font; false, and counted as an invalid delete, otherwise.
 bool DeleteObject(HGDIOBJ object);
 

@@ -22,11 +22,21 @@ void CarryTopLeft(const BitmapImage& from, BitmapImage& to) {
 std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
     TPixelFormat format;
     switch (file.bitsPerPixel) {
-    case 1: format = pf1bit; break;
-    case 4: format = pf4bit; break;
-    case 8: format = pf8bit; break;
-    case 24: format = pf24bit; break;
-    default: format = file.alphaMask ? pf32bit : pf24bit; break; // 16 and 32 bits
+    case 1:
+        format = pf1bit;
+        break;
+    case 4:
+        format = pf4bit;
+        break;
+    case 8:
+        format = pf8bit;
+        break;
+    case 24:
+        format = pf24bit;
+        break;
+    default:
+        format = file.alphaMask ? pf32bit : pf24bit;
+        break; // 16 and 32 bits
     }
     HPALETTE palette = nullptr;
     if (format <= pf8bit) {
@@ -34,8 +44,8 @@ std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
         lp.palVersion = 0x300;
         lp.palNumEntries = static_cast<std::uint16_t>(file.colours.size());
         for (std::size_t i = 0; i < file.colours.size(); ++i)
-            lp.palPalEntry[i] = {file.colours[i].red, file.colours[i].green,
-                                 file.colours[i].blue, 0};
+            lp.palPalEntry[i] = {file.colours[i].red, file.colours[i].green, file.colours[i].blue,
+                                 0};
         palette = CreatePalette(&lp);
     }
     auto image = std::make_shared<BitmapImage>(file.width, file.height, format, palette);
@@ -90,25 +100,50 @@ TBitmap::TBitmap() : image_(std::make_shared<BitmapImage>(0, 0, pf32bit, nullptr
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Replace(std::shared_ptr<BitmapImage> image) { image_ = std::move(image); }
+void TBitmap::Replace(std::shared_ptr<BitmapImage> image) {
+    image_ = std::move(image);
+}
 
-int TBitmap::Width() const { return image_->width; }
-int TBitmap::Height() const { return image_->height; }
-TPixelFormat TBitmap::PixelFormat() const { return image_->format; }
-HPALETTE TBitmap::Palette() const { return image_->palette; }
-int TBitmap::Stride() const { return static_cast<int>(image_->stride); }
-bool TBitmap::Empty() const { return !image_->HasPixels(); }
-bool TBitmap::Shared() const { return image_.use_count() > 1; }
-std::array<TColor, 256> TBitmap::PaletteColors() const { return image_->Colors(); }
+int TBitmap::Width() const {
+    return image_->width;
+}
+int TBitmap::Height() const {
+    return image_->height;
+}
+TPixelFormat TBitmap::PixelFormat() const {
+    return image_->format;
+}
+HPALETTE TBitmap::Palette() const {
+    return image_->palette;
+}
+int TBitmap::Stride() const {
+    return static_cast<int>(image_->stride);
+}
+bool TBitmap::Empty() const {
+    return !image_->HasPixels();
+}
+bool TBitmap::Shared() const {
+    return image_.use_count() > 1;
+}
+std::array<TColor, 256> TBitmap::PaletteColors() const {
+    return image_->Colors();
+}
 
-const std::uint8_t* TBitmap::PixelMemory() const { return image_->bits.get(); }
+const std::uint8_t* TBitmap::PixelMemory() const {
+    return image_->bits.get();
+}
 
-void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
-void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, Height());
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(Width(), height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     if (width == Width() && height == Height()) return;
-    auto image = std::make_shared<BitmapImage>(width, height, PixelFormat(), CopyPalette(Palette()));
+    auto image =
+        std::make_shared<BitmapImage>(width, height, PixelFormat(), CopyPalette(Palette()));
     CarryTopLeft(*image_, *image);
     Replace(std::move(image));
 }
@@ -125,7 +160,8 @@ void TBitmap::SetPalette(HPALETTE palette) {
         // when no other bitmap shares it.
         auto image = std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), palette);
         if (image->HasPixels())
-            std::memcpy(image->bits.get(), image_->bits.get(), image->stride * std::size_t(Height()));
+            std::memcpy(image->bits.get(), image_->bits.get(),
+                        image->stride * std::size_t(Height()));
         Replace(std::move(image));
         return;
     }
@@ -135,8 +171,8 @@ void TBitmap::SetPalette(HPALETTE palette) {
 
 std::uint8_t* TBitmap::WritablePixels() {
     if (Shared()) {
-        auto copy = std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(),
-                                                  CopyPalette(Palette()));
+        auto copy =
+            std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), CopyPalette(Palette()));
         if (copy->HasPixels())
             std::memcpy(copy->bits.get(), image_->bits.get(), copy->stride * std::size_t(Height()));
         Replace(std::move(copy));

@@ -19,9 +19,16 @@ struct TargetPixel {
 
     void Put(std::uint8_t* row, int x, TColor c) const {
         switch (format) {
-        case pf24bit: row += 3 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c); break;
-        case pf32bit: row += 4 * x; row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c), row[3] = 0xFF; break;
-        default: SetIndexAt(row, x, format, IndexOf(c));
+        case pf24bit:
+            row += 3 * x;
+            row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c);
+            break;
+        case pf32bit:
+            row += 4 * x;
+            row[0] = GetBValue(c), row[1] = GetGValue(c), row[2] = GetRValue(c), row[3] = 0xFF;
+            break;
+        default:
+            SetIndexAt(row, x, format, IndexOf(c));
         }
     }
 };
@@ -86,7 +93,8 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
                 } else {
                     const int bpp = df == pf32bit ? 4 : 3;
                     for (int c = x0; c < x1; ++c)
-                        std::memcpy(out + std::size_t(x + c) * bpp, &lut[IndexAt(in, c, sf)], std::size_t(bpp));
+                        std::memcpy(out + std::size_t(x + c) * bpp, &lut[IndexAt(in, c, sf)],
+                                    std::size_t(bpp));
                 }
             }
         } else {
@@ -94,15 +102,19 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
             const bool same = SamePalette(graphic->Palette(), target_->Palette());
             const TargetPixel target = TargetOf(*target_);
             for (int i = 0; i < n; ++i)
-                lut[i] = static_cast<std::uint8_t>(same ? i : target.IndexOf(srcColors[std::size_t(i)]));
+                lut[i] =
+                    static_cast<std::uint8_t>(same ? i : target.IndexOf(srcColors[std::size_t(i)]));
             for (int r = y0; r < y1; ++r) {
                 const std::uint8_t* in = srcRow(r);
                 std::uint8_t* out = dstRow(y + r);
                 if (sf == pf8bit && df == pf8bit) {
-                    if (same) std::memcpy(out + x + x0, in + x0, std::size_t(x1 - x0));
-                    else for (int c = x0; c < x1; ++c) out[x + c] = lut[in[c]];
+                    if (same)
+                        std::memcpy(out + x + x0, in + x0, std::size_t(x1 - x0));
+                    else
+                        for (int c = x0; c < x1; ++c) out[x + c] = lut[in[c]];
                 } else {
-                    for (int c = x0; c < x1; ++c) SetIndexAt(out, x + c, df, lut[IndexAt(in, c, sf)]);
+                    for (int c = x0; c < x1; ++c)
+                        SetIndexAt(out, x + c, df, lut[IndexAt(in, c, sf)]);
                 }
             }
         }
@@ -140,13 +152,16 @@ void TCanvas::FillRect(const TRect& rect) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return clNone;
-    const std::uint8_t* row = target_->PixelMemory() +
-                              std::size_t(target_->Height() - 1 - y) * std::size_t(target_->Stride());
+    const std::uint8_t* row = target_->PixelMemory() + std::size_t(target_->Height() - 1 - y) *
+                                                           std::size_t(target_->Stride());
     const auto colors = target_->PaletteColors();
     switch (target_->PixelFormat()) {
-    case pf24bit: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case pf32bit: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default: return colors[std::size_t(IndexAt(row, x, target_->PixelFormat()))];
+    case pf24bit:
+        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case pf32bit:
+        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+        return colors[std::size_t(IndexAt(row, x, target_->PixelFormat()))];
     }
 }
 
@@ -188,7 +203,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
             const int bpp = target.format == pf32bit ? 4 : 3;
             std::uint8_t* p = row + std::size_t(tx) * std::size_t(bpp);
             auto mix = [&](std::uint8_t under, std::uint8_t over) {
-                return static_cast<std::uint8_t>((under * (255 - coverage) + over * coverage + 127) / 255);
+                return static_cast<std::uint8_t>(
+                    (under * (255 - coverage) + over * coverage + 127) / 255);
             };
             p[0] = mix(p[0], GetBValue(ink));
             p[1] = mix(p[1], GetGValue(ink));
@@ -198,6 +214,10 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     Changed();
 }
 
-int TCanvas::TextWidth(const std::string& text) { return MeasureText(FontRecord(font_), text).width; }
+int TCanvas::TextWidth(const std::string& text) {
+    return MeasureText(FontRecord(font_), text).width;
+}
 
-int TCanvas::TextHeight(const std::string& text) { return MeasureText(FontRecord(font_), text).height; }
+int TCanvas::TextHeight(const std::string& text) {
+    return MeasureText(FontRecord(font_), text).height;
+}

@@ -3,8 +3,8 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
-#include <mutex>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {

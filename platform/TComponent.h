@@ -13,7 +13,7 @@ class TComponent;
 
 // What the class registry knows of a component class.
 struct TComponentClass {
-    std::string Name;                       // "TButton"
+    std::string Name;                         // "TButton"
     TComponent* (*Create)(TComponent* Owner); // calls the owner-only constructor
     const std::type_info* Type;
 };
@@ -54,9 +54,8 @@ const TComponentClass* FindComponentClass(const std::type_info& type);
 
 template <class T>
 TComponentClass ComponentClassOf(std::string name) {
-    return TComponentClass{std::move(name),
-                           [](TComponent* owner) -> TComponent* { return new T(owner); },
-                           &typeid(T)};
+    return TComponentClass{
+        std::move(name), [](TComponent* owner) -> TComponent* { return new T(owner); }, &typeid(T)};
 }
 
 template <class T>

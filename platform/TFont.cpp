@@ -44,7 +44,9 @@ int FontResourceCount() {
 
 TFont::TFont() = default;
 
-TFont::~TFont() { ReleaseResource(); }
+TFont::~TFont() {
+    ReleaseResource();
+}
 
 void TFont::ReleaseResource() {
     if (!resource_) return;
@@ -78,9 +80,13 @@ void TFont::SetHeight(int height) {
     PropertiesChanged();
 }
 
-int TFont::Size() const { return -MulDiv(height_, 72, PixelsPerInch); }
+int TFont::Size() const {
+    return -MulDiv(height_, 72, PixelsPerInch);
+}
 
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, PixelsPerInch, 72)); }
+void TFont::SetSize(int points) {
+    SetHeight(-MulDiv(points, PixelsPerInch, 72));
+}
 
 void TFont::SetStyle(TFontStyles style) {
     style_ = style;
@@ -113,8 +119,9 @@ HFONT TFont::Handle() {
     lf.lfStrikeOut = style_ & fsStrikeOut ? 1 : 0;
     lf.lfCharSet = charset_;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH
-                                                                                  : DEFAULT_PITCH;
+    lf.lfPitchAndFamily = pitch_ == fpFixed      ? FIXED_PITCH
+                          : pitch_ == fpVariable ? VARIABLE_PITCH
+                                                 : DEFAULT_PITCH;
     std::memcpy(lf.lfFaceName, name_.c_str(), name_.size() + 1);
 
     FontManager& m = manager();
@@ -170,10 +177,9 @@ void TFont::SetHandle(HFONT handle) {
 void TFont::ReadBack(const LOGFONT& lf) {
     name_.assign(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
     height_ = lf.lfHeight;
-    style_ = static_cast<TFontStyles>((lf.lfWeight >= FW_BOLD ? fsBold : 0) |
-                                      (lf.lfItalic ? fsItalic : 0) |
-                                      (lf.lfUnderline ? fsUnderline : 0) |
-                                      (lf.lfStrikeOut ? fsStrikeOut : 0));
+    style_ = static_cast<TFontStyles>(
+        (lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
+        (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0));
     charset_ = lf.lfCharSet;
     int pitch = lf.lfPitchAndFamily & 3;
     pitch_ = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;

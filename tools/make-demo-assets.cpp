@@ -29,21 +29,24 @@ struct Range {
         return static_cast<std::uint8_t>(first + std::lround(t * (count - 1)));
     }
 };
-constexpr Range Sky{1, 64}, Sun{65, 32}, Wall{97, 48}, Roof{145, 32}, Grass{177, 48},
-    Door{225, 16}, Glass{241, 15};
+constexpr Range Sky{1, 64}, Sun{65, 32}, Wall{97, 48}, Roof{145, 32}, Grass{177, 48}, Door{225, 16},
+    Glass{241, 15};
 
 struct Rgb {
     double r, g, b;
 };
 
-Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 // The colours of the picture's own palette: one gradient per part.
 std::vector<Rgb> DayColours() {
     std::vector<Rgb> c(256, Rgb{0, 0, 0});
     c[0] = {52, 60, 74}; // slate
     auto ramp = [&](Range r, Rgb from, Rgb to) {
-        for (int i = 0; i < r.count; ++i) c[std::size_t(r.first + i)] = Mix(from, to, i / double(r.count - 1));
+        for (int i = 0; i < r.count; ++i)
+            c[std::size_t(r.first + i)] = Mix(from, to, i / double(r.count - 1));
     };
     ramp(Sky, {70, 130, 220}, {200, 230, 250});
     ramp(Sun, {255, 250, 190}, {250, 150, 30});
@@ -61,7 +64,8 @@ std::vector<Rgb> DuskColours() {
     std::vector<Rgb> c(256, Rgb{0, 0, 0});
     c[0] = {30, 24, 40};
     auto ramp = [&](Range r, Rgb from, Rgb to) {
-        for (int i = 0; i < r.count; ++i) c[std::size_t(r.first + i)] = Mix(from, to, i / double(r.count - 1));
+        for (int i = 0; i < r.count; ++i)
+            c[std::size_t(r.first + i)] = Mix(from, to, i / double(r.count - 1));
     };
     ramp(Sky, {40, 30, 90}, {240, 120, 90});
     ramp(Sun, {255, 220, 160}, {230, 80, 40});
@@ -84,7 +88,8 @@ std::vector<Rgb> Warm() {
     std::vector<Rgb> c(256);
     for (int i = 0; i < 256; ++i) {
         double t = i / 255.0;
-        c[std::size_t(i)] = t < 0.5 ? Mix({20, 0, 0}, {230, 60, 0}, t * 2) : Mix({230, 60, 0}, {255, 240, 170}, t * 2 - 1);
+        c[std::size_t(i)] = t < 0.5 ? Mix({20, 0, 0}, {230, 60, 0}, t * 2)
+                                    : Mix({230, 60, 0}, {255, 240, 170}, t * 2 - 1);
     }
     return c;
 }
@@ -94,14 +99,20 @@ std::vector<Rgb> Rainbow() {
     for (int i = 0; i < 256; ++i) {
         double h = i / 256.0 * 6;
         double x = 1 - std::fabs(std::fmod(h, 2) - 1);
-        Rgb rgb = h < 1 ? Rgb{1, x, 0} : h < 2 ? Rgb{x, 1, 0} : h < 3 ? Rgb{0, 1, x}
-                : h < 4 ? Rgb{0, x, 1} : h < 5 ? Rgb{x, 0, 1} : Rgb{1, 0, x};
+        Rgb rgb = h < 1   ? Rgb{1, x, 0}
+                  : h < 2 ? Rgb{x, 1, 0}
+                  : h < 3 ? Rgb{0, 1, x}
+                  : h < 4 ? Rgb{0, x, 1}
+                  : h < 5 ? Rgb{x, 0, 1}
+                          : Rgb{1, 0, x};
         c[std::size_t(i)] = {rgb.r * 255, rgb.g * 255, rgb.b * 255};
     }
     return c;
 }
 
-std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t Byte(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // Pixel (x, y), y counted from the top.
 std::uint8_t PixelAt(int x, int y) {
@@ -164,11 +175,13 @@ int main(int argc, char** argv) {
         image.width = image.height = Size;
         image.bitsPerPixel = 8;
         image.stride = bmp::RowStride(Size, 8);
-        for (const Rgb& c : DayColours()) image.colours.push_back({Byte(c.b), Byte(c.g), Byte(c.r), 0});
+        for (const Rgb& c : DayColours())
+            image.colours.push_back({Byte(c.b), Byte(c.g), Byte(c.r), 0});
         image.pixels.resize(std::size_t(image.stride) * Size);
         for (int row = 0; row < Size; ++row) // row 0 is the bottom row
             for (int x = 0; x < Size; ++x)
-                image.pixels[std::size_t(row) * image.stride + std::size_t(x)] = PixelAt(x, Size - 1 - row);
+                image.pixels[std::size_t(row) * image.stride + std::size_t(x)] =
+                    PixelAt(x, Size - 1 - row);
         bmp::WriteBmpFile(folder + "/plim256b.bmp", image);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-demo-assets: %s\n", e.what());
@@ -177,8 +190,11 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         std::vector<Rgb> colours;
-    } palettes[] = {{"color1.pal", DuskColours()}, {"day.pal", DayColours()}, {"greys.pal", Greys()},
-                    {"warm.pal", Warm()}, {"rainbow.pal", Rainbow()}};
+    } palettes[] = {{"color1.pal", DuskColours()},
+                    {"day.pal", DayColours()},
+                    {"greys.pal", Greys()},
+                    {"warm.pal", Warm()},
+                    {"rainbow.pal", Rainbow()}};
     for (const auto& p : palettes)
         if (!WritePalette(folder + "/" + p.name, p.colours)) {
             std::fprintf(stderr, "make-demo-assets: cannot write %s/%s\n", folder.c_str(), p.name);

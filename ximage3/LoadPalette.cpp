@@ -1,7 +1,6 @@
-#include "ximage3/ximage3.h"
-
 #include "platform/TOpenDialog.h"
 #include "ximage3/PaletteFile.h"
+#include "ximage3/ximage3.h"
 
 #include <fstream>
 

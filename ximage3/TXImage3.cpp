@@ -1,7 +1,6 @@
-#include "ximage3/ximage3.h"
-
 #include "platform/ComponentRegistration.h"
 #include "platform/Exception.h"
+#include "ximage3/ximage3.h"
 
 TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, DefaultBmpCount) {}
 
@@ -85,6 +84,8 @@ void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t he
 
 namespace Ximage3 {
 
-void Register() { RegisterComponents("Samples", {ComponentClassOf<TXImage3>("TXImage3")}); }
+void Register() {
+    RegisterComponents("Samples", {ComponentClassOf<TXImage3>("TXImage3")});
+}
 
 } // namespace Ximage3

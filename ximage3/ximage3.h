@@ -43,11 +43,11 @@ public:
     void SetFontAngle(TCanvas* canvas, std::int32_t angle);
 
     std::int32_t BmpCount = 0;
-    std::string PalFile;                  // the palette file last confirmed in the dialog
-    TBitmap** Bmps = nullptr;             // owned
-    LOGPALETTE** LogPals = nullptr;       // owned, one per bitmap
-    std::uint8_t*** RowTables = nullptr;  // owned, one per bitmap
-    std::uint8_t PalData[1024] = {};      // 256 records of red, green, blue and an unused byte
+    std::string PalFile;                 // the palette file last confirmed in the dialog
+    TBitmap** Bmps = nullptr;            // owned
+    LOGPALETTE** LogPals = nullptr;      // owned, one per bitmap
+    std::uint8_t*** RowTables = nullptr; // owned, one per bitmap
+    std::uint8_t PalData[1024] = {};     // 256 records of red, green, blue and an unused byte
 
     static constexpr std::int32_t DefaultBmpCount = 3;
     static constexpr int PlaceholderRows = 8;

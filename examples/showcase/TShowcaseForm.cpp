@@ -11,17 +11,20 @@ TShowcaseForm* ShowcaseForm = nullptr;
 namespace {
 
 const TFormBinding& Binding() {
-    static const auto binding = FormBinding<TShowcaseForm>("TShowcaseForm")
-                                    .Field("xmg", &TShowcaseForm::xmg)
-                                    .Field("PaletteButton", &TShowcaseForm::PaletteButton)
-                                    .Method("FormCreate", &TShowcaseForm::FormCreate)
-                                    .Method("PaletteButtonClick", &TShowcaseForm::PaletteButtonClick);
+    static const auto binding =
+        FormBinding<TShowcaseForm>("TShowcaseForm")
+            .Field("xmg", &TShowcaseForm::xmg)
+            .Field("PaletteButton", &TShowcaseForm::PaletteButton)
+            .Method("FormCreate", &TShowcaseForm::FormCreate)
+            .Method("PaletteButtonClick", &TShowcaseForm::PaletteButtonClick);
     return binding;
 }
 
 } // namespace
 
-TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) { ReadFormResource(Binding()); }
+TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
+    ReadFormResource(Binding());
+}
 
 // The picture in the middle of a 400 x 400 bitmap, with text along its four sides.
 void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
@@ -63,7 +66,9 @@ void TShowcaseForm::DrawLabels() {
     }
 }
 
-void TShowcaseForm::Present() { xmg->Canvas()->Draw(0, 0, xmg->Bmps[Shown]); }
+void TShowcaseForm::Present() {
+    xmg->Canvas()->Draw(0, 0, xmg->Bmps[Shown]);
+}
 
 // A palette file gives the picture, text included, new colours: the indexes stay, their
 // colours change. The palette replaces the pixel memory, so the row table is rebuilt.

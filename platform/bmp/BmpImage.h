@@ -24,19 +24,6 @@
 #include <string>
 #include <vector>
 
-// A file that cannot be created or truncated for writing: "Cannot create file %s".
-class EFCreateError : public Exception {
-public:
-    explicit EFCreateError(const std::string& fileName)
-        : Exception("Cannot create file " + fileName) {}
-};
-
-// A write to an open file that fails (disk full, I/O error): "Stream write error".
-class EWriteError : public Exception {
-public:
-    EWriteError() : Exception("Stream write error") {}
-};
-
 namespace bmp {
 
 // The compression field of a bitmap info header.

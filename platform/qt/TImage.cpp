@@ -6,7 +6,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-
 #include <cstring>
 
 namespace {
@@ -43,7 +42,8 @@ private:
             uchar* top = frame_.bits();
             const qsizetype pitch = frame_.bytesPerLine();
             for (int y = 0; y < h; ++y)
-                std::memcpy(top + y * pitch, bottom + std::size_t(h - 1 - y) * stride, std::size_t(w) * 4);
+                std::memcpy(top + y * pitch, bottom + std::size_t(h - 1 - y) * stride,
+                            std::size_t(w) * 4);
             return true;
         }
         QImage::Format format;

@@ -12,7 +12,6 @@
 #include <QPolygonF>
 #include <QRawFont>
 #include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,7 +24,8 @@ void RequireApplication() {
 }
 
 QFont ToQFont(const LOGFONT& lf, bool antialias) {
-    QFont font(QString::fromLatin1(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE))));
+    QFont font(
+        QString::fromLatin1(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE))));
     int weight = lf.lfWeight ? std::clamp(lf.lfWeight, 1, 1000) : FW_NORMAL;
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(lf.lfItalic);
@@ -77,7 +77,8 @@ TextMask RenderText(const LOGFONT& lf, int x, int y, const std::string& text, bo
     // Counter-clockwise on screen, where y grows downwards.
     QTransform turn;
     turn.rotate(-lf.lfEscapement / 10.0);
-    const QRect bounds = turn.map(QPolygonF(cell)).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect bounds =
+        turn.map(QPolygonF(cell)).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
 
     TextMask mask;
     mask.left = x + bounds.left();
@@ -96,8 +97,8 @@ TextMask RenderText(const LOGFONT& lf, int x, int y, const std::string& text, bo
         painter.end();
         std::vector<std::uint8_t> out(std::size_t(mask.width) * std::size_t(mask.height));
         for (int row = 0; row < mask.height; ++row)
-            std::memcpy(out.data() + std::size_t(row) * std::size_t(mask.width), image.constScanLine(row),
-                        std::size_t(mask.width));
+            std::memcpy(out.data() + std::size_t(row) * std::size_t(mask.width),
+                        image.constScanLine(row), std::size_t(mask.width));
         return out;
     };
     mask.cell = paint([&](QPainter& p) { p.fillRect(cell, Qt::black); });

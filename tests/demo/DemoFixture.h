@@ -2,13 +2,11 @@
 #pragma once
 
 #include "WindowTestSupport.h"
-
 #include "demo/TForm1.h"
 #include "raster/raster.h"
 
 #include <QImage>
 #include <QMessageBox>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,14 +16,17 @@ namespace fs = std::filesystem;
 class DemoTest : public WindowTest {
 public:
     // What the window shows, as the user sees it.
-    static QImage Screen() { return WidgetOf(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    static QImage Screen() {
+        return WidgetOf(Form1)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("demo-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("demo-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         fs::current_path(dir_);
     }
@@ -43,7 +44,9 @@ protected:
 
     // Creates the form; exceptions from set-up are collected instead of shown.
     void CreateForm() {
-        Application->OnException = [this](TObject*, const Exception& e) { errors.push_back(e.Message); };
+        Application->OnException = [this](TObject*, const Exception& e) {
+            errors.push_back(e.Message);
+        };
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
     }
@@ -63,10 +66,13 @@ protected:
     // The frames one click must give from the current state of bitmaps 0 and 1.
     static std::vector<std::vector<std::uint8_t>> ExpectedFrames(int count = 25) {
         TXImage3* xmg = Form1->xmg;
-        std::vector<std::uint8_t> source(xmg->Bmps[1]->PixelMemory(), xmg->Bmps[1]->PixelMemory() + 160000);
-        std::vector<std::uint8_t> frame(xmg->Bmps[0]->PixelMemory(), xmg->Bmps[0]->PixelMemory() + 160000);
+        std::vector<std::uint8_t> source(xmg->Bmps[1]->PixelMemory(),
+                                         xmg->Bmps[1]->PixelMemory() + 160000);
+        std::vector<std::uint8_t> frame(xmg->Bmps[0]->PixelMemory(),
+                                        xmg->Bmps[0]->PixelMemory() + 160000);
         std::vector<std::uint8_t*> src(400), dst(400);
-        for (int r = 0; r < 400; ++r) src[r] = source.data() + 400 * r, dst[r] = frame.data() + 400 * r;
+        for (int r = 0; r < 400; ++r)
+            src[r] = source.data() + 400 * r, dst[r] = frame.data() + 400 * r;
         std::vector<std::vector<std::uint8_t>> frames;
         double angle = 0.0;
         for (int i = 0; i < count; ++i, angle += RotationStep) {
@@ -85,4 +91,6 @@ private:
     fs::path dir_;
 };
 
-inline QRgb ToQRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline QRgb ToQRgb(TColor c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}

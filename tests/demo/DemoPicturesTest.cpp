@@ -1,6 +1,5 @@
 // The demo against pictures that are missing, broken or not what it expects.
 #include "DemoFixture.h"
-
 #include "platform/TCanvas.h"
 #include "platform/bmp/BmpImage.h"
 
@@ -52,8 +51,10 @@ TEST_F(DemoTest, UnusablePicturesGiveTheirMessage) {
         std::function<void()> make;
         const char* message;
     } cases[] = {
-        {"a folder of that name", [] { fs::create_directory(DemoPictureName); }, "Cannot open file plim256b.bmp"},
-        {"not a bitmap", [] { std::ofstream(DemoPictureName) << "hello"; }, "Bitmap image is not valid"},
+        {"a folder of that name", [] { fs::create_directory(DemoPictureName); },
+         "Cannot open file plim256b.bmp"},
+        {"not a bitmap", [] { std::ofstream(DemoPictureName) << "hello"; },
+         "Bitmap image is not valid"},
         {"an empty file", [] { std::ofstream{DemoPictureName}; }, "Bitmap image is not valid"},
         {"truncated pixel data",
          [] {
@@ -87,10 +88,12 @@ void WritePicture(int bits, int width, int height) {
     image.stride = bmp::RowStride(width, image.bitsPerPixel);
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i)
-            image.colours.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11), 0});
+            image.colours.push_back(
+                {std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11), 0});
     if (bits == 32) image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
     image.pixels.resize(std::size_t(image.stride) * std::size_t(height));
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = std::uint8_t(i * 7 + i / 13);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = std::uint8_t(i * 7 + i / 13);
     // Keep the bits after each row's last pixel zero, as a file must have them.
     const std::size_t used = (std::size_t(width) * std::size_t(bits) + 7) / 8;
     for (int r = 0; r < height; ++r) {
@@ -105,9 +108,11 @@ void WritePicture(int bits, int width, int height) {
 TEST_F(DemoTest, PicturesOfOtherDepthsAndSizesGiveAWorkingDemo) {
     struct Case {
         int bits, width, height;
-    } cases[] = {{1, 64, 64}, {4, 100, 50}, {8, 1, 1}, {24, 300, 200}, {32, 129, 77}, {8, 600, 450}};
+    } cases[] = {{1, 64, 64},    {4, 100, 50},  {8, 1, 1},
+                 {24, 300, 200}, {32, 129, 77}, {8, 600, 450}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
         fs::remove_all(DemoPictureName);
         WritePicture(c.bits, c.width, c.height);
         errors.clear();
@@ -122,10 +127,11 @@ TEST_F(DemoTest, PicturesOfOtherDepthsAndSizesGiveAWorkingDemo) {
         // The picture's top-left pixel lands at (72, 72) of bitmap 1, in its colour.
         TBitmap picture;
         picture.LoadFromFile(DemoPictureName);
-        const TColor shown = xmg->Bmps[1]->Canvas()->Pixel(72, 72), stored = picture.Canvas()->Pixel(0, 0);
+        const TColor shown = xmg->Bmps[1]->Canvas()->Pixel(72, 72),
+                     stored = picture.Canvas()->Pixel(0, 0);
         if (c.bits <= 8) {
             EXPECT_EQ(shown, stored); // indexes and colours kept exactly
-        } else { // reduced to a palette of the picture's own colours
+        } else {                      // reduced to a palette of the picture's own colours
             EXPECT_NEAR(GetRValue(shown), GetRValue(stored), 24);
             EXPECT_NEAR(GetGValue(shown), GetGValue(stored), 24);
             EXPECT_NEAR(GetBValue(shown), GetBValue(stored), 24);

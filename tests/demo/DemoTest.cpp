@@ -1,10 +1,8 @@
 #include "DemoFixture.h"
-
 #include "platform/WinMain.h"
 
 #include <QTest>
 #include <QTimer>
-
 #include <cmath>
 
 namespace {
@@ -61,7 +59,8 @@ TEST_F(DemoTest, SetUpCentresThePictureOnIndexZero) {
     EXPECT_EQ(screen.pixel(80, 335), shown(0, 255));
     EXPECT_EQ(screen.pixel(335, 335), shown(255, 255));
     EXPECT_EQ(screen.pixel(200, 150), shown(120, 70));
-    for (QPoint p : {QPoint(79, 200), QPoint(336, 200), QPoint(200, 79), QPoint(200, 336), QPoint(8, 8), QPoint(407, 407)})
+    for (QPoint p : {QPoint(79, 200), QPoint(336, 200), QPoint(200, 79), QPoint(200, 336),
+                     QPoint(8, 8), QPoint(407, 407)})
         EXPECT_EQ(screen.pixel(p), ToQRgb(colours[0])) << p.x() << "," << p.y();
     EXPECT_NE(shown(0, 0), ToQRgb(colours[0])) << "the picture must stand out from index 0";
 }
@@ -86,7 +85,8 @@ TEST_F(DemoTest, OneClickDrawsTwentyFiveFramesAndTheLastStaysOnScreen) {
     const auto colours = Form1->xmg->Bmps[0]->PaletteColors();
     for (int top = 0; top < 400; top += 7)
         for (int x = 0; x < 400; x += 5)
-            ASSERT_EQ(screen.pixel(8 + x, 8 + top), ToQRgb(colours[expected[24][(399 - top) * 400 + x]]))
+            ASSERT_EQ(screen.pixel(8 + x, 8 + top),
+                      ToQRgb(colours[expected[24][(399 - top) * 400 + x]]))
                 << x << "," << top;
 }
 
@@ -108,7 +108,8 @@ TEST_F(DemoTest, AClickDuringTheTurnRunsANestedTurnThenTheFirstGoesOn) {
     const auto expected = ExpectedFrames();
     onFrame = [](int frame) {
         if (frame == 3) // a real click, handled in the message processing after frame 3
-            QTimer::singleShot(0, [] { QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton); });
+            QTimer::singleShot(0,
+                               [] { QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton); });
     };
     QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton);
     ASSERT_EQ(frames.size(), 50u);
@@ -117,7 +118,8 @@ TEST_F(DemoTest, AClickDuringTheTurnRunsANestedTurnThenTheFirstGoesOn) {
     for (int i = 0; i < 25; ++i) order.push_back(i);
     for (int i = 4; i < 25; ++i) order.push_back(i);
     for (std::size_t i = 0; i < 50; ++i)
-        EXPECT_TRUE(frames[i] == expected[std::size_t(order[i])]) << "frame " << i << " should be " << order[i];
+        EXPECT_TRUE(frames[i] == expected[std::size_t(order[i])])
+            << "frame " << i << " should be " << order[i];
 }
 
 TEST_F(DemoTest, ClosingDuringTheTurnLetsItFinishThenWinMainReturnsZero) {

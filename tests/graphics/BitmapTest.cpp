@@ -1,14 +1,12 @@
 #include "GraphicsTestSupport.h"
-
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -84,7 +82,8 @@ TEST(Bitmap, NewSizeGivesNewMemoryPaletteCopyAndPictureAtTopLeft) {
         TBitmap b;
         MakeGrey8(b, 4, 3);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
+            for (int x = 0; x < 4; ++x)
+                static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
         const std::uint8_t* memory = b.PixelMemory();
         HPALETTE handedOver = b.Palette();
 
@@ -212,7 +211,8 @@ TEST(Bitmap, ManyColoursReduceToANearPalette) {
     b.SetPixelFormat(pf24bit);
     b.SetSize(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) b.Canvas()->SetPixel(x, y, RGB(std::uint8_t(4 * x), std::uint8_t(4 * y), 128));
+        for (int x = 0; x < 64; ++x)
+            b.Canvas()->SetPixel(x, y, RGB(std::uint8_t(4 * x), std::uint8_t(4 * y), 128));
     b.SetPixelFormat(pf8bit);
     int worst = 0;
     for (int y = 0; y < 64; ++y)
@@ -226,8 +226,8 @@ TEST(Bitmap, ManyColoursReduceToANearPalette) {
 
 class BitmapFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("bitmap-test-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bitmap-test-" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -235,9 +235,11 @@ protected:
 TEST_F(BitmapFiles, SaveThenLoadGivesSizeFormatPaletteAndPixels) {
     TBitmap out;
     MakeGrey8(out, 5, 3);
-    out.SetPalette(MakeTestPalette([](int i) { return RGB(std::uint8_t(i), 7, std::uint8_t(255 - i)); }));
+    out.SetPalette(
+        MakeTestPalette([](int i) { return RGB(std::uint8_t(i), 7, std::uint8_t(255 - i)); }));
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) static_cast<std::uint8_t*>(out.ScanLine(y))[x] = std::uint8_t(40 * y + x);
+        for (int x = 0; x < 5; ++x)
+            static_cast<std::uint8_t*>(out.ScanLine(y))[x] = std::uint8_t(40 * y + x);
     const std::string name = (dir / "p.bmp").string();
     out.SaveToFile(name);
 

@@ -1,11 +1,9 @@
 #include "GraphicsTestSupport.h"
 #include "InkProbe.h"
-
 #include "platform/TCanvas.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,7 +13,8 @@ void MakeNumbered(TBitmap& b, int w, int h, std::function<TColor(int)> palette =
     b.SetPalette(MakeTestPalette(palette));
     b.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
+        for (int x = 0; x < w; ++x)
+            static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
 }
 
 TEST(CanvasDraw, EqualPalettesCopyIndexesAndClip) {
@@ -42,7 +41,9 @@ TEST(CanvasDraw, OtherPaletteTakesTheNearestColour) {
     MakeNumbered(src, 3, 1); // greys 0, 1, 2
     dst.SetPixelFormat(pf8bit);
     // Target: index 0 white, 1 black, 2 a grey of 2, everything else red.
-    dst.SetPalette(MakeTestPalette([](int i) { return i == 0 ? clWhite : i == 1 ? clBlack : i == 2 ? Grey(2) : clRed; }));
+    dst.SetPalette(MakeTestPalette([](int i) {
+        return i == 0 ? clWhite : i == 1 ? clBlack : i == 2 ? Grey(2) : clRed;
+    }));
     dst.SetSize(3, 1);
     dst.Canvas()->Draw(0, 0, &src);
     EXPECT_EQ(IndexAtTop(dst, 0, 0), 1); // black
@@ -61,7 +62,8 @@ TEST(CanvasDraw, OntoTrueColourTakesTheColours) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
                 int i = 10 * y + x;
-                EXPECT_EQ(dst.Canvas()->Pixel(x + 1, y + 1), RGB(std::uint8_t(i), std::uint8_t(2 * i), 9))
+                EXPECT_EQ(dst.Canvas()->Pixel(x + 1, y + 1),
+                          RGB(std::uint8_t(i), std::uint8_t(2 * i), 9))
                     << BitsPerPixel(format) << " bits, " << x << "," << y;
             }
     }
@@ -73,7 +75,8 @@ TEST(CanvasDraw, FarOutsideAndEmptyDrawNothing) {
     MakeGrey8(dst, 4, 4);
     int changes = 0;
     dst.Canvas()->OnChange = [&] { ++changes; };
-    for (auto [x, y] : {std::pair{INT_MIN, 0}, {0, INT_MAX}, {4, 0}, {-3, 0}}) dst.Canvas()->Draw(x, y, &src);
+    for (auto [x, y] : {std::pair{INT_MIN, 0}, {0, INT_MAX}, {4, 0}, {-3, 0}})
+        dst.Canvas()->Draw(x, y, &src);
     dst.Canvas()->Draw(0, 0, &empty);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(IndexAtTop(dst, x, y), 0);
@@ -146,7 +149,8 @@ TEST(CanvasText, OpaqueBrushFillsTheCellOnAnIndexedBitmap) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             TColor p = c->Pixel(x, y);
-            ASSERT_TRUE(p == clBlack || p == Grey(100) || p == Grey(255)) << "no blending on a palette";
+            ASSERT_TRUE(p == clBlack || p == Grey(100) || p == Grey(255))
+                << "no blending on a palette";
         }
 }
 

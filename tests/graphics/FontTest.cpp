@@ -1,10 +1,8 @@
 #include "GraphicsTestSupport.h"
-
 #include "platform/TFont.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

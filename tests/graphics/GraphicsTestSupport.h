@@ -20,7 +20,9 @@ inline HPALETTE MakeTestPalette(std::function<TColor(int)> colour, int count = 2
     return CreatePalette(&lp);
 }
 
-inline TColor Grey(int i) { return RGB(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)); }
+inline TColor Grey(int i) {
+    return RGB(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+}
 
 // An 8-bit bitmap of the given size with a grey palette.
 inline void MakeGrey8(TBitmap& b, int width, int height) {
@@ -31,7 +33,8 @@ inline void MakeGrey8(TBitmap& b, int width, int height) {
 
 // Pixel (x, y), y counted from the top as displayed, of an 8-bit bitmap.
 inline std::uint8_t IndexAtTop(const TBitmap& b, int x, int y) {
-    return b.PixelMemory()[std::size_t(b.Height() - 1 - y) * std::size_t(b.Stride()) + std::size_t(x)];
+    return b
+        .PixelMemory()[std::size_t(b.Height() - 1 - y) * std::size_t(b.Stride()) + std::size_t(x)];
 }
 
 // Live palette and font handles and pictures, to check that a test gives back all it took.

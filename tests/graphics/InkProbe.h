@@ -54,4 +54,3 @@ inline Ink TextInk(int escapement, const std::string& text, int px, int py) {
     c->TextOut(px, py, text);
     return InkOf(b);
 }
-

@@ -1,11 +1,9 @@
 #include "GraphicsTestSupport.h"
-
 #include "platform/ComponentRegistration.h"
 #include "platform/Exception.h"
 #include "ximage3/ximage3.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <set>
 
@@ -157,7 +155,8 @@ TEST(Register, PutsTheControlOnTheSamplesPage) {
 
     std::string page;
     std::vector<std::string> names;
-    RegisterComponentsProc = [&](const std::string& p, const std::vector<TComponentClass>& classes) {
+    RegisterComponentsProc = [&](const std::string& p,
+                                 const std::vector<TComponentClass>& classes) {
         page = p;
         for (const auto& c : classes) names.push_back(c.Name);
     };

@@ -1,12 +1,10 @@
 #include "GraphicsTestSupport.h"
 #include "InkProbe.h"
-
 #include "platform/TextRenderer.h"
 #include "ximage3/ximage3.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

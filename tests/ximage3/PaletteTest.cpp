@@ -1,12 +1,10 @@
 #include "DialogDriver.h"
 #include "GraphicsTestSupport.h"
-
 #include "ximage3/ximage3.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
 

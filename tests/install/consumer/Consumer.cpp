@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -49,7 +49,9 @@ void Check(bool condition, const std::string& what) {
 }
 
 // A source pixel that no fill below produces: (row * 7 + column * 3) mod 251.
-std::uint8_t Pattern(int row, int column) { return static_cast<std::uint8_t>((row * 7 + column * 3) % 251); }
+std::uint8_t Pattern(int row, int column) {
+    return static_cast<std::uint8_t>((row * 7 + column * 3) % 251);
+}
 
 void CheckRowTables(TXImage3& image) {
     // Entry i: red i, green 255 - i, blue i / 2.
@@ -63,12 +65,13 @@ void CheckRowTables(TXImage3& image) {
     image.ResizeBmp(2, 401, 399);
     TBitmap* bitmap = image.Bmps[2];
     Check(bitmap->Width() == 408 && bitmap->Height() == 400,
-          "ResizeBmp(2, 401, 399) gives 408 x 400, not " + std::to_string(bitmap->Width()) +
-              " x " + std::to_string(bitmap->Height()));
+          "ResizeBmp(2, 401, 399) gives 408 x 400, not " + std::to_string(bitmap->Width()) + " x " +
+              std::to_string(bitmap->Height()));
     Check(bitmap->PixelFormat() == pf8bit, "the set's bitmaps have 8 bits a pixel");
     bool rowsMatch = true;
     for (int i = 0; i < bitmap->Height(); ++i)
-        rowsMatch = rowsMatch && image.RowTables[2][i] == bitmap->ScanLine(bitmap->Height() - 1 - i);
+        rowsMatch =
+            rowsMatch && image.RowTables[2][i] == bitmap->ScanLine(bitmap->Height() - 1 - i);
     Check(rowsMatch, "RowTables[2][i] is scan line Height - 1 - i");
 
     FillBmp(image.RowTables[2], 408, 400, 0x5A);
@@ -172,9 +175,13 @@ void CheckFontAngle(TXImage3& image) {
 
 } // namespace
 
-TConsumerForm::TConsumerForm(TComponent* AOwner) : TForm(AOwner) { ReadFormResource(Binding()); }
+TConsumerForm::TConsumerForm(TComponent* AOwner) : TForm(AOwner) {
+    ReadFormResource(Binding());
+}
 
-void TConsumerForm::FormCreate(TObject*) { created = true; }
+void TConsumerForm::FormCreate(TObject*) {
+    created = true;
+}
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int) {
     const std::string assets = cmdLine;
