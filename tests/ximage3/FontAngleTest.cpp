@@ -49,38 +49,34 @@ TEST_F(FontAngle, ZeroIsLevelButAnOutlineFont) {
     LOGFONT lf = RecordOf(canvas()->Font()->Handle());
     EXPECT_EQ(lf.lfOutPrecision, OUT_TT_ONLY_PRECIS);
     EXPECT_TRUE(RendersWithOutlineFont(lf));
-    Ink ink = Draw("Wiii");
-    ASSERT_GT(ink.count, 30);
-    EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top);
-    EXPECT_GE(ink.top, 119);
 }
 
-TEST_F(FontAngle, NinetyRunsBottomToTop) {
-    control.SetFontAngle(canvas(), 900);
-    Ink ink = Draw("Wiii");
-    ASSERT_GT(ink.count, 30);
-    EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
-    EXPECT_LE(ink.bottom, 121);
-    EXPECT_GT(ink.cy, (ink.top + ink.bottom) / 2.0);
-}
-
-TEST_F(FontAngle, MinusNinetyRunsTopToBottom) {
-    control.SetFontAngle(canvas(), -900);
-    Ink ink = Draw("Wiii");
-    ASSERT_GT(ink.count, 30);
-    EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
-    EXPECT_GE(ink.top, 119);
-    EXPECT_LT(ink.cy, (ink.top + ink.bottom) / 2.0);
-}
-
-TEST_F(FontAngle, OneEightyIsUpsideDownRightToLeft) {
-    control.SetFontAngle(canvas(), 1800);
-    Ink ink = Draw("Wiii");
-    ASSERT_GT(ink.count, 30);
-    EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top);
-    EXPECT_LE(ink.right, 121);
-    EXPECT_LE(ink.bottom, 121);
-    EXPECT_GT(ink.cx, (ink.left + ink.right) / 2.0);
+// "W" is heavy and "i" light, so the ink's centre of mass lies towards the start of "Wiii".
+TEST_F(FontAngle, TextRunsAlongTheAngleCounterClockwise) {
+    struct Case {
+        int angle;
+        int dx, dy; // the direction the text runs on screen, y downwards
+    } cases[] = {{0, 1, 0}, {900, 0, -1}, {-900, 0, 1}, {1800, -1, 0}, {2700, 0, 1}, {3600, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle));
+        TBitmap fresh;
+        PrepareInkCanvas(fresh);
+        control.SetFontAngle(fresh.Canvas(), c.angle);
+        fresh.Canvas()->TextOut(120, 120, "Wiii");
+        const Ink ink = InkOf(fresh);
+        ASSERT_GT(ink.count, 30);
+        const double midX = (ink.left + ink.right) / 2.0, midY = (ink.top + ink.bottom) / 2.0;
+        const int width = ink.right - ink.left, height = ink.bottom - ink.top;
+        if (c.dx) {
+            EXPECT_GT(width, height);
+            EXPECT_GT((midX - 120) * c.dx, 0) << "the text lies the way it runs";
+            EXPECT_LT((ink.cx - midX) * c.dx, 0) << "it starts with the heavy W";
+        } else {
+            EXPECT_GT(height, width);
+            EXPECT_GT((midY - 120) * c.dy, 0) << "the text lies the way it runs";
+            EXPECT_LT((ink.cy - midY) * c.dy, 0) << "it starts with the heavy W";
+        }
+    }
 }
 
 TEST_F(FontAngle, ASecondCallReplacesTheAngle) {
