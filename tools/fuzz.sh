@@ -18,6 +18,11 @@ jobs="${JOBS:-2}"
 fuzzers=(${FUZZERS:-bmp_fuzz form_fuzz form_read_fuzz palette_fuzz})
 
 bash tools/deps.sh
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$build/CMakeCache.txt"; then
+    echo "$build was configured for another source tree; set FUZZ_BUILD_DIR" >&2
+    exit 1
+fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DXIMAGE3_FUZZ=ON \
       -DXIMAGE3_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${fuzzers[@]}" >/dev/null
