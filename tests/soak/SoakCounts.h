@@ -1,0 +1,48 @@
+// What the process holds: pictures, palette and font handles, font resources, and memory.
+#pragma once
+
+#include "platform/Gdi.h"
+#include "platform/TBitmap.h"
+#include "platform/TFont.h"
+
+#include <cstdio>
+#include <ostream>
+#include <unistd.h>
+
+struct HeldObjects {
+    int images = BitmapImageCount();
+    int palettes = GdiLiveObjects(GdiKind::Palette);
+    int fonts = GdiLiveObjects(GdiKind::Font);
+    int fontResources = FontResourceCount();
+    int invalidDeletes = GdiInvalidDeletes();
+    bool operator==(const HeldObjects&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const HeldObjects& h) {
+    return out << "{pictures " << h.images << ", palettes " << h.palettes << ", fonts "
+               << h.fonts << ", font resources " << h.fontResources << ", invalid deletes "
+               << h.invalidDeletes << "}";
+}
+
+// Resident memory in KiB, from /proc/self/statm.
+inline long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool MemoryGrowsByDesign = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool MemoryGrowsByDesign = true;
+#else
+inline constexpr bool MemoryGrowsByDesign = false;
+#endif
+#else
+inline constexpr bool MemoryGrowsByDesign = false;
+#endif
