@@ -89,6 +89,18 @@ private:
         throw EReadError("line " + std::to_string(line_) + ": " + what);
     }
 
+    // Objects and lists nest by recursion: a cap keeps any text from exhausting the stack.
+    static constexpr int MaxNesting = 64;
+    struct Nested {
+        explicit Nested(Parser& p) : parser(p) {
+            if (parser.depth_ == MaxNesting)
+                parser.Fail("nesting deeper than " + std::to_string(MaxNesting) + " levels");
+            ++parser.depth_;
+        }
+        ~Nested() { --parser.depth_; }
+        Parser& parser;
+    };
+
     bool AtEnd() const { return pos_ >= text_.size(); }
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
 
@@ -148,6 +160,7 @@ private:
     }
 
     FormObject ParseObject() {
+        const Nested nested(*this);
         SkipBlanks();
         FormObject object;
         object.Line = line_;
@@ -222,6 +235,7 @@ private:
             Expect(']', "',' or ']' in a set");
         } else if (c == '(') {
             ++pos_;
+            const Nested nested(*this);
             v.Type = FormValue::List;
             for (;;) {
                 SkipBlanks();
@@ -364,6 +378,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/FormParser.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -142,6 +144,26 @@ TEST(FormParser, LineNumbersCountContinuedStrings) {
     EXPECT_EQ(o.Properties.at(1).Line, 4);
 }
 
+// n objects, each nested in the one before; the innermost has a property of `lists` nested lists.
+std::string NestedText(int objects, int lists) {
+    std::string text;
+    for (int i = 0; i < objects; ++i) text += "object O" + std::to_string(i) + ": TO\n";
+    if (lists > 0) text += "  L = " + std::string(lists, '(') + std::string(lists, ')') + "\n";
+    for (int i = 0; i < objects; ++i) text += "end\n";
+    return text;
+}
+
+// Objects and lists together may nest 64 levels deep.
+TEST(FormParser, NestingUpToSixtyFourLevelsIsRead) {
+    for (const auto& [objects, lists] : {std::pair{64, 0}, {1, 63}, {30, 34}}) {
+        SCOPED_TRACE(std::to_string(objects) + " objects, " + std::to_string(lists) + " lists");
+        FormObject o = ParseFormText(NestedText(objects, lists));
+        int depth = 1;
+        for (const FormObject* p = &o; !p->Children.empty(); p = &p->Children[0]) ++depth;
+        EXPECT_EQ(depth, objects);
+    }
+}
+
 struct FaultCase {
     const char* What;
     const char* Text;
@@ -149,7 +171,16 @@ struct FaultCase {
 };
 
 TEST(FormParser, ReportsFaultsWithTheirLine) {
+    // Deeper nesting is refused before it can exhaust the stack (found by fuzzing: a few
+    // thousand '(' overflowed it).
+    const std::string deepObjects = NestedText(65, 0), deepLists = NestedText(1, 64),
+                      deepBoth = NestedText(40, 25), fuzzed = NestedText(1, 100000);
     const FaultCase cases[] = {
+        {"objects 65 deep", deepObjects.c_str(), "line 65: nesting deeper than 64 levels"},
+        {"lists 64 deep in an object", deepLists.c_str(),
+         "line 2: nesting deeper than 64 levels"},
+        {"objects and lists 65 deep", deepBoth.c_str(), "line 41: nesting deeper than 64 levels"},
+        {"100000 open lists", fuzzed.c_str(), "line 2: nesting deeper than 64 levels"},
         {"empty text", "", "line 1: expected 'object'"},
         {"no object keyword", "thing A: TA\nend", "line 1: expected 'object'"},
         {"missing class", "object A:\nend", "line 2: expected a class name"},
