@@ -6,6 +6,8 @@
 #include "platform/TFont.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <unistd.h>
 
@@ -34,15 +36,22 @@ inline long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// AddressSanitizer keeps freed memory in quarantine, so resident memory grows by design.
+// AddressSanitizer keeps freed memory in quarantine, and valgrind's own memory (its code
+// cache) counts as the process's: resident memory then grows by design.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool MemoryGrowsByDesign = true;
+inline constexpr bool BuiltWithAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool MemoryGrowsByDesign = true;
+inline constexpr bool BuiltWithAddressSanitizer = true;
 #else
-inline constexpr bool MemoryGrowsByDesign = false;
+inline constexpr bool BuiltWithAddressSanitizer = false;
 #endif
 #else
-inline constexpr bool MemoryGrowsByDesign = false;
+inline constexpr bool BuiltWithAddressSanitizer = false;
 #endif
+
+inline bool MemoryGrowsByDesign() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    const bool underValgrind = preload && std::strstr(preload, "vgpreload");
+    return BuiltWithAddressSanitizer || underValgrind;
+}

@@ -53,8 +53,8 @@ TEST_F(DemoTest, ManyAnimationsKeepMemoryAndHandlesFlat) {
     RecordProperty("ResidentPeakKiB", static_cast<int>(peakKiB));
     // A leak of one 400 x 400 frame per animation would pass 2 MiB within 13 animations.
     const long marginKiB = 2048;
-    if (MemoryGrowsByDesign)
-        std::cout << "  (AddressSanitizer build: resident memory reported, not checked)\n";
+    if (MemoryGrowsByDesign())
+        std::cout << "  (AddressSanitizer or valgrind: resident memory reported, not checked)\n";
     else
         EXPECT_LE(peakKiB - startKiB, marginKiB) << "resident memory grew";
 }
