@@ -44,6 +44,13 @@ for name in "${names[@]}"; do
     summary=$(grep -E 'ERROR SUMMARY' "$log" | tail -1 | sed 's/^==[0-9]*== //' || true)
     lost=$(grep -E 'definitely lost:' "$log" | tail -1 | sed 's/^==[0-9]*== *//' || true)
     echo "$name: exit $status; $summary; ${lost:-definitely lost: 0 bytes}"
+    # valgrind emulates the x87 unit with a 53-bit significand, so the raster tests' exact
+    # long double results cannot hold under it (measured: every path then differs from the
+    # reference). For them only memcheck's verdict counts: exit 99 is a memory error or leak.
+    if [ "$name" = raster_tests ] && ((status != 99)); then
+        ((status == 0)) || echo "  (test failures under valgrind's 53-bit x87 ignored)"
+        continue
+    fi
     ((status == 0)) || failed+=("$name")
 done
 
