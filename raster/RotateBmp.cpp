@@ -31,20 +31,21 @@ namespace raster::detail {
  *     U against x*c + y*s:                                   (2 + 2^-64) 2^-64 Z, below 1 unit
  * so |U* 2^-F - (T + beta)| < e with e = E units, E = M + 3. V* alike with H/2 and c, s swapped.
  *
- * The test. The paths take b = 2E and the threshold G = 3E + 1 units (so beta >= e and
- * G >= beta + e), n = U* >> F (an arithmetic shift: the floor) and the fraction g = U* - n 2^F,
- * the low F bits. If g >= G then
- *     T > U* 2^-F - beta - e >= n + (G - b - E) 2^-F >= n   and   T < U* 2^-F - beta + e < n + 1,
+ * The test. The paths take the threshold G = P units, the least power of two with P >= 2E, and
+ * b = P - E (so beta >= e and G = b + E), n = U* >> F (an arithmetic shift: the floor) and the
+ * fraction g = U* - n 2^F, the low F bits. If g >= G then
+ *     T > U* 2^-F - beta - e >= n + (G - b - E) 2^-F = n   and   T < U* 2^-F - beta + e < n + 1,
  * so T lies strictly inside (n, n + 1): U lies in (n - W/2 - 1/2, n - W/2 + 1/2), and n is the
  * exact source column W/2 + [U]. Every lane with g < G in either sum is recomputed in long double
  * by the exact form: that covers all sums within e of a rounding boundary k + 1/2, and the ties
  * exactly at k + 1/2, which the exact form rounds to even. No floating-point rounding takes part
- * in the lanes, so neither the compiler's contraction nor the lane width changes anything.
+ * in the lanes, so neither the compiler's contraction nor the lane width changes anything. As G is
+ * a power of two, g < G is one test of the fraction bits from log2(G) up: all of them zero.
  *
- * At 400 x 400 the 64-bit band is about 2e-14 wide (F = 52) and the 32-bit one about 3e-4
- * (F = 21): the vector paths recompute about one pixel in 1,700 on ordinary angles. At angles
- * whose sine or cosine lies within the band of a fraction with a small power-of-two denominator
- * whole lines of pixels fall into it; they are slower, and still exact.
+ * At 400 x 400 the 64-bit band is about 3e-14 wide (F = 54) and the 32-bit one about 1.2e-4
+ * (F = 22, G = 512): the vector paths recompute about one pixel in 4,000 on ordinary angles. At
+ * angles whose sine or cosine lies within the band of a fraction with a small power-of-two
+ * denominator whole lines of pixels fall into it; they are slower, and still exact.
  */
 namespace {
 
@@ -58,7 +59,9 @@ FixedBand<Int> MakeFixedBand(const SinCos& sc, std::int32_t rows, std::int32_t c
     const long double m = hc > wc ? hc : wc;
     const long double z = (m + 16) * (std::fabs(sc.cos) + std::fabs(sc.sin)) + m + 2;
     const std::int64_t e = static_cast<std::int64_t>(m) + 3; // in units of 2^-shift
-    const std::int64_t bias = 2 * e, threshold = 3 * e + 1;
+    std::int64_t threshold = 1;
+    while (threshold < 2 * e) threshold *= 2;
+    const std::int64_t bias = threshold - e;
     int shift = 0;
     while (shift < kBits - 1 && std::ldexp(z, shift + 1) + bias < limit) ++shift;
     // The band must be narrow beside the unit, and the sums must stay in range.
@@ -123,23 +126,50 @@ void Clip(double slope, double offset, double lo, double hi, double& xMin, doubl
     xMax = b < xMax ? b : xMax;
 }
 
-} // namespace
-
-Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
-    // A written pixel has U + W/2 + 1/2 in [0, W] and V + H/2 + 1/2 in [0, H]; a margin of 2
-    // covers this double arithmetic's own rounding, relative 2^-50 on values below 2^28.
+// The interval of x in row r where both sums, in double, lie within [uLo, uHi] and [vLo, vHi]:
+// the column sum T = y*sin + x*cos + W/2 + 1/2 and the row sum y*cos - x*sin + H/2 + 1/2, whose
+// floors are the source column and row. Relative rounding here is 2^-50 on values below 2^28.
+bool SumInterval(const GuardedSetup& g, std::int32_t r, double uLo, double uHi, double vLo,
+                 double vHi, double& xMin, double& xMax) {
     const double y = static_cast<double>(r + 1 - g.rows + g.hc);
     const auto s = static_cast<double>(g.sinL), c = static_cast<double>(g.cosL);
     const double ku = y * s + (g.wc + 0.5), kv = y * c + (g.hc + 0.5);
     const double x0 = 1.0 - g.cols + g.wc;
-    double xMin = x0, xMax = x0 + (g.cols - 1);
-    Clip(c, ku, -2.0, g.cols + 2.0, xMin, xMax);
-    Clip(-s, kv, -2.0, g.rows + 2.0, xMin, xMax);
-    if (xMax < xMin) return Span{0, 0};
+    xMin = x0;
+    xMax = x0 + (g.cols - 1);
+    Clip(c, ku, uLo, uHi, xMin, xMax);
+    Clip(-s, kv, vLo, vHi, xMin, xMax);
+    xMin -= x0;
+    xMax -= x0;
+    return xMin <= xMax;
+}
+
+} // namespace
+
+Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
+    // A written pixel has U + W/2 + 1/2 in [0, W] and V + H/2 + 1/2 in [0, H]; a margin of 2
+    // covers this double arithmetic's own rounding.
+    double xMin, xMax;
+    if (!SumInterval(g, r, -2.0, g.cols + 2.0, -2.0, g.rows + 2.0, xMin, xMax)) return Span{0, 0};
     // Truncation is within 1 of floor and of ceil, which the extra column on each side covers.
-    const auto begin = static_cast<std::int32_t>(xMin - x0) - 2;
-    const auto end = static_cast<std::int32_t>(xMax - x0) + 3;
+    const auto begin = static_cast<std::int32_t>(xMin) - 2;
+    const auto end = static_cast<std::int32_t>(xMax) + 3;
     return Span{begin < 0 ? 0 : begin, end > g.cols ? g.cols : end};
+}
+
+Span InnerSpan(const GuardedSetup& g, std::int32_t r) {
+    // Column sums in [2, W - 5] and row sums in [2, H - 2], with the rounding of the double sums
+    // and of the fixed-point ones far below 1, put the fixed-point floors at columns 1 .. W - 4
+    // and rows 1 .. H - 2, and the exact form's rounded values (at most one below the floor, on a
+    // tie) at columns 0 .. W - 4 and rows 0 .. H - 2.
+    double xMin, xMax;
+    if (g.cols < 8 || g.rows < 5 ||
+        !SumInterval(g, r, 2.0, g.cols - 5.0, 2.0, g.rows - 2.0, xMin, xMax))
+        return Span{0, 0};
+    // Truncation is within 1 of the value: begin > xMin and end - 1 < xMax, strictly inside.
+    const auto begin = static_cast<std::int32_t>(xMin) + 2;
+    const auto end = static_cast<std::int32_t>(xMax) - 1;
+    return begin < end ? Span{begin, end} : Span{0, 0};
 }
 
 bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
@@ -187,7 +217,7 @@ bool PathAvailable(RotatePath path) {
     case RotatePath::Avx512:
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 #else
     case RotatePath::Avx2:
     case RotatePath::Avx512:

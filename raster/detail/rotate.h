@@ -19,7 +19,7 @@ enum class RotatePath {
     Exact,    // long double per pixel, in visiting order; also the path for aliased memory
     Portable, // 64-bit fixed point per pixel with a guard band, long double near its boundaries
     Avx2,     // 32-bit fixed-point lanes with their own band, AVX2, 8 pixels a step
-    Avx512,   // the same with AVX-512 F/BW/VL, 16 pixels a step
+    Avx512,   // the same with AVX-512 F/BW/VL/VBMI, 16 and 64 pixels a step
 };
 inline constexpr RotatePath kAllPaths[] = {RotatePath::Exact, RotatePath::Portable,
                                            RotatePath::Avx2, RotatePath::Avx512};
@@ -82,6 +82,11 @@ struct Span {
     std::int32_t begin, end;
 };
 Span ColumnSpan(const GuardedSetup& setup, std::int32_t r);
+// Columns [begin, end) of destination row r, within its ColumnSpan, where every pixel's source,
+// from the guarded fixed-point sums and from the exact form alike, lies inside the source area at
+// column W - 4 or before: there a 4-byte word at the source pixel lies inside its row, and every
+// pixel is written by either evaluation. Empty when begin >= end.
+Span InnerSpan(const GuardedSetup& setup, std::int32_t r);
 
 // The exact form for destination row r, columns kBegin .. kEnd-1: what a guarded path does with
 // a block that has a lane within the band.

@@ -83,6 +83,20 @@ TEST_P(RotatePathTest, RowsAnywhereAndInEitherOrder) {
     }
 }
 
+// Rows that end or start at an inaccessible page, at angles all round the turn: whatever a path
+// reads in wide steps, words or whole runs of a source row, must stay inside the row.
+TEST_P(RotatePathTest, ReadsStayInsideRowsThatEndAtAPage) {
+    for (Layout layout : {Layout::PageEnd, Layout::PageStart}) {
+        for (auto [rows, cols] : {std::pair{130, 190}, std::pair{97, 253}}) {
+            for (int i = 0; i < 64; ++i) {
+                const double angle = 2 * kPi * i / 64 + 0.01;
+                SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
+                ASSERT_EQ(Compare(rows, cols, angle, layout, i), "");
+            }
+        }
+    }
+}
+
 // Long rows or columns narrow the guard bands: the vector paths' fixed point has fewer fraction
 // bits and more lanes near a boundary, and beyond some length hands over to the portable path.
 TEST_P(RotatePathTest, LongRowsAndColumns) {
@@ -171,6 +185,59 @@ TEST_P(RotatePathTest, SameTableFollowsTheVisitingOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, RotatePathTest, ::testing::ValuesIn(raster::detail::kAllPaths),
                          [](const auto& info) { return raster::detail::PathName(info.param); });
+
+// InnerSpan promises that inside it both the exact form's source and the fixed-point floors of
+// the 32-bit lanes lie at columns 0 .. W - 4 and rows 0 .. H - 1; the vector paths read there
+// without checks. Checked pixel by pixel, with the 64-bit lanes' floors too.
+TEST(InnerSpan, HoldsItsSourcesInsideTheArea) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> angleDist(-7.0, 7.0);
+    std::uniform_int_distribution<std::int32_t> sizeDist(5, 300);
+    std::int64_t inside = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::int32_t rows = i < 4 ? 400 : sizeDist(rng), cols = i < 4 ? 400 : sizeDist(rng);
+        const double angle = i < 4 ? 0.261799 * (1 + 6 * i) : angleDist(rng);
+        const auto sc = raster::detail::AngleSinCos(angle);
+        raster::detail::GuardedSetup g;
+        ASSERT_TRUE(raster::detail::MakeGuardedSetup(sc, rows, cols, g));
+        const std::int64_t hc = rows / 2, wc = cols / 2;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const raster::detail::Span outer = raster::detail::ColumnSpan(g, r);
+            const raster::detail::Span span = raster::detail::InnerSpan(g, r);
+            if (span.begin >= span.end) continue;
+            SCOPED_TRACE(Describe(rows, cols, angle) + ", row " + std::to_string(r));
+            ASSERT_GE(span.begin, outer.begin);
+            ASSERT_LE(span.end, outer.end);
+            std::int32_t ku32, kv32;
+            std::int64_t ku64, kv64;
+            raster::detail::FixedRowSums(g, r, ku32, kv32);
+            raster::detail::FixedRowSums(g, r, ku64, kv64);
+            const long double y = r + 1 - rows + hc;
+            for (std::int32_t k = span.begin; k < span.end; ++k) {
+                const std::int64_t x = 1 - cols + wc + k;
+                const std::int64_t colExact =
+                    wc + rastertest::RoundHalfEven(x * sc.cos + y * sc.sin);
+                const std::int64_t rowExact =
+                    hc + rastertest::RoundHalfEven(y * sc.cos - x * sc.sin);
+                const std::int64_t col32 = (ku32 + x * g.fx32.cos) >> g.fx32.shift;
+                const std::int64_t row32 = (kv32 - x * g.fx32.sin) >> g.fx32.shift;
+                const std::int64_t col64 = (ku64 + x * g.fx64.cos) >> g.fx64.shift;
+                const std::int64_t row64 = (kv64 - x * g.fx64.sin) >> g.fx64.shift;
+                for (std::int64_t col : {colExact, col32, col64}) {
+                    ASSERT_GE(col, 0) << "column " << k;
+                    ASSERT_LE(col, cols - 4) << "column " << k;
+                }
+                for (std::int64_t row : {rowExact, row32, row64}) {
+                    ASSERT_GE(row, 0) << "column " << k;
+                    ASSERT_LT(row, rows) << "column " << k;
+                }
+                ++inside;
+            }
+        }
+    }
+    // Most pixels of a picture turned in place lie inside: the span is not trivially empty.
+    EXPECT_GT(inside, 1000000);
+}
 
 // The near-tie angles are only a test of the guard if a double evaluation without one goes
 // wrong there: count the pixels at 400 x 400 where it does.
