@@ -18,14 +18,14 @@ namespace raster::detail {
  * The guarded paths work in N-bit two's complement integers (N = 64 for the portable path, 32 for
  * the vector lanes) with F fraction bits, in units of 2^-F:
  *     C = round(c 2^F), S = round(s 2^F)           once per call; |C - c 2^F| <= 1/2
- *     Ku = trunc((y*s + W/2 + 1/2) 2^F) + b        once per row, the sum in long double,
- *     Kv = trunc((y*c + H/2 + 1/2) 2^F) + b        the scaling by 2^F exact
+ *     Ku = round((y*s + W/2 + 1/2) 2^F) + b        once per row, the sum in long double,
+ *     Kv = round((y*c + H/2 + 1/2) 2^F) + b        the scaling by 2^F exact
  *     U* = Ku + x*C,  V* = Kv - x*S                per pixel, exact integers
  * Let M = max(W/2, H/2), so |x| and |y| are at most M, let Z bound |U| + W/2 + 2 and |V| + H/2 + 2
  * over a row and 16 lanes past its end, and let F be the largest with Z 2^F + b < 2^(N-1), so that
  * nothing overflows. With T = U + W/2 + 1/2 and beta = b 2^-F, the error of U* 2^-F against
  * T + beta comes from
- *     the truncation of Ku:                                  below 1 unit
+ *     the rounding of Ku:                                    at most 1/2 unit
  *     the two long double roundings in the row constant:    2^-63 Z, at most 2^(N-64) units
  *     C against c 2^F, times x:                              at most M/2 units
  *     U against x*c + y*s:                                   (2 + 2^-64) 2^-64 Z, below 1 unit
@@ -83,8 +83,10 @@ void RowSums(const GuardedSetup& g, const FixedBand<Int>& band, std::int32_t r, 
     const long double scale = static_cast<long double>(std::int64_t{1} << band.shift); // exact
     const long double su = (y * g.sinL + (g.wc + 0.5L)) * scale;
     const long double sv = (y * g.cosL + (g.hc + 0.5L)) * scale;
-    u = static_cast<Int>(static_cast<std::int64_t>(su) + band.bias);
-    v = static_cast<Int>(static_cast<std::int64_t>(sv) + band.bias);
+    // Rounded in the current mode, to nearest: one x87 store, where truncation would switch the
+    // control word twice for each (this file is built without errno from the maths functions).
+    u = static_cast<Int>(std::llrint(su) + band.bias);
+    v = static_cast<Int>(std::llrint(sv) + band.bias);
 }
 
 } // namespace
@@ -107,6 +109,10 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
     g.wc = cols / 2;
     g.sinL = sc.sin;
     g.cosL = sc.cos;
+    const auto s = static_cast<double>(sc.sin), c = static_cast<double>(sc.cos);
+    const double flat = std::ldexp(1.0, -600);
+    g.inverseCos = std::fabs(c) < flat ? 0.0 : 1.0 / c;
+    g.inverseMinusSin = std::fabs(s) < flat ? 0.0 : -1.0 / s;
     g.fx64 = MakeFixedBand<std::int64_t>(sc, rows, cols);
     g.fx32 = MakeFixedBand<std::int32_t>(sc, rows, cols);
     return g.fx64.usable;
@@ -114,13 +120,16 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
 
 namespace {
 
-// The interval of x where lo <= x * slope + offset <= hi, clipped to [xMin, xMax].
-void Clip(double slope, double offset, double lo, double hi, double& xMin, double& xMax) {
-    if (slope == 0) {
+// The interval of x where lo <= x * slope + offset <= hi, clipped to [xMin, xMax], given the
+// inverse 1 / slope, or 0 for a slope so flat (below 2^-600) that over at most 2^27 columns
+// the sum does not move. A division by multiplication rounds twice, far below the margins the
+// callers keep.
+void Clip(double inverse, double offset, double lo, double hi, double& xMin, double& xMax) {
+    if (inverse == 0) {
         if (offset < lo || offset > hi) xMax = xMin - 1; // empty
         return;
     }
-    double a = (lo - offset) / slope, b = (hi - offset) / slope;
+    double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
     if (a > b) std::swap(a, b);
     xMin = a > xMin ? a : xMin;
     xMax = b < xMax ? b : xMax;
@@ -137,8 +146,8 @@ bool SumInterval(const GuardedSetup& g, std::int32_t r, double uLo, double uHi, 
     const double x0 = 1.0 - g.cols + g.wc;
     xMin = x0;
     xMax = x0 + (g.cols - 1);
-    Clip(c, ku, uLo, uHi, xMin, xMax);
-    Clip(-s, kv, vLo, vHi, xMin, xMax);
+    Clip(g.inverseCos, ku, uLo, uHi, xMin, xMax);
+    Clip(g.inverseMinusSin, kv, vLo, vHi, xMin, xMax);
     xMin -= x0;
     xMax -= x0;
     return xMin <= xMax;

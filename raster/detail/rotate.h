@@ -54,15 +54,16 @@ struct FixedBand {
 
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
 struct GuardedSetup {
-    std::int32_t rows, cols;      // H and W
-    std::int32_t hc, wc;          // H/2 and W/2
-    long double sinL, cosL;       // the sine and cosine of the exact form
-    FixedBand<std::int64_t> fx64; // for the portable path
-    FixedBand<std::int32_t> fx32; // for 32-bit vector lanes
+    std::int32_t rows, cols;            // H and W
+    std::int32_t hc, wc;                // H/2 and W/2
+    long double sinL, cosL;             // the sine and cosine of the exact form
+    double inverseCos, inverseMinusSin; // 1 / cos and -1 / sin in double, 0 when nearly flat
+    FixedBand<std::int64_t> fx64;       // for the portable path
+    FixedBand<std::int32_t> fx32;       // for 32-bit vector lanes
 };
 
 // The fixed-point sums of row r at x = 0: (y*sin + W/2 + 1/2) and (y*cos + H/2 + 1/2), scaled by
-// 2^shift and truncated, plus the bias.
+// 2^shift and rounded, plus the bias.
 void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int64_t& u, std::int64_t& v);
 void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int32_t& u, std::int32_t& v);
 
