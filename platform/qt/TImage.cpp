@@ -4,6 +4,8 @@
 #include "platform/TCanvas.h"
 #include "platform/qt/ControlHandle.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cstring>
@@ -13,20 +15,65 @@ namespace {
 // Paints an image control's display bitmap at its top left, unscaled.
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(TImage* image) : image_(image) {}
+    explicit ImageWidget(TImage* image) : image_(image) {
+        // Every pixel is painted below, so Qt need not paint the parent's background first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     void Detach() { image_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        TBitmap* bitmap = image_ ? image_->DisplayBitmap() : nullptr;
-        if (!bitmap || !bitmap->PixelMemory()) return;
-        if (!Convert(*bitmap)) return;
         QPainter painter(this);
-        painter.setClipRegion(event->region());
+        TBitmap* bitmap = image_ ? image_->DisplayBitmap() : nullptr;
+        const QRect picture = bitmap && bitmap->PixelMemory()
+                                  ? QRect(0, 0, bitmap->Width(), bitmap->Height()) & rect()
+                                  : QRect();
+        // What the picture does not cover shows the window's background, as the parent would.
+        const QRegion uncovered = event->region() - picture;
+        for (const QRect& r : uncovered) painter.fillRect(r, palette().window());
+        if (picture.isEmpty()) return;
+        const QRegion covered = event->region() & picture;
+        if (bitmap->PixelFormat() == pf32bit && CopyInto(painter, *bitmap, covered)) return;
+        if (!Convert(*bitmap)) return;
+        painter.setClipRegion(covered);
         painter.drawImage(0, 0, frame_);
     }
 
 private:
+    // The animation's path: 32-bit rows copied straight into the image the painter draws on
+    // (the window's backing store, or a grab's pixmap), when that is a plain 32-bit image at
+    // an integer offset, one device pixel to a pixel, and not shared. False when it is not.
+    static bool CopyInto(QPainter& painter, const TBitmap& bitmap, const QRegion& region) {
+        QPaintEngine* engine = painter.paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster) return false;
+        QPaintDevice* device = engine->paintDevice();
+        if (!device || device->devType() != QInternal::Image) return false;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 &&
+            image->format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (image->devicePixelRatio() != 1.0 || !image->isDetached()) return false;
+        const QTransform t = painter.deviceTransform();
+        if (t.type() > QTransform::TxTranslate) return false;
+        const int dx = qRound(t.dx()), dy = qRound(t.dy());
+        if (dx != t.dx() || dy != t.dy()) return false;
+        const int h = bitmap.Height();
+        const std::uint8_t* bottom = bitmap.PixelMemory();
+        const std::size_t stride = std::size_t(bitmap.Stride());
+        uchar* bits = image->bits(); // not shared: no copy is made
+        const qsizetype pitch = image->bytesPerLine();
+        const QRect inside = image->rect().translated(-dx, -dy);
+        for (QRect r : region) {
+            r &= inside;
+            if (r.isEmpty()) continue;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(bits + qsizetype(dy + y) * pitch + qsizetype(dx + r.left()) * 4,
+                            bottom + std::size_t(h - 1 - y) * stride + std::size_t(r.left()) * 4,
+                            std::size_t(r.width()) * 4);
+        }
+        return true;
+    }
+
     // Brings the picture into frame_, top row first. The 32-bit path (the display bitmap's
     // own format, on every animation frame) reuses frame_'s memory from paint to paint and
     // copies whole rows: the library keeps the fourth byte of 32-bit pixels at 0xFF, as

@@ -4,7 +4,9 @@
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -145,6 +147,46 @@ TEST_F(ControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
     QImage shown = WidgetOf(SampleForm)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(8 + 3, 8 + 3), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(8 + 5, 8 + 5), QColor(255, 255, 255)); // unscaled
+}
+
+// What the window itself shows, read back from its backing store as the screen gets it (a grab
+// of the widget renders it afresh instead): the display bitmap the right way up at the control's
+// place, the window's colour where the control is larger than its bitmap, and the next picture
+// after the next draw.
+TEST_F(ControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    image->SetBounds(8, 6, 20, 10);
+    TCanvas* canvas = image->Canvas();
+    image->SetBounds(8, 6, 24, 13); // larger than the bitmap, which stays 20 x 10
+    SampleForm->SetColor(clWhite);
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    auto shown = [] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WidgetOf(SampleForm)->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    struct Frame {
+        TColor fill, dot;
+    };
+    for (const Frame& f : {Frame{clBlue, clRed}, Frame{clLime, RGB(255, 255, 0)}}) {
+        canvas->Brush()->SetColor(f.fill);
+        canvas->FillRect({0, 0, 20, 10});
+        canvas->SetPixel(3, 1, f.dot);  // near the top left as displayed
+        canvas->SetPixel(19, 9, f.dot); // bottom right corner
+        Application->ProcessMessages();
+        const QImage window = shown();
+        const QColor fill(GetRValue(f.fill), GetGValue(f.fill), GetBValue(f.fill));
+        const QColor dot(GetRValue(f.dot), GetGValue(f.dot), GetBValue(f.dot));
+        EXPECT_EQ(window.pixelColor(8 + 3, 6 + 1), dot);
+        EXPECT_EQ(window.pixelColor(8 + 19, 6 + 9), dot);
+        EXPECT_EQ(window.pixelColor(8 + 3, 6 + 8), fill);
+        EXPECT_EQ(window.pixelColor(8 + 0, 6 + 0), fill);
+        EXPECT_EQ(window.pixelColor(8 + 22, 6 + 4), QColor(255, 255, 255)); // right of the bitmap
+        EXPECT_EQ(window.pixelColor(8 + 4, 6 + 11), QColor(255, 255, 255)); // below it
+        EXPECT_EQ(window.pixelColor(7, 6), QColor(255, 255, 255));          // left of the control
+    }
 }
 
 TEST_F(ControlsTest, DeletingAControlRemovesItsWidget) {

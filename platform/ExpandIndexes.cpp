@@ -1,0 +1,108 @@
+#include "platform/ExpandIndexes.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLATFORM_EXPAND_AVX512 1
+// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
+namespace platform_detail {
+
+void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
+                        const std::uint32_t (&table)[256]) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = table[in[i]];
+}
+
+#if defined(PLATFORM_EXPAND_AVX512)
+
+namespace {
+
+#define PLATFORM_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// One byte plane of the table (blue, green or red) in four registers of 64 entries.
+struct Plane {
+    __m512i q0, q1, q2, q3;
+};
+
+PLATFORM_AVX512_TARGET inline Plane PlaneOf(const std::uint32_t (&table)[256], int shift) {
+    alignas(64) std::uint8_t bytes[256];
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(table[i] >> shift);
+    return {_mm512_load_si512(bytes), _mm512_load_si512(bytes + 64), _mm512_load_si512(bytes + 128),
+            _mm512_load_si512(bytes + 192)};
+}
+
+// 64 lookups: two 128-entry permutations chosen between by the index's top bit.
+PLATFORM_AVX512_TARGET inline __m512i Look(const Plane& p, __m512i index, __mmask64 upper) {
+    const __m512i low = _mm512_permutex2var_epi8(p.q0, index, p.q1);
+    const __m512i high = _mm512_permutex2var_epi8(p.q2, index, p.q3);
+    return _mm512_mask_blend_epi8(upper, low, high);
+}
+
+} // namespace
+
+PLATFORM_AVX512_TARGET void ExpandIndexesAvx512(const std::uint8_t* in, std::uint32_t* out,
+                                                std::size_t count,
+                                                const std::uint32_t (&table)[256]) {
+    const Plane blue = PlaneOf(table, 0), green = PlaneOf(table, 8), red = PlaneOf(table, 16);
+    const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i index = _mm512_loadu_si512(in + i);
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        const __m512i b = Look(blue, index, upper), g = Look(green, index, upper),
+                      r = Look(red, index, upper);
+        // Interleaving works within 128-bit lanes: p0 holds pixels 0-3 of each lane's 16, p1
+        // pixels 4-7, and so on; a 4 x 4 transpose of the lanes puts them in order.
+        const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+        const __m512i raLow = _mm512_unpacklo_epi8(r, opaque),
+                      raHigh = _mm512_unpackhi_epi8(r, opaque);
+        const __m512i p0 = _mm512_unpacklo_epi16(bgLow, raLow);
+        const __m512i p1 = _mm512_unpackhi_epi16(bgLow, raLow);
+        const __m512i p2 = _mm512_unpacklo_epi16(bgHigh, raHigh);
+        const __m512i p3 = _mm512_unpackhi_epi16(bgHigh, raHigh);
+        const __m512i t0 = _mm512_shuffle_i32x4(p0, p1, 0x44),
+                      t1 = _mm512_shuffle_i32x4(p2, p3, 0x44);
+        const __m512i t2 = _mm512_shuffle_i32x4(p0, p1, 0xEE),
+                      t3 = _mm512_shuffle_i32x4(p2, p3, 0xEE);
+        _mm512_storeu_si512(out + i, _mm512_shuffle_i32x4(t0, t1, 0x88));
+        _mm512_storeu_si512(out + i + 16, _mm512_shuffle_i32x4(t0, t1, 0xDD));
+        _mm512_storeu_si512(out + i + 32, _mm512_shuffle_i32x4(t2, t3, 0x88));
+        _mm512_storeu_si512(out + i + 48, _mm512_shuffle_i32x4(t2, t3, 0xDD));
+    }
+    ExpandIndexesPlain(in + i, out + i, count - i, table);
+}
+
+bool Avx512ExpandAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+#else
+
+void ExpandIndexesAvx512(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
+                         const std::uint32_t (&table)[256]) {
+    ExpandIndexesPlain(in, out, count, table);
+}
+
+bool Avx512ExpandAvailable() {
+    return false;
+}
+
+#endif
+
+void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
+                   const std::uint32_t (&table)[256]) {
+    // The processor does not change while the program runs.
+    static const bool wide = Avx512ExpandAvailable();
+    // Below one step the table set-up is not worth it.
+    if (wide && count >= 64)
+        ExpandIndexesAvx512(in, out, count, table);
+    else
+        ExpandIndexesPlain(in, out, count, table);
+}
+
+} // namespace platform_detail
