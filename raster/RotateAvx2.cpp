@@ -125,11 +125,6 @@ inline std::uint32_t InnerStep(const Lanes& q, __m256i& u, __m256i& v, std::uint
         _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(near, order)));
 }
 
-struct RowPlan {
-    Span span, inner;
-    std::int32_t ku, kv;
-};
-
 void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                    std::int32_t stride) {
     const std::int32_t rows = g.rows, cols = g.cols;
@@ -158,11 +153,7 @@ void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
     std::uint8_t band[kMaxSteps + 4]; // lanes in the band, per 8-pixel step of a row
     for (std::int32_t r0 = 0; r0 < rows; r0 += kBatchRows) {
         const std::int32_t n = rows - r0 < kBatchRows ? rows - r0 : kBatchRows;
-        for (std::int32_t i = 0; i < n; ++i) {
-            plan[i].span = ColumnSpan(g, r0 + i);
-            plan[i].inner = InnerSpan(g, r0 + i);
-            FixedRowSums(g, r0 + i, plan[i].ku, plan[i].kv);
-        }
+        PlanRows(g, r0, n, plan);
         for (std::int32_t i = 0; i < n; ++i) {
             const Span span = plan[i].span, inner = plan[i].inner;
             if (span.begin >= span.end) continue;
@@ -189,14 +180,8 @@ void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
                 *mark = static_cast<std::uint8_t>(CheckedStep(q, u, v, span.end - k, out + k));
                 anyInBand |= *mark++;
             }
-            if (anyInBand == 0) continue;
-            for (const std::uint8_t* m = band; m != mark; ++m) {
-                for (unsigned rest = *m; rest != 0; rest &= rest - 1) {
-                    const auto at = static_cast<std::int32_t>(span.begin + 8 * (m - band) +
-                                                              __builtin_ctz(rest));
-                    RotateExactSpan(g, src, out, r0 + i, at, at + 1);
-                }
-            }
+            if (anyInBand != 0)
+                RewriteMarked(g, src, out, r0 + i, span.begin, band, std::size_t(mark - band));
         }
     }
 }

@@ -165,11 +165,6 @@ inline __mmask16 RowMask(std::int32_t left) {
     return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1u);
 }
 
-struct RowPlan {
-    Span span, inner;
-    std::int32_t ku, kv;
-};
-
 template <int kInner> // 0: gathers, 1: source rows going down, 2: going up
 void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                    std::int32_t stride) {
@@ -199,11 +194,7 @@ void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
     std::uint16_t band[kMaxSteps + 4]; // lanes in the band, per 16-pixel step of a row
     for (std::int32_t r0 = 0; r0 < rows; r0 += kBatchRows) {
         const std::int32_t n = rows - r0 < kBatchRows ? rows - r0 : kBatchRows;
-        for (std::int32_t i = 0; i < n; ++i) {
-            plan[i].span = ColumnSpan(g, r0 + i);
-            plan[i].inner = InnerSpan(g, r0 + i);
-            FixedRowSums(g, r0 + i, plan[i].ku, plan[i].kv);
-        }
+        PlanRows(g, r0, n, plan);
         for (std::int32_t i = 0; i < n; ++i) {
             const Span span = plan[i].span, inner = plan[i].inner;
             if (span.begin >= span.end) continue;
@@ -234,14 +225,11 @@ void RotateStrided(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
                 *mark = CheckedStep(q, u, v, RowMask(span.end - k), out + k);
                 anyInBand |= *mark++;
             }
-            if (anyInBand == 0) continue;
-            for (const std::uint16_t* m = band; m != mark; ++m) {
-                for (unsigned rest = *m; rest != 0; rest &= rest - 1) {
-                    const auto at = static_cast<std::int32_t>(span.begin + 16 * (m - band) +
-                                                              __builtin_ctz(rest));
-                    RotateExactSpan(g, src, out, r0 + i, at, at + 1);
-                }
-            }
+            // Bytes of the 16-bit marks in memory order (little-endian): 8 columns each.
+            if (anyInBand != 0)
+                RewriteMarked(g, src, out, r0 + i, span.begin,
+                              reinterpret_cast<const std::uint8_t*>(band),
+                              2 * std::size_t(mark - band));
         }
     }
 }

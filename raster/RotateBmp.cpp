@@ -181,6 +181,14 @@ Span InnerSpan(const GuardedSetup& g, std::int32_t r) {
     return begin < end ? Span{begin, end} : Span{0, 0};
 }
 
+void PlanRows(const GuardedSetup& g, std::int32_t first, std::int32_t count, RowPlan* plans) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        plans[i].span = ColumnSpan(g, first + i);
+        plans[i].inner = InnerSpan(g, first + i);
+        FixedRowSums(g, first + i, plans[i].ku, plans[i].kv);
+    }
+}
+
 bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
                     std::int32_t& stride) {
     stride = 0;

@@ -35,6 +35,18 @@ void RotateExactSpan(const GuardedSetup& g, std::uint8_t* const* src, std::uint8
     }
 }
 
+void RewriteMarked(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* dstRow,
+                   std::int32_t r, std::int32_t begin, const std::uint8_t* marks,
+                   std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        for (unsigned rest = marks[i]; rest != 0; rest &= rest - 1) {
+            const auto at = static_cast<std::int32_t>(begin + 8 * static_cast<std::int64_t>(i) +
+                                                      __builtin_ctz(rest));
+            RotateExactSpan(g, src, dstRow, r, at, at + 1);
+        }
+    }
+}
+
 void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
                     std::int32_t rows, std::int32_t cols) {
     const std::int64_t hc = static_cast<std::uint32_t>(rows) / 2u;

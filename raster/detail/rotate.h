@@ -2,6 +2,7 @@
 // own. Not part of the raster interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace raster::detail {
@@ -88,6 +89,20 @@ Span ColumnSpan(const GuardedSetup& setup, std::int32_t r);
 // column W - 4 or before: there a 4-byte word at the source pixel lies inside its row, and every
 // pixel is written by either evaluation. Empty when begin >= end.
 Span InnerSpan(const GuardedSetup& setup, std::int32_t r);
+
+// What a vector path needs of a row before its loops: the spans and the fixed-point row sums.
+struct RowPlan {
+    Span span, inner;
+    std::int32_t ku, kv;
+};
+// Plans rows first .. first + count - 1 into plans[0 .. count - 1].
+void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);
+
+// Rewrites by the exact form the pixels of destination row r marked in `marks`: byte i holds
+// the lanes in the band of columns begin + 8i .. begin + 8i + 7, bit j for column begin + 8i + j.
+void RewriteMarked(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* dstRow,
+                   std::int32_t r, std::int32_t begin, const std::uint8_t* marks,
+                   std::size_t count);
 
 // The exact form for destination row r, columns kBegin .. kEnd-1: what a guarded path does with
 // a block that has a lane within the band.
