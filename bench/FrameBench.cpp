@@ -64,6 +64,11 @@ void BM_Repaint(benchmark::State& state) {
     for (auto _ : state) Repaint();
 }
 
+// The message processing with nothing to do: what a frame pays for asking.
+void BM_ProcessMessagesIdle(benchmark::State& state) {
+    for (auto _ : state) Application->ProcessMessages();
+}
+
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RotateBmp)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawOntoDisplay)
@@ -71,6 +76,10 @@ BENCHMARK(BM_DrawOntoDisplay)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProcessMessagesIdle)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -3,10 +3,14 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PLATFORM_EXPAND_AVX512 1
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace platform_detail {

@@ -43,6 +43,7 @@ struct Lanes {
     const void* base;  // row 0 of the block
 };
 
+// The lanes of `in` whose two fractions both lie outside the band.
 inline __mmask16 Kept(const Lanes& q, __mmask16 in, __m512i u, __m512i v) {
     return _mm512_mask_test_epi32_mask(_mm512_mask_test_epi32_mask(in, u, q.highFraction), v,
                                        q.highFraction);
