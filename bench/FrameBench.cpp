@@ -6,6 +6,7 @@
 #include "demo/TForm1.h"
 #include "platform/TApplication.h"
 #include "platform/qt/ControlHandle.h"
+#include "platform/qt/QtWidgetSet.h"
 #include "raster/raster.h"
 
 #include <QApplication>
@@ -86,6 +87,8 @@ BENCHMARK(BM_ProcessMessagesIdle)
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QtWidgetSet widgets;
+    SetWidgetSet(&widgets);
     Application = new TApplication(nullptr);
     std::filesystem::current_path(DEMO_ASSET_DIR);
     Application->CreateForm(Form1);

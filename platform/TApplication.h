@@ -13,12 +13,12 @@
 #include "platform/TComponent.h"
 
 #include <functional>
-#include <memory>
 #include <new>
 #include <string>
 #include <utility>
 
 class TForm;
+class TWidgetSet;
 
 // The standard error box's text: the message, with "." appended when it is not empty and
 // its last character sorts after "." (so "Cannot open file x" gets one, "done." and
@@ -96,8 +96,7 @@ public:
 private:
     void FormConstructed(TForm* form);
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    TWidgetSet* widgetSet_; // the one attached to, if any
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string title_;

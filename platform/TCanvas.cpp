@@ -3,7 +3,8 @@
 #include "platform/BitmapImage.h"
 #include "platform/ExpandIndexes.h"
 #include "platform/TBitmap.h"
-#include "platform/TextRenderer.h"
+#include "platform/Exception.h"
+#include "platform/WidgetSet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,12 @@ struct TargetPixel {
 TargetPixel TargetOf(const TBitmap& bitmap) {
     TPixelFormat f = bitmap.PixelFormat();
     return {f, bitmap.PaletteColors(), f <= pf8bit ? 1 << BitsPerPixel(f) : 0};
+}
+
+// Text is laid out and rasterised by the widget set in use.
+TTextRenderer& Renderer() {
+    if (TWidgetSet* ws = WidgetSet()) return *ws;
+    throw EInvalidGraphicOperation("Text output needs the application object");
 }
 
 LOGFONT FontRecord(TFont& font) {
@@ -179,7 +186,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (target_->Empty() || text.empty()) return;
     const TargetPixel target = TargetOf(*target_);
     const bool indexed = target.format <= pf8bit;
-    const TextMask mask = RenderText(FontRecord(font_), x, y, text, !indexed);
+    const TextMask mask = Renderer().RenderText(FontRecord(font_), x, y, text, !indexed);
     const int W = target_->Width(), H = target_->Height();
     std::uint8_t* bits = target_->WritablePixels();
     const TColor ink = ColorToRGB(font_.Color());
@@ -216,9 +223,9 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-    return MeasureText(FontRecord(font_), text).width;
+    return Renderer().MeasureText(FontRecord(font_), text).width;
 }
 
 int TCanvas::TextHeight(const std::string& text) {
-    return MeasureText(FontRecord(font_), text).height;
+    return Renderer().MeasureText(FontRecord(font_), text).height;
 }

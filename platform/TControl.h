@@ -1,15 +1,14 @@
 // Controls: components with a place on the screen. A control draws through a toolkit
-// widget that the platform makes in the control's constructor; the public side sees it
-// only as an opaque handle (the platform's private headers define it).
+// widget that the widget set in use makes in the control's constructor; the public side sees
+// it only as an opaque handle (the widget set defines it).
 //
 // Parent and owner are separate: the owner destroys the control, the parent shows it.
 // A control without a parent is not shown (forms are the exception: they are windows).
 #pragma once
 
-#include "platform/FormReader.h"
 #include "platform/TComponent.h"
+#include "platform/TPropertyReader.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,16 +50,19 @@ public:
     // Asks for a repaint at the next paint.
     void Invalidate();
 
-    // The toolkit side, for the platform and for tests; null before the widget exists.
-    TControlHandle* Handle() const { return handle_.get(); }
+    // The toolkit side, for the widget set and for tests; null before the widget exists.
+    TControlHandle* Handle() const { return handle_; }
 
     // Left, Top, Width, Height, Visible, Enabled.
     bool ReadProperty(const TPropertyReader& reader) override;
 
 protected:
-    // Derived classes call this once their widget is in the handle: it takes over the
-    // geometry, caption, parent and visibility set so far.
-    void WidgetCreated();
+    // Derived classes call this with the widget the widget set made for them: it takes over
+    // the geometry, caption, parent and visibility set so far.
+    void WidgetCreated(TControlHandle* handle);
+    // Gives the widget back to the widget set. The destructor does it; a class whose widget
+    // reaches into its own members does it first in its destructor.
+    void DestroyWidget();
     // The size or position has changed through the window itself (the user moved or
     // resized a form); the stored values follow without being applied again.
     void BoundsChangedByWindow(int left, int top, int width, int height);
@@ -68,7 +70,7 @@ protected:
     virtual void ApplyCaption();
 
 private:
-    std::unique_ptr<TControlHandle> handle_;
+    TControlHandle* handle_ = nullptr;
     TControl* parent_ = nullptr;
     std::vector<TControl*> controls_;
     int left_ = 0;

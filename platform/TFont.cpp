@@ -109,8 +109,7 @@ void TFont::SetColor(TColor color) {
     Changed();
 }
 
-HFONT TFont::Handle() {
-    if (resource_) return resource_->handle;
+LOGFONT TFont::Record() const {
     LOGFONT lf{};
     lf.lfHeight = height_;
     lf.lfWeight = style_ & fsBold ? FW_BOLD : FW_NORMAL;
@@ -123,7 +122,12 @@ HFONT TFont::Handle() {
                           : pitch_ == fpVariable ? VARIABLE_PITCH
                                                  : DEFAULT_PITCH;
     std::memcpy(lf.lfFaceName, name_.c_str(), name_.size() + 1);
+    return lf;
+}
 
+HFONT TFont::Handle() {
+    if (resource_) return resource_->handle;
+    const LOGFONT lf = Record();
     FontManager& m = manager();
     std::lock_guard guard(m.lock);
     auto it = std::find_if(m.resources.begin(), m.resources.end(), [&](const FontResource& r) {

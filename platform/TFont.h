@@ -41,6 +41,8 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor color);
 
+    // The font record of the properties: what Handle() is made from.
+    LOGFONT Record() const;
     // The font's handle, made from the properties (or shared) when it has none.
     HFONT Handle();
     // Takes the handle over: face, height, style, character set and pitch are read back

@@ -79,8 +79,11 @@ public:
 
     bool ReadProperty(const TPropertyReader& reader) override;
 
-    // For the window: the user closed it.
+    // For the widget set: the user closed the window.
     void WindowClosed();
+    // For the widget set: the window was moved or resized (not by the form); the form's
+    // bounds follow without being applied again.
+    void WindowMoved(int left, int top, int width, int height);
 
 protected:
     // Reads the form resource registered for the binding's class into this form.
@@ -103,6 +106,4 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool placed_ = false;
-
-    friend class FormWidget;
 };

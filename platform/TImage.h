@@ -28,3 +28,7 @@ public:
 private:
     TBitmap* bitmap_ = nullptr;
 };
+
+// Found by the form reader under its name from the start of any program that includes this
+// header (the form reader does).
+inline const bool TImageRegistered = (RegisterClass<TImage>("TImage"), true);

@@ -1,5 +1,6 @@
 // Text rendering for canvases: the toolkit lays out and rasterises text; the canvas
-// applies the result to its bitmap. Private to the class library.
+// applies the result to its bitmap. Private to the class library: the widget set in use
+// (WidgetSet.h) is the renderer.
 #pragma once
 
 #include "platform/Gdi.h"
@@ -19,14 +20,20 @@ struct TextMask {
     std::vector<std::uint8_t> cell; // 0 or 255: inside the turned text cell
 };
 
-TextMask RenderText(const LOGFONT& font, int x, int y, const std::string& text, bool antialias);
-
 struct TextExtent {
     int width = 0;
     int height = 0;
 };
-// The size of the unturned text cell.
-TextExtent MeasureText(const LOGFONT& font, const std::string& text);
 
-// True when the toolkit would draw this font with a scalable outline font.
-bool RendersWithOutlineFont(const LOGFONT& font);
+class TTextRenderer {
+public:
+    virtual TextMask RenderText(const LOGFONT& font, int x, int y, const std::string& text,
+                                bool antialias) = 0;
+    // The size of the unturned text cell.
+    virtual TextExtent MeasureText(const LOGFONT& font, const std::string& text) = 0;
+    // True when the toolkit would draw this font with a scalable outline font.
+    virtual bool RendersWithOutlineFont(const LOGFONT& font) = 0;
+
+protected:
+    ~TTextRenderer() = default;
+};

@@ -1,7 +1,8 @@
-// The program entry: the toolkit's application, the class library's application object,
-// then the program's WinMain.
+// The program entry: the toolkit's application, the widget set over it, the class library's
+// application object, then the program's WinMain.
 #include "platform/TApplication.h"
 #include "platform/WinMain.h"
+#include "platform/qt/QtWidgetSet.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    QtWidgetSet widgets;
+    SetWidgetSet(&widgets);
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) cmdLine += ' ';
@@ -38,5 +41,6 @@ int main(int argc, char** argv) {
     // The forms and their components go with the application object.
     delete Application;
     Application = nullptr;
+    SetWidgetSet(nullptr);
     return result;
 }

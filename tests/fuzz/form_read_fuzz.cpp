@@ -14,6 +14,7 @@
 #include "platform/TFont.h"
 #include "platform/TForm.h"
 #include "platform/TImage.h"
+#include "platform/qt/QtWidgetSet.h"
 #include "ximage3/ximage3.h"
 
 #include <QApplication>
@@ -54,7 +55,8 @@ struct Counts {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QApplication(*argc, *argv); // lives as long as the process
+    new QApplication(*argc, *argv); // lives as long as the process, as does the widget set
+    SetWidgetSet(new QtWidgetSet);
     Application = new TApplication(nullptr);
     (void)Ximage3::detail::classRegistered; // TXImage3 is registered
     return 0;

@@ -1,13 +1,12 @@
 #include "SampleForm.h"
 
 #include "platform/FormBinding.h"
-#include "platform/qt/ControlHandle.h"
+#include "platform/WidgetSet.h"
 
 TSampleForm* SampleForm = nullptr;
 
 TTestPanel::TTestPanel(TComponent* AOwner) : TWinControl(AOwner) {
-    Handle()->Widget = new QWidget;
-    WidgetCreated();
+    WidgetCreated(RequireWidgetSet().CreatePanel(*this));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "InkProbe.h"
-#include "platform/TextRenderer.h"
+#include "platform/WidgetSet.h"
 #include "ximage3/ximage3.h"
 
 #include <cstring>
@@ -48,7 +48,7 @@ TEST_F(FontAngle, ZeroIsLevelButAnOutlineFont) {
     control.SetFontAngle(canvas(), 0);
     LOGFONT lf = RecordOf(canvas()->Font()->Handle());
     EXPECT_EQ(lf.lfOutPrecision, OUT_TT_ONLY_PRECIS);
-    EXPECT_TRUE(RendersWithOutlineFont(lf));
+    EXPECT_TRUE(RequireWidgetSet().RendersWithOutlineFont(lf));
 }
 
 // "W" is heavy and "i" light, so the ink's centre of mass lies towards the start of "Wiii".

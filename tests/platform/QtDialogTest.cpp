@@ -1,4 +1,5 @@
-// The open-file dialog, driven as a user would: typed names, Return and Escape.
+// The open-file dialog of the Qt widget set, driven as a user would: typed names, Return
+// and Escape.
 #include "WindowTestSupport.h"
 #include "platform/TOpenDialog.h"
 
@@ -14,31 +15,7 @@
 
 namespace {
 
-TEST(DialogFilter, SplitsDescriptionsAndPatterns) {
-    struct Case {
-        const char* Filter;
-        std::vector<TFilterEntry> Entries;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"Palette files (*.pal)|*.PAL", {{"Palette files (*.pal)", {"*.PAL"}}}},
-        {"Pictures|*.bmp;*.dib|All|*", {{"Pictures", {"*.bmp", "*.dib"}}, {"All", {"*"}}}},
-        {"Pictures|*.bmp; *.dib ", {{"Pictures", {"*.bmp", "*.dib"}}}},
-        {"Only a description", {{"Only a description", {"*"}}}},
-        {"Empty pattern|", {{"Empty pattern", {"*"}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Filter);
-        std::vector<TFilterEntry> got = ParseDialogFilter(c.Filter);
-        ASSERT_EQ(got.size(), c.Entries.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].Description, c.Entries[i].Description);
-            EXPECT_EQ(got[i].Patterns, c.Entries[i].Patterns);
-        }
-    }
-}
-
-class DialogTest : public WindowTest {
+class QtDialogTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -70,7 +47,7 @@ protected:
     TOpenDialog* dialog = nullptr;
 };
 
-TEST_F(DialogTest, AcceptingATypedNameGivesItsFullPath) {
+TEST_F(QtDialogTest, AcceptingATypedNameGivesItsFullPath) {
     dialog->SetInitialDir(dir.path().toStdString());
     dialog->SetFileName("color1.pal");
     QString title, shownName, shownFilter;
@@ -106,14 +83,14 @@ TEST_F(DialogTest, AcceptingATypedNameGivesItsFullPath) {
     EXPECT_EQ(dialog->FileName(), Path("mine.pal"));
 }
 
-TEST_F(DialogTest, CancelGivesFalseAndKeepsTheFileName) {
+TEST_F(QtDialogTest, CancelGivesFalseAndKeepsTheFileName) {
     dialog->SetFileName("color1.pal");
     WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(dialog->Execute());
     EXPECT_EQ(dialog->FileName(), "color1.pal");
 }
 
-TEST_F(DialogTest, AFullPathPreFillsFolderAndName) {
+TEST_F(QtDialogTest, AFullPathPreFillsFolderAndName) {
     dialog->SetFileName(Path("color1.pal"));
     QString folder, shownName;
     WhenModal([&](QWidget* modal) {
@@ -129,7 +106,7 @@ TEST_F(DialogTest, AFullPathPreFillsFolderAndName) {
     EXPECT_EQ(dialog->FileName(), Path("color1.pal"));
 }
 
-TEST_F(DialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne) {
+TEST_F(QtDialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne) {
     QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     struct Case {

@@ -1,51 +1,16 @@
 #include "platform/TForm.h"
 
 #include "platform/FormBinding.h"
+#include "platform/FormReader.h"
 #include "platform/TApplication.h"
-#include "platform/qt/ControlHandle.h"
+#include "platform/WidgetSet.h"
 
-#include <QCloseEvent>
-#include <QFont>
-#include <QGuiApplication>
-#include <QPalette>
-#include <QScreen>
-
-// The window of a form: reports closes, moves and resizes back to the form.
-class FormWidget : public QWidget {
-public:
-    explicit FormWidget(TForm* form) : form_(form) {}
-    void Detach() { form_ = nullptr; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->accept();
-        if (form_) form_->WindowClosed();
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        Follow();
-    }
-    void moveEvent(QMoveEvent* event) override {
-        QWidget::moveEvent(event);
-        Follow();
-    }
-
-private:
-    void Follow() {
-        if (!form_) return;
-        form_->BoundsChangedByWindow(x(), y(), width(), height());
-    }
-
-    TForm* form_;
-};
+#include <algorithm>
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
-    auto* widget = new FormWidget(this);
-    widget->setAutoFillBackground(true);
-    Handle()->Widget = widget;
     TControl::SetVisible(false);
     font_.OnChange = [this] { ApplyFont(); };
-    WidgetCreated();
+    WidgetCreated(RequireWidgetSet().CreateForm(*this));
     ApplyWindowFlags();
     ApplyColor();
     ApplyFont();
@@ -53,7 +18,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TForm::~TForm() {
     font_.OnChange = nullptr;
-    if (auto* w = static_cast<FormWidget*>(WidgetOf(this))) w->Detach();
+    // The window reports to the form: it goes first.
+    DestroyWidget();
     if (Application) Application->FormDestroyed(this);
 }
 
@@ -75,20 +41,13 @@ void TForm::DoCreate() {
 }
 
 void TForm::ApplyBounds() {
-    QWidget* w = WidgetOf(this);
-    if (!w) return;
-    w->move(Left(), Top());
-    if (borderStyle_ == bsSingle || borderStyle_ == bsDialog) {
-        w->setFixedSize(Width(), Height());
-    } else {
-        w->setMinimumSize(0, 0);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        w->resize(Width(), Height());
-    }
+    if (!Handle()) return;
+    RequireWidgetSet().SetFormBounds(Handle(), {Left(), Top(), Left() + Width(), Top() + Height()},
+                                     borderStyle_ == bsSingle || borderStyle_ == bsDialog);
 }
 
 void TForm::ApplyCaption() {
-    if (QWidget* w = WidgetOf(this)) w->setWindowTitle(ToQString(Caption()));
+    if (Handle()) RequireWidgetSet().SetCaption(Handle(), Caption());
 }
 
 void TForm::SetPosition(TPosition position) {
@@ -110,28 +69,7 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 }
 
 void TForm::ApplyWindowFlags() {
-    QWidget* w = WidgetOf(this);
-    if (!w) return;
-    Qt::WindowFlags flags = Qt::Window;
-    if (borderStyle_ == bsNone) {
-        flags |= Qt::FramelessWindowHint;
-    } else {
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (borderStyle_ == bsSingle || borderStyle_ == bsDialog)
-            flags |= Qt::MSWindowsFixedSizeDialogHint;
-        if (borderIcons_ & biSystemMenu) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (borderStyle_ != bsDialog) {
-                if (borderIcons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
-                if (borderIcons_ & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
-            }
-            if (borderIcons_ & biHelp) flags |= Qt::WindowContextHelpButtonHint;
-        }
-    }
-    if (w->windowFlags() == flags) return;
-    bool shown = w->isVisible();
-    w->setWindowFlags(flags); // hides the window
-    if (shown) w->show();
+    if (Handle()) RequireWidgetSet().SetFormFlags(Handle(), borderStyle_, borderIcons_);
 }
 
 void TForm::SetColor(TColor color) {
@@ -140,79 +78,42 @@ void TForm::SetColor(TColor color) {
     ApplyColor();
 }
 
-namespace {
-
-QColor ToQColor(TColor color) {
-    TColor rgb = ColorToRGB(color);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
-} // namespace
-
 void TForm::ApplyColor() {
-    if (QWidget* w = WidgetOf(this)) {
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::Window, ToQColor(color_));
-        w->setPalette(palette);
-    }
+    if (Handle()) RequireWidgetSet().SetFormColor(Handle(), color_);
 }
 
 void TForm::ApplyFont() {
-    QWidget* w = WidgetOf(this);
-    if (!w) return;
-    QFont f(ToQString(font_.Name()));
-    int h = font_.Height();
-    if (h < 0) {
-        f.setPixelSize(-h);
-    } else if (h > 0) {
-        f.setPixelSize(h);
-    }
-    TFontStyles s = font_.Style();
-    f.setBold(s & fsBold);
-    f.setItalic(s & fsItalic);
-    f.setUnderline(s & fsUnderline);
-    f.setStrikeOut(s & fsStrikeOut);
-    if (font_.Pitch() == fpFixed) f.setFixedPitch(true);
-    w->setFont(f);
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(font_.Color()));
-    w->setPalette(palette);
+    if (Handle()) RequireWidgetSet().SetFormFont(Handle(), font_.Record(), font_.Color());
 }
 
 void TForm::PlaceWindow() {
-    QWidget* w = WidgetOf(this);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!w || !screen) return;
-    QRect area;
-    if (position_ == poDesktopCenter)
-        area = screen->virtualGeometry();
-    else if (position_ == poScreenCenter)
-        area = screen->geometry();
-    else
-        return;
-    // Centre the frame; Left and Top are the frame's corner, as for move().
-    QSize frame = w->frameGeometry().size().expandedTo(QSize(Width(), Height()));
-    int x = area.left() + (area.width() - frame.width()) / 2;
-    int y = area.top() + (area.height() - frame.height()) / 2;
+    if (!Handle()) return;
+    if (position_ != poDesktopCenter && position_ != poScreenCenter) return;
+    TWidgetSet& ws = RequireWidgetSet();
+    std::optional<TRect> area = ws.ScreenArea(position_ == poDesktopCenter);
+    if (!area) return;
+    // Centre the frame; Left and Top are the frame's corner.
+    TRect frame = ws.FrameBounds(Handle());
+    int width = std::max(frame.Width(), Width());
+    int height = std::max(frame.Height(), Height());
+    int x = area->Left + (area->Width() - width) / 2;
+    int y = area->Top + (area->Height() - height) / 2;
     SetBounds(x, y, Width(), Height());
 }
 
 void TForm::Show() {
-    QWidget* w = WidgetOf(this);
-    if (!w) return;
+    if (!Handle()) return;
     if (!placed_) {
         placed_ = true;
         PlaceWindow();
     }
     TControl::SetVisible(true);
-    w->show();
-    w->raise();
-    w->activateWindow();
+    RequireWidgetSet().ShowForm(Handle());
 }
 
 void TForm::Hide() {
     TControl::SetVisible(false);
-    if (QWidget* w = WidgetOf(this)) w->hide();
+    if (Handle()) RequireWidgetSet().HideForm(Handle());
 }
 
 void TForm::SetVisible(bool visible) {
@@ -223,12 +124,16 @@ void TForm::SetVisible(bool visible) {
 }
 
 void TForm::Close() {
-    if (QWidget* w = WidgetOf(this)) w->close();
+    if (Handle()) RequireWidgetSet().CloseForm(Handle());
 }
 
 void TForm::WindowClosed() {
     TControl::SetVisible(false);
     if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::WindowMoved(int left, int top, int width, int height) {
+    BoundsChangedByWindow(left, top, width, height);
 }
 
 namespace {

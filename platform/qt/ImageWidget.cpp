@@ -1,13 +1,14 @@
-#include "platform/TImage.h"
-
+// The Qt widget set: the widget of image controls.
 #include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/TImage.h"
 #include "platform/qt/ControlHandle.h"
+#include "platform/qt/QtWidgetSet.h"
 
 #include <QImage>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -15,16 +16,14 @@ namespace {
 // Paints an image control's display bitmap at its top left, unscaled.
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(TImage* image) : image_(image) {
+    explicit ImageWidget(TImage& image) : image_(image) {
         // Every pixel is painted below, so Qt need not paint the parent's background first.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
-    void Detach() { image_ = nullptr; }
-
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        TBitmap* bitmap = image_ ? image_->DisplayBitmap() : nullptr;
+        TBitmap* bitmap = image_.DisplayBitmap();
         const QRect picture = bitmap && bitmap->PixelMemory()
                                   ? QRect(0, 0, bitmap->Width(), bitmap->Height()) & rect()
                                   : QRect();
@@ -117,36 +116,12 @@ private:
         return true;
     }
 
-    TImage* image_;
+    TImage& image_;
     QImage frame_;
 };
 
 } // namespace
 
-namespace {
-
-// Found by the form reader under this name (it registers the class too, in case this
-// object is left out of a link).
-[[maybe_unused]] const bool registered = (RegisterClass<TImage>("TImage"), true);
-
-} // namespace
-
-TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
-    Handle()->Widget = new ImageWidget(this);
-    WidgetCreated();
-}
-
-TImage::~TImage() {
-    if (auto* w = static_cast<ImageWidget*>(WidgetOf(this))) w->Detach();
-    delete bitmap_;
-    bitmap_ = nullptr;
-}
-
-TCanvas* TImage::Canvas() {
-    if (!bitmap_) {
-        bitmap_ = new TBitmap;
-        bitmap_->SetSize(Width(), Height());
-        bitmap_->Canvas()->OnChange = [this] { Invalidate(); };
-    }
-    return bitmap_->Canvas();
+TControlHandle* QtWidgetSet::CreateImage(TImage& image) {
+    return new TControlHandle{new ImageWidget(image)};
 }

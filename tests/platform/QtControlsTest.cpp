@@ -1,4 +1,5 @@
-// Buttons and their three ways of being clicked; image controls and their display bitmap.
+// The Qt widgets of controls: buttons and their three ways of being clicked, the tab chain,
+// image controls painting their display bitmap.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 #include "platform/TBitmap.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-using ControlsTest = WindowTest;
+using QtControlsTest = WindowTest;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(ControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
+TEST_F(QtControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
     struct Case {
         const char* How;
         std::function<void(TSampleForm&)> Click;
@@ -55,7 +56,7 @@ TEST_F(ControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
     }
 }
 
-TEST_F(ControlsTest, AnExceptionLeavingOnClickIsHandledAndTheProgramGoesOn) {
+TEST_F(QtControlsTest, AnExceptionLeavingOnClickIsHandledAndTheProgramGoesOn) {
     Application->CreateForm(SampleForm);
     std::vector<std::string> handled;
     std::vector<TObject*> senders;
@@ -74,7 +75,7 @@ TEST_F(ControlsTest, AnExceptionLeavingOnClickIsHandledAndTheProgramGoesOn) {
     EXPECT_EQ(senders, std::vector<TObject*>{SampleForm->Button1});
 }
 
-TEST_F(ControlsTest, TabOrderDecidesWhereTabGoes) {
+TEST_F(QtControlsTest, TabOrderDecidesWhereTabGoes) {
     auto* form = new TForm(Application); // built by hand, without a resource
     form->SetBounds(0, 0, 200, 100);
     auto* first = new TButton(form);
@@ -92,24 +93,7 @@ TEST_F(ControlsTest, TabOrderDecidesWhereTabGoes) {
     delete form;
 }
 
-TEST_F(ControlsTest, TheDisplayBitmapIsMadeAtTheFirstUseOfTheCanvas) {
-    Application->CreateForm(SampleForm);
-    TImage* image = SampleForm->Picture;
-    EXPECT_EQ(image->DisplayBitmap(), nullptr);
-    image->SetHeight(40);
-    image->SetWidth(30);
-    TCanvas* canvas = image->Canvas();
-    ASSERT_NE(image->DisplayBitmap(), nullptr);
-    EXPECT_EQ(image->DisplayBitmap()->Width(), 30);
-    EXPECT_EQ(image->DisplayBitmap()->Height(), 40);
-    EXPECT_EQ(image->DisplayBitmap()->PixelFormat(), pf32bit);
-    // Later size changes of the control leave it alone.
-    image->SetWidth(50);
-    EXPECT_EQ(image->Canvas(), canvas);
-    EXPECT_EQ(image->DisplayBitmap()->Width(), 30);
-}
-
-TEST_F(ControlsTest, ADrawOnTheCanvasRepaintsTheControlAtTheNextPaint) {
+TEST_F(QtControlsTest, ADrawOnTheCanvasRepaintsTheControlAtTheNextPaint) {
     Application->CreateForm(SampleForm);
     TImage* image = SampleForm->Picture;
     image->SetBounds(8, 8, 20, 10);
@@ -133,7 +117,7 @@ TEST_F(ControlsTest, ADrawOnTheCanvasRepaintsTheControlAtTheNextPaint) {
     EXPECT_EQ(shown.pixelColor(19, 9), QColor(0, 0, 255));
 }
 
-TEST_F(ControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
+TEST_F(QtControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
     Application->CreateForm(SampleForm);
     TImage* image = SampleForm->Picture;
     image->SetBounds(8, 8, 4, 4);
@@ -153,7 +137,7 @@ TEST_F(ControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
 // of the widget renders it afresh instead): the display bitmap the right way up at the control's
 // place, the window's colour where the control is larger than its bitmap, and the next picture
 // after the next draw.
-TEST_F(ControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
+TEST_F(QtControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
     Application->CreateForm(SampleForm);
     TImage* image = SampleForm->Picture;
     image->SetBounds(8, 6, 20, 10);
@@ -189,7 +173,7 @@ TEST_F(ControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
     }
 }
 
-TEST_F(ControlsTest, DeletingAControlRemovesItsWidget) {
+TEST_F(QtControlsTest, DeletingAControlRemovesItsWidget) {
     Application->CreateForm(SampleForm);
     QPointer<QWidget> picture = WidgetOf(SampleForm->Picture);
     SampleForm->Picture->Canvas();

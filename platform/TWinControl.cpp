@@ -1,6 +1,6 @@
 #include "platform/TWinControl.h"
 
-#include "platform/qt/ControlHandle.h"
+#include "platform/WidgetSet.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +17,7 @@ void TWinControl::UpdateTabChain() {
     if (!parent) return;
     std::vector<TWinControl*> chain;
     for (int i = 0; i < parent->ControlCount(); ++i)
-        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && WidgetOf(w))
+        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Handle())
             chain.push_back(w);
     // Ordered ones first by number; the rest keep their order of creation.
     std::stable_sort(chain.begin(), chain.end(), [](TWinControl* a, TWinControl* b) {
@@ -26,16 +26,15 @@ void TWinControl::UpdateTabChain() {
         return ka < kb;
     });
     for (std::size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(WidgetOf(chain[i - 1]), WidgetOf(chain[i]));
+        RequireWidgetSet().SetTabOrder(chain[i - 1]->Handle(), chain[i]->Handle());
 }
 
 void TWinControl::SetFocus() {
-    if (QWidget* w = WidgetOf(this)) w->setFocus(Qt::OtherFocusReason);
+    if (Handle()) RequireWidgetSet().SetFocus(Handle());
 }
 
 bool TWinControl::Focused() const {
-    QWidget* w = WidgetOf(this);
-    return w && w->hasFocus();
+    return Handle() && RequireWidgetSet().Focused(Handle());
 }
 
 bool TWinControl::ReadProperty(const TPropertyReader& r) {

@@ -1,6 +1,6 @@
-#include "platform/TextRenderer.h"
-
+// The Qt widget set: text for canvases, and the conversion of font records to QFonts.
 #include "platform/Exception.h"
+#include "platform/qt/QtWidgetSet.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -22,6 +22,8 @@ void RequireApplication() {
     if (!QGuiApplication::instance())
         throw EInvalidGraphicOperation("Text output needs the application object");
 }
+
+} // namespace
 
 QFont ToQFont(const LOGFONT& lf, bool antialias) {
     QFont font(
@@ -50,15 +52,13 @@ QFont ToQFont(const LOGFONT& lf, bool antialias) {
     return font;
 }
 
-} // namespace
-
-TextExtent MeasureText(const LOGFONT& lf, const std::string& text) {
+TextExtent QtWidgetSet::MeasureText(const LOGFONT& lf, const std::string& text) {
     RequireApplication();
     QFontMetrics metrics(ToQFont(lf, true));
     return {metrics.horizontalAdvance(QString::fromUtf8(text.c_str())), metrics.height()};
 }
 
-bool RendersWithOutlineFont(const LOGFONT& lf) {
+bool QtWidgetSet::RendersWithOutlineFont(const LOGFONT& lf) {
     RequireApplication();
     QRawFont raw = QRawFont::fromFont(ToQFont(lf, true));
     // Outline fonts have glyph paths; bitmap fonts do not.
@@ -67,7 +67,7 @@ bool RendersWithOutlineFont(const LOGFONT& lf) {
     return !glyphs.isEmpty() && !raw.pathForGlyph(glyphs.first()).isEmpty();
 }
 
-TextMask RenderText(const LOGFONT& lf, int x, int y, const std::string& text, bool antialias) {
+TextMask QtWidgetSet::RenderText(const LOGFONT& lf, int x, int y, const std::string& text, bool antialias) {
     RequireApplication();
     const QFont font = ToQFont(lf, antialias);
     const QString string = QString::fromUtf8(text.c_str());

@@ -1,4 +1,7 @@
-// Controls need the toolkit's application object; the tests run offscreen.
+// The main of every test program of the Qt side: the toolkit's application, off screen unless
+// told otherwise, with the Qt widget set installed, as the program entry makes them.
+#include "platform/qt/QtWidgetSet.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,5 +10,9 @@ int main(int argc, char** argv) {
     // Headless unless told otherwise: test discovery at build time runs us without a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    QtWidgetSet widgets;
+    SetWidgetSet(&widgets);
+    int result = RUN_ALL_TESTS();
+    SetWidgetSet(nullptr);
+    return result;
 }

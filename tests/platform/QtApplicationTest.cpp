@@ -1,4 +1,4 @@
-// The application object: its message loop, termination, the error box and its text.
+// The application object over Qt: its message loop, termination, the error box.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 
@@ -15,47 +15,10 @@
 
 namespace {
 
-TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterIt) {
-    struct Case {
-        const char* Message;
-        const char* Text;
-    };
-    const Case cases[] = {
-        {"Cannot open file x", "Cannot open file x."},
-        {"Bitmap image is not valid", "Bitmap image is not valid."},
-        {"done.", "done."},
-        {"", ""},
-        {"a?", "a?."},          // '?' sorts after '.'
-        {"Failed!", "Failed!"}, // '!' sorts before '.'
-        {"(x)", "(x)"},         // ')' too
-        {"a,", "a,"},
-        {"a-", "a-"},
-        {"path/", "path/."}, // '/' is the first character after '.'
-        {"code 7", "code 7."},
-        {"trailing ", "trailing "},
-        {"caf\xC3\xA9", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Message);
-        EXPECT_EQ(ErrorBoxText(c.Message), c.Text);
-    }
-}
+using QtApplicationTest = WindowTest;
 
-using ApplicationTest = WindowTest;
-
-TEST_F(ApplicationTest, TitleIsTheExecutableNameWithoutFolderAndExtension) {
-    EXPECT_EQ(Application->Title(), "window_test");
-}
-
-TEST_F(ApplicationTest, InitializeRunsTheInitProcWhenOneIsInstalled) {
-    static int calls = 0;
-    calls = 0;
-    Application->Initialize();
-    EXPECT_EQ(calls, 0);
-    InitProc = [] { ++calls; };
-    Application->Initialize();
-    InitProc = nullptr;
-    EXPECT_EQ(calls, 1);
+TEST_F(QtApplicationTest, TitleIsTheExecutableNameWithoutFolderAndExtension) {
+    EXPECT_EQ(Application->Title(), "platform_qt_tests");
 }
 
 struct SeenBox {
@@ -83,7 +46,7 @@ void CaptureBox(SeenBox& seen) {
     });
 }
 
-TEST_F(ApplicationTest, ShowExceptionShowsTheStandardErrorBox) {
+TEST_F(QtApplicationTest, ShowExceptionShowsTheStandardErrorBox) {
     Application->SetTitle("Bitmap demo");
     SeenBox seen;
     CaptureBox(seen);
@@ -95,7 +58,7 @@ TEST_F(ApplicationTest, ShowExceptionShowsTheStandardErrorBox) {
     EXPECT_EQ(seen.Buttons, 1);
 }
 
-TEST_F(ApplicationTest, HandleExceptionShowsEveryKindOfException) {
+TEST_F(QtApplicationTest, HandleExceptionShowsEveryKindOfException) {
     struct Case {
         const char* What;
         std::function<void()> Raise;
@@ -122,17 +85,6 @@ TEST_F(ApplicationTest, HandleExceptionShowsEveryKindOfException) {
     }
 }
 
-TEST_F(ApplicationTest, OnExceptionReplacesTheErrorBox) {
-    std::vector<std::string> messages;
-    Application->OnException = [&](TObject*, const Exception& e) { messages.push_back(e.Message); };
-    try {
-        throw EFOpenError("x");
-    } catch (...) {
-        Application->HandleException(nullptr);
-    }
-    EXPECT_EQ(messages, std::vector<std::string>{"Cannot open file x"});
-}
-
 // Stops a Run that a failing test would leave waiting; ends with the test.
 class GuardRun {
 public:
@@ -149,12 +101,12 @@ private:
     QTimer timer_;
 };
 
-TEST_F(ApplicationTest, RunReturnsAtOnceWithoutMainForm) {
+TEST_F(QtApplicationTest, RunReturnsAtOnceWithoutMainForm) {
     Application->Run();
     EXPECT_FALSE(Application->Terminated());
 }
 
-TEST_F(ApplicationTest, RunShowsTheMainFormCentredOnTheDesktop) {
+TEST_F(QtApplicationTest, RunShowsTheMainFormCentredOnTheDesktop) {
     Application->CreateForm(SampleForm);
     QWidget* window = WidgetOf(SampleForm);
     bool shownInLoop = false;
@@ -175,7 +127,7 @@ TEST_F(ApplicationTest, RunShowsTheMainFormCentredOnTheDesktop) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(ApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
+TEST_F(QtApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
     struct Case {
         const char* What;
         std::function<void()> Post;
@@ -198,7 +150,7 @@ TEST_F(ApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
     }
 }
 
-TEST_F(ApplicationTest, TerminateDuringAHandlerLetsItFinishAndRunReturn) {
+TEST_F(QtApplicationTest, TerminateDuringAHandlerLetsItFinishAndRunReturn) {
     Application->CreateForm(SampleForm);
     int frames = 0;
     bool terminatedInHandler = false;
@@ -219,7 +171,7 @@ TEST_F(ApplicationTest, TerminateDuringAHandlerLetsItFinishAndRunReturn) {
     EXPECT_EQ(SampleForm->ClickSenders.size(), 1u);
 }
 
-TEST_F(ApplicationTest, AClickDuringAHandlerReentersIt) {
+TEST_F(QtApplicationTest, AClickDuringAHandlerReentersIt) {
     Application->CreateForm(SampleForm);
     SampleForm->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(SampleForm)));

@@ -1,15 +1,19 @@
 // Forms built from their resources by TApplication::CreateForm: properties, nesting,
 // events, published fields, and every kind of resource that cannot be read.
+#include "MemoryWidgetSet.h"
 #include "SampleForm.h"
-#include "WindowTestSupport.h"
 #include "platform/FormBinding.h"
 #include "platform/FormResources.h"
 
-#include <QPushButton>
+#include <tuple>
 
 namespace {
 
-using FormReaderTest = WindowTest;
+using FormReaderTest = MemoryTest;
+
+std::tuple<int, int, int, int> Corners(const TRect& r) {
+    return {r.Left, r.Top, r.Right, r.Bottom};
+}
 
 TEST_F(FormReaderTest, CreateFormReadsPropertiesOfTheForm) {
     Application->CreateForm(SampleForm);
@@ -35,22 +39,24 @@ TEST_F(FormReaderTest, CreateFormReadsPropertiesOfTheForm) {
     EXPECT_EQ(f.PixelsPerInch(), 96);
     EXPECT_EQ(f.TextHeight(), 13);
 
-    QWidget* w = WidgetOf(&f);
+    // What the widget set was told.
+    TControlHandle* w = WidgetOf(&f);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), QString("Sample 'form'!"));
-    EXPECT_EQ(w->size(), QSize(320, 200));
+    EXPECT_EQ(w->Type, TControlHandle::Form);
+    EXPECT_EQ(w->Caption, "Sample 'form'!");
+    EXPECT_EQ(w->Bounds.Width(), 320);
+    EXPECT_EQ(w->Bounds.Height(), 200);
     // bsSingle: fixed size. No biMaximize: no maximize box.
-    EXPECT_EQ(w->minimumSize(), QSize(320, 200));
-    EXPECT_EQ(w->maximumSize(), QSize(320, 200));
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(w->font().pixelSize(), 11);
-    EXPECT_EQ(
-        w->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
-        static_cast<QRgb>(qRgb(GetRValue(ColorToRGB(clBtnFace)), GetGValue(ColorToRGB(clBtnFace)),
-                               GetBValue(ColorToRGB(clBtnFace)))) &
-            0xFFFFFF);
+    EXPECT_TRUE(w->FixedSize);
+    EXPECT_EQ(w->BorderStyle, bsSingle);
+    EXPECT_EQ(w->BorderIcons, biSystemMenu | biMinimize);
+    EXPECT_EQ(w->Font.lfHeight, -11);
+    EXPECT_STREQ(w->Font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(w->Font.lfWeight, FW_NORMAL);
+    EXPECT_EQ(w->FontColor, clWindowText);
+    EXPECT_EQ(w->Color, clBtnFace);
+    EXPECT_TRUE(w->Realized);
+    EXPECT_FALSE(w->Visible);
 }
 
 TEST_F(FormReaderTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
@@ -74,28 +80,33 @@ TEST_F(FormReaderTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
     EXPECT_EQ(f.Picture->Parent(), &f);
     EXPECT_EQ(f.Panel1->Parent(), &f);
     EXPECT_EQ(f.Inner->Parent(), f.Panel1);
-    EXPECT_EQ(WidgetOf(f.Inner)->parentWidget(), WidgetOf(f.Panel1));
-    EXPECT_EQ(WidgetOf(f.Button1)->parentWidget(), WidgetOf(&f));
+    EXPECT_EQ(WidgetOf(f.Inner)->Parent, WidgetOf(f.Panel1));
+    EXPECT_EQ(WidgetOf(f.Button1)->Parent, WidgetOf(&f));
+    EXPECT_EQ(WidgetOf(f.Button1)->Type, TControlHandle::Button);
+    EXPECT_EQ(WidgetOf(f.Picture)->Type, TControlHandle::Image);
+    EXPECT_EQ(WidgetOf(f.Panel1)->Type, TControlHandle::Panel);
 
     struct Bounds {
         TControl* Control;
-        QRect Expected;
+        TRect Expected;
     };
     const Bounds bounds[] = {
-        {f.Picture, {8, 8, 105, 105}},
-        {f.Button1, {184, 150, 75, 25}},
-        {f.Panel1, {120, 8, 190, 100}},
-        {f.Inner, {5, 6, 80, 24}},
+        {f.Picture, {8, 8, 8 + 105, 8 + 105}},
+        {f.Button1, {184, 150, 184 + 75, 150 + 25}},
+        {f.Panel1, {120, 8, 120 + 190, 8 + 100}},
+        {f.Inner, {5, 6, 5 + 80, 6 + 24}},
     };
     for (const Bounds& b : bounds) {
         SCOPED_TRACE(b.Control->Name());
-        EXPECT_EQ(
-            QRect(b.Control->Left(), b.Control->Top(), b.Control->Width(), b.Control->Height()),
-            b.Expected);
-        EXPECT_EQ(WidgetOf(b.Control)->geometry(), b.Expected);
+        EXPECT_EQ(Corners({b.Control->Left(), b.Control->Top(),
+                           b.Control->Left() + b.Control->Width(),
+                           b.Control->Top() + b.Control->Height()}),
+                  Corners(b.Expected));
+        EXPECT_EQ(Corners(WidgetOf(b.Control)->Bounds), Corners(b.Expected));
+        EXPECT_TRUE(WidgetOf(b.Control)->Visible);
     }
     EXPECT_EQ(f.Button1->Caption(), "&Go");
-    EXPECT_EQ(static_cast<QPushButton*>(WidgetOf(f.Button1))->text(), QString("&Go"));
+    EXPECT_EQ(WidgetOf(f.Button1)->Caption, "&Go");
     EXPECT_EQ(f.Button1->TabOrder(), 1);
     EXPECT_EQ(f.Panel1->TabOrder(), 0);
 }
@@ -115,12 +126,10 @@ TEST_F(FormReaderTest, EventPropertiesAreBoundToThePublishedMethods) {
 
 TEST_F(FormReaderTest, DestroyingTheApplicationDestroysTheForm) {
     Application->CreateForm(SampleForm);
-    QPointer<QWidget> window = WidgetOf(SampleForm);
-    QPointer<QWidget> button = WidgetOf(SampleForm->Button1);
+    EXPECT_EQ(widgets.LiveWidgets(), 5);
     delete Application;
     Application = nullptr;
-    EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(widgets.LiveWidgets(), 0);
 }
 
 // ---- A form whose resource each test chooses ----

@@ -1,30 +1,36 @@
 #include "platform/TControl.h"
 
 #include "platform/Exception.h"
-#include "platform/qt/ControlHandle.h"
+#include "platform/WidgetSet.h"
 
 #include <algorithm>
 
-TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), handle_(std::make_unique<TControlHandle>()) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
     SetParent(nullptr);
     for (TControl* child : controls_) child->parent_ = nullptr;
     controls_.clear();
-    delete handle_->Widget.data();
+    DestroyWidget();
 }
 
-void TControl::WidgetCreated() {
-    QWidget* w = WidgetOf(this);
-    if (!w) return;
+void TControl::WidgetCreated(TControlHandle* handle) {
+    handle_ = handle;
+    if (!handle_) return;
+    TWidgetSet& ws = RequireWidgetSet();
     ApplyBounds();
     ApplyCaption();
     if (parent_) {
-        w->setParent(WidgetOf(parent_));
-        w->setVisible(visible_);
+        ws.SetParent(handle_, parent_->handle_);
+        ws.SetVisible(handle_, visible_);
     }
-    w->setEnabled(enabled_);
+    ws.SetEnabled(handle_, enabled_);
+}
+
+void TControl::DestroyWidget() {
+    if (!handle_) return;
+    if (TWidgetSet* ws = WidgetSet()) ws->DestroyWidget(handle_);
+    handle_ = nullptr;
 }
 
 void TControl::SetLeft(int left) {
@@ -59,13 +65,13 @@ void TControl::BoundsChangedByWindow(int left, int top, int width, int height) {
 }
 
 void TControl::ApplyBounds() {
-    if (QWidget* w = WidgetOf(this)) w->setGeometry(left_, top_, width_, height_);
+    if (handle_) RequireWidgetSet().SetBounds(handle_, {left_, top_, left_ + width_, top_ + height_});
 }
 
 void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
-    if (QWidget* w = WidgetOf(this); w && parent_) w->setVisible(visible_);
+    if (handle_ && parent_) RequireWidgetSet().SetVisible(handle_, visible_);
 }
 
 void TControl::SetCaption(const std::string& caption) {
@@ -86,21 +92,22 @@ void TControl::SetParent(TControl* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->controls_.push_back(this);
-    if (QWidget* w = WidgetOf(this)) {
-        w->setParent(WidgetOf(parent_));
+    if (handle_) {
+        TWidgetSet& ws = RequireWidgetSet();
+        ws.SetParent(handle_, parent_ ? parent_->handle_ : nullptr);
         ApplyBounds();
-        if (parent_) w->setVisible(visible_);
+        if (parent_) ws.SetVisible(handle_, visible_);
     }
 }
 
 void TControl::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    if (QWidget* w = WidgetOf(this)) w->setEnabled(enabled_);
+    if (handle_) RequireWidgetSet().SetEnabled(handle_, enabled_);
 }
 
 void TControl::Invalidate() {
-    if (QWidget* w = WidgetOf(this)) w->update();
+    if (handle_) RequireWidgetSet().Invalidate(handle_);
 }
 
 bool TControl::ReadProperty(const TPropertyReader& r) {

@@ -1,0 +1,99 @@
+#include "platform/TApplication.h"
+
+#include "platform/TForm.h"
+#include "platform/WidgetSet.h"
+
+#include <filesystem>
+#include <system_error>
+
+TApplication* Application = nullptr;
+void (*InitProc)() = nullptr;
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+namespace {
+
+std::string ExecutableTitle() {
+    if (TWidgetSet* ws = WidgetSet())
+        if (std::string name = ws->ProgramName(); !name.empty()) return name;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.stem().string();
+}
+
+} // namespace
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), widgetSet_(WidgetSet()), title_(ExecutableTitle()) {
+    if (widgetSet_) widgetSet_->Attach(*this);
+}
+
+TApplication::~TApplication() {
+    // The forms go first, while the application object is still whole.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    if (widgetSet_) widgetSet_->Detach(*this);
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (InitProc) InitProc();
+}
+
+void TApplication::FormConstructed(TForm* form) {
+    form->AfterConstruction();
+    // The window exists from the constructor on; give it its native side now.
+    if (form->Handle()) RequireWidgetSet().RealizeForm(form->Handle());
+    if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    if (!mainForm_) return;
+    mainForm_->Show();
+    TWidgetSet& ws = RequireWidgetSet();
+    while (!terminated_) ws.WaitAndDispatch();
+}
+
+void TApplication::ProcessMessages() {
+    TWidgetSet* ws = WidgetSet();
+    if (!ws) return;
+    while (ws->DispatchPending()) {
+    }
+    // A wake-up from Terminate may have been used up here: the loop in Run must still see
+    // the flag without waiting for another event.
+    if (terminated_) ws->WakeUp();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (TWidgetSet* ws = WidgetSet()) ws->WakeUp();
+}
+
+void TApplication::ShowException(const Exception& E) {
+    RequireWidgetSet().ShowErrorBox(title_, ErrorBoxText(E.Message));
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    if (!std::current_exception()) return;
+    auto report = [&](const Exception& e) {
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
+    };
+    try {
+        throw;
+    } catch (const Exception& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(Exception(e.what()));
+    } catch (...) {
+        report(Exception("Unknown exception"));
+    }
+}

@@ -1,0 +1,29 @@
+#include "platform/TButton.h"
+
+#include "platform/TApplication.h"
+#include "platform/WidgetSet.h"
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    WidgetCreated(RequireWidgetSet().CreateButton(*this));
+}
+
+void TButton::Click() {
+    if (Application) {
+        Application->Dispatch(this, OnClick, this);
+    } else if (OnClick) {
+        OnClick(this);
+    }
+}
+
+void TButton::ApplyCaption() {
+    if (Handle()) RequireWidgetSet().SetCaption(Handle(), Caption());
+}
+
+bool TButton::ReadProperty(const TPropertyReader& r) {
+    using R = const TPropertyReader&;
+    static const PropertyTable<TButton> table{
+        {"Caption", [](TButton& b, R r) { b.SetCaption(r.String()); }},
+        {"OnClick", [](TButton& b, R r) { b.OnClick = r.Method(); }},
+    };
+    return table.Apply(*this, r) || TWinControl::ReadProperty(r);
+}

@@ -1,0 +1,25 @@
+#include "platform/TImage.h"
+
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "platform/WidgetSet.h"
+
+TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
+    WidgetCreated(RequireWidgetSet().CreateImage(*this));
+}
+
+TImage::~TImage() {
+    // The widget paints the display bitmap: it goes first.
+    DestroyWidget();
+    delete bitmap_;
+    bitmap_ = nullptr;
+}
+
+TCanvas* TImage::Canvas() {
+    if (!bitmap_) {
+        bitmap_ = new TBitmap;
+        bitmap_->SetSize(Width(), Height());
+        bitmap_->Canvas()->OnChange = [this] { Invalidate(); };
+    }
+    return bitmap_->Canvas();
+}

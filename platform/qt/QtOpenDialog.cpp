@@ -1,0 +1,48 @@
+// The Qt widget set: the open-file dialog.
+#include "platform/qt/ControlHandle.h"
+#include "platform/qt/QtWidgetSet.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Qt takes a filter's patterns from its last parenthesised group, so the patterns go in a
+// group of their own after the description; the dialog is told to show only the
+// description.
+QStringList QtNameFilters(const std::vector<TFilterEntry>& entries) {
+    QStringList filters;
+    for (const TFilterEntry& e : entries) {
+        QStringList patterns;
+        for (const std::string& p : e.Patterns) patterns << ToQString(p);
+        filters << ToQString(e.Description) + " (" + patterns.join(' ') + ")";
+    }
+    return filters;
+}
+
+} // namespace
+
+std::optional<std::string> QtWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(request.Title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    QStringList filters = QtNameFilters(request.Filters);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+
+    if (!request.Folder.empty()) dialog.setDirectory(ToQString(request.Folder));
+    if (!request.FileName.empty()) {
+        QFileInfo name(ToQString(request.FileName));
+        if (name.isAbsolute()) dialog.setDirectory(name.absolutePath());
+        dialog.selectFile(name.isAbsolute() ? name.fileName() : ToQString(request.FileName));
+    }
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return QFileInfo(chosen.first()).absoluteFilePath().toStdString();
+}

@@ -1,0 +1,126 @@
+// Forms built from their resources, as the Qt widget set shows them: the window's title,
+// size, flags, font and colour, the widgets' parents and geometry, the button's text.
+#include "SampleForm.h"
+#include "WindowTestSupport.h"
+#include "platform/FormBinding.h"
+#include "platform/FormResources.h"
+
+#include <QPushButton>
+
+namespace {
+
+using QtFormTest = WindowTest;
+
+TEST_F(QtFormTest, CreateFormReadsPropertiesOfTheForm) {
+    Application->CreateForm(SampleForm);
+    ASSERT_NE(SampleForm, nullptr);
+    TSampleForm& f = *SampleForm;
+    EXPECT_EQ(f.Name(), "SampleForm");
+    EXPECT_EQ(f.Owner(), Application);
+    EXPECT_EQ(f.Caption(), "Sample 'form'!");
+    EXPECT_EQ(f.ClientWidth(), 320);
+    EXPECT_EQ(f.ClientHeight(), 200);
+    EXPECT_EQ(f.Left(), 10);
+    EXPECT_EQ(f.Top(), 20);
+    EXPECT_EQ(f.Position(), poDesktopCenter);
+    EXPECT_EQ(f.BorderStyle(), bsSingle);
+    EXPECT_EQ(f.BorderIcons(), biSystemMenu | biMinimize);
+    EXPECT_EQ(f.Color(), clBtnFace);
+    EXPECT_EQ(f.Font()->Charset(), DEFAULT_CHARSET);
+    EXPECT_EQ(f.Font()->Color(), clWindowText);
+    EXPECT_EQ(f.Font()->Height(), -11);
+    EXPECT_EQ(f.Font()->Name(), "MS Sans Serif");
+    EXPECT_EQ(f.Font()->Style(), 0);
+    EXPECT_FALSE(f.OldCreateOrder());
+    EXPECT_EQ(f.PixelsPerInch(), 96);
+    EXPECT_EQ(f.TextHeight(), 13);
+
+    QWidget* w = WidgetOf(&f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QString("Sample 'form'!"));
+    EXPECT_EQ(w->size(), QSize(320, 200));
+    // bsSingle: fixed size. No biMaximize: no maximize box.
+    EXPECT_EQ(w->minimumSize(), QSize(320, 200));
+    EXPECT_EQ(w->maximumSize(), QSize(320, 200));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w->font().pixelSize(), 11);
+    EXPECT_EQ(
+        w->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+        static_cast<QRgb>(qRgb(GetRValue(ColorToRGB(clBtnFace)), GetGValue(ColorToRGB(clBtnFace)),
+                               GetBValue(ColorToRGB(clBtnFace)))) &
+            0xFFFFFF);
+}
+
+TEST_F(QtFormTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
+    Application->CreateForm(SampleForm);
+    TSampleForm& f = *SampleForm;
+    ASSERT_NE(f.Picture, nullptr);
+    ASSERT_NE(f.Button1, nullptr);
+    ASSERT_NE(f.Panel1, nullptr);
+    ASSERT_NE(f.Inner, nullptr);
+    // Created in resource order, all owned by the form.
+    ASSERT_EQ(f.ComponentCount(), 4);
+    EXPECT_EQ(f.Components(0), f.Picture);
+    EXPECT_EQ(f.Components(1), f.Button1);
+    EXPECT_EQ(f.Components(2), f.Panel1);
+    EXPECT_EQ(f.Components(3), f.Inner);
+    EXPECT_EQ(f.FindComponent("Inner"), f.Inner);
+    EXPECT_EQ(f.Inner->Name(), "Inner");
+    EXPECT_EQ(f.Button1->ClassName(), "TButton");
+    EXPECT_EQ(f.Picture->ClassName(), "TImage");
+    // The parent is the object a component is nested in.
+    EXPECT_EQ(f.Picture->Parent(), &f);
+    EXPECT_EQ(f.Panel1->Parent(), &f);
+    EXPECT_EQ(f.Inner->Parent(), f.Panel1);
+    EXPECT_EQ(WidgetOf(f.Inner)->parentWidget(), WidgetOf(f.Panel1));
+    EXPECT_EQ(WidgetOf(f.Button1)->parentWidget(), WidgetOf(&f));
+
+    struct Bounds {
+        TControl* Control;
+        QRect Expected;
+    };
+    const Bounds bounds[] = {
+        {f.Picture, {8, 8, 105, 105}},
+        {f.Button1, {184, 150, 75, 25}},
+        {f.Panel1, {120, 8, 190, 100}},
+        {f.Inner, {5, 6, 80, 24}},
+    };
+    for (const Bounds& b : bounds) {
+        SCOPED_TRACE(b.Control->Name());
+        EXPECT_EQ(
+            QRect(b.Control->Left(), b.Control->Top(), b.Control->Width(), b.Control->Height()),
+            b.Expected);
+        EXPECT_EQ(WidgetOf(b.Control)->geometry(), b.Expected);
+    }
+    EXPECT_EQ(f.Button1->Caption(), "&Go");
+    EXPECT_EQ(static_cast<QPushButton*>(WidgetOf(f.Button1))->text(), QString("&Go"));
+    EXPECT_EQ(f.Button1->TabOrder(), 1);
+    EXPECT_EQ(f.Panel1->TabOrder(), 0);
+}
+
+TEST_F(QtFormTest, EventPropertiesAreBoundToThePublishedMethods) {
+    Application->CreateForm(SampleForm);
+    TSampleForm& f = *SampleForm;
+    // OnCreate ran once, after every component existed, with the form as sender.
+    EXPECT_EQ(f.CreateSenders, std::vector<TObject*>{&f});
+    EXPECT_TRUE(f.ComponentsExistedAtCreate);
+    EXPECT_EQ(Application->MainForm(), &f);
+
+    f.Button1->Click();
+    f.Inner->Click();
+    EXPECT_EQ(f.ClickSenders, (std::vector<TObject*>{f.Button1, f.Inner}));
+}
+
+TEST_F(QtFormTest, DestroyingTheApplicationDestroysTheForm) {
+    Application->CreateForm(SampleForm);
+    QPointer<QWidget> window = WidgetOf(SampleForm);
+    QPointer<QWidget> button = WidgetOf(SampleForm->Button1);
+    delete Application;
+    Application = nullptr;
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(button.isNull());
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "MemoryWidgetSet.h"
+
+#include "platform/Exception.h"
+#include "platform/TApplication.h"
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+MemoryWidgetSet& MemoryWidgetSet::Installed() {
+    static MemoryWidgetSet widgets;
+    return widgets;
+}
+
+TControlHandle* MemoryWidgetSet::Make(TControlHandle::Kind kind, TControl& control) {
+    auto* widget = new TControlHandle;
+    widget->Type = kind;
+    widget->Control = &control;
+    live_.insert(widget);
+    return widget;
+}
+
+TControlHandle* MemoryWidgetSet::CreateForm(TForm& form) {
+    return Make(TControlHandle::Form, form);
+}
+TControlHandle* MemoryWidgetSet::CreateButton(TButton& button) {
+    return Make(TControlHandle::Button, button);
+}
+TControlHandle* MemoryWidgetSet::CreateImage(TImage& image) {
+    return Make(TControlHandle::Image, image);
+}
+TControlHandle* MemoryWidgetSet::CreatePanel(TControl& control) {
+    return Make(TControlHandle::Panel, control);
+}
+
+void MemoryWidgetSet::DestroyWidget(TControlHandle* widget) {
+    EXPECT_TRUE(live_.erase(widget)) << "a widget given back twice, or never made here";
+    for (TControlHandle* w : live_)
+        if (w->Parent == widget) w->Parent = nullptr;
+    if (focused_ == widget) focused_ = nullptr;
+    delete widget;
+}
+
+void MemoryWidgetSet::SetBounds(TControlHandle* widget, const TRect& bounds) {
+    widget->Bounds = bounds;
+}
+void MemoryWidgetSet::SetVisible(TControlHandle* widget, bool visible) {
+    widget->Visible = visible;
+}
+void MemoryWidgetSet::SetEnabled(TControlHandle* widget, bool enabled) {
+    widget->Enabled = enabled;
+}
+void MemoryWidgetSet::SetCaption(TControlHandle* widget, const std::string& caption) {
+    widget->Caption = caption;
+}
+void MemoryWidgetSet::SetParent(TControlHandle* widget, TControlHandle* parent) {
+    widget->Parent = parent;
+    widget->Visible = false; // as a toolkit hides a widget that changes parent
+}
+void MemoryWidgetSet::Invalidate(TControlHandle* widget) {
+    ++widget->Invalidations;
+}
+void MemoryWidgetSet::SetTabOrder(TControlHandle* first, TControlHandle* second) {
+    TabOrders.emplace_back(first, second);
+}
+void MemoryWidgetSet::SetFocus(TControlHandle* widget) {
+    focused_ = widget;
+}
+bool MemoryWidgetSet::Focused(TControlHandle* widget) {
+    return widget && widget == focused_;
+}
+
+void MemoryWidgetSet::SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) {
+    form->Bounds = bounds;
+    form->FixedSize = fixedSize;
+}
+void MemoryWidgetSet::SetFormFlags(TControlHandle* form, TFormBorderStyle style,
+                                   TBorderIcons icons) {
+    form->BorderStyle = style;
+    form->BorderIcons = icons;
+}
+void MemoryWidgetSet::SetFormColor(TControlHandle* form, TColor color) {
+    form->Color = color;
+}
+void MemoryWidgetSet::SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) {
+    form->Font = font;
+    form->FontColor = color;
+}
+TRect MemoryWidgetSet::FrameBounds(TControlHandle* form) {
+    const TRect& r = form->Bounds;
+    return {r.Left, r.Top, r.Right + 2 * FrameWidth, r.Bottom + TitleHeight + FrameWidth};
+}
+std::optional<TRect> MemoryWidgetSet::ScreenArea(bool wholeDesktop) {
+    TRect area = Screen;
+    if (wholeDesktop) area.Right += Screen.Width();
+    return area;
+}
+void MemoryWidgetSet::RealizeForm(TControlHandle* form) {
+    form->Realized = true;
+}
+void MemoryWidgetSet::ShowForm(TControlHandle* form) {
+    form->Visible = true;
+    ++form->Shows;
+}
+void MemoryWidgetSet::HideForm(TControlHandle* form) {
+    form->Visible = false;
+}
+void MemoryWidgetSet::CloseForm(TControlHandle* form) {
+    form->Visible = false;
+    static_cast<TForm*>(form->Control)->WindowClosed();
+}
+
+void MemoryWidgetSet::Attach(TApplication& app) {
+    attached_.push_back(&app);
+}
+void MemoryWidgetSet::Detach(TApplication& app) {
+    attached_.erase(std::remove(attached_.begin(), attached_.end(), &app), attached_.end());
+}
+
+bool MemoryWidgetSet::DispatchPending() {
+    if (messages_.empty()) return false;
+    std::function<void()> message = std::move(messages_.front());
+    messages_.pop_front();
+    message();
+    return true;
+}
+
+void MemoryWidgetSet::WaitAndDispatch() {
+    if (DispatchPending()) return;
+    if (wakeUps_ > 0) {
+        --wakeUps_;
+        return;
+    }
+    ADD_FAILURE() << "waiting for a message that nothing will post";
+    for (TApplication* app : attached_) app->Terminate();
+}
+
+void MemoryWidgetSet::PostQuit() {
+    Post([this] {
+        for (TApplication* app : std::vector<TApplication*>(attached_)) app->Terminate();
+    });
+}
+
+void MemoryWidgetSet::Reset() {
+    messages_.clear();
+    ErrorBoxes.clear();
+    OnOpenDialog = nullptr;
+    OpenDialogs.clear();
+    TabOrders.clear();
+    wakeUps_ = 0;
+}
+
+void MemoryWidgetSet::ShowErrorBox(const std::string& title, const std::string& text) {
+    ErrorBoxes.push_back({title, text});
+}
+
+std::optional<std::string> MemoryWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
+    OpenDialogs.push_back(request);
+    return OnOpenDialog ? OnOpenDialog(request) : std::nullopt;
+}
+
+TextMask MemoryWidgetSet::RenderText(const LOGFONT&, int, int, const std::string&, bool) {
+    throw EInvalidGraphicOperation("No text rendering in memory");
+}
+TextExtent MemoryWidgetSet::MeasureText(const LOGFONT&, const std::string&) {
+    throw EInvalidGraphicOperation("No text rendering in memory");
+}
+bool MemoryWidgetSet::RendersWithOutlineFont(const LOGFONT&) {
+    throw EInvalidGraphicOperation("No text rendering in memory");
+}
+
+void MemoryTest::SetUp() {
+    widgets.Reset();
+    Application = new TApplication(nullptr);
+}
+
+void MemoryTest::TearDown() {
+    delete Application;
+    Application = nullptr;
+    EXPECT_EQ(widgets.LiveWidgets(), 0) << "widgets not given back";
+    widgets.Reset();
+}

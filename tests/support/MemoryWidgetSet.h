@@ -1,0 +1,139 @@
+// A widget set that keeps its widgets in memory, for the tests of the toolkit-neutral side:
+// each widget records what the class library last asked of it, messages are functions
+// posted by the test, and the boxes answer as the test says.
+#pragma once
+
+#include "platform/Exception.h"
+#include "platform/TApplication.h"
+#include "platform/TControl.h"
+#include "platform/WidgetSet.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// A widget in memory.
+struct TControlHandle {
+    enum Kind { Form, Button, Image, Panel };
+
+    Kind Type = Panel;
+    TControl* Control = nullptr;
+    TControlHandle* Parent = nullptr;
+    TRect Bounds;
+    bool Visible = false;
+    bool Enabled = true;
+    std::string Caption;
+    int Invalidations = 0;
+    // Forms.
+    bool FixedSize = false;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    TBorderIcons BorderIcons = 0;
+    TColor Color = clNone;
+    LOGFONT Font{};
+    TColor FontColor = clNone;
+    bool Realized = false;
+    int Shows = 0;
+};
+
+struct SeenErrorBox {
+    std::string Title;
+    std::string Text;
+};
+
+class MemoryWidgetSet final : public TWidgetSet {
+public:
+    // The one the test program installs.
+    static MemoryWidgetSet& Installed();
+
+    TControlHandle* CreateForm(TForm& form) override;
+    TControlHandle* CreateButton(TButton& button) override;
+    TControlHandle* CreateImage(TImage& image) override;
+    TControlHandle* CreatePanel(TControl& control) override;
+    void DestroyWidget(TControlHandle* widget) override;
+
+    void SetBounds(TControlHandle* widget, const TRect& bounds) override;
+    void SetVisible(TControlHandle* widget, bool visible) override;
+    void SetEnabled(TControlHandle* widget, bool enabled) override;
+    void SetCaption(TControlHandle* widget, const std::string& caption) override;
+    void SetParent(TControlHandle* widget, TControlHandle* parent) override;
+    void Invalidate(TControlHandle* widget) override;
+    void SetTabOrder(TControlHandle* first, TControlHandle* second) override;
+    void SetFocus(TControlHandle* widget) override;
+    bool Focused(TControlHandle* widget) override;
+
+    void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) override;
+    void SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) override;
+    void SetFormColor(TControlHandle* form, TColor color) override;
+    void SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) override;
+    TRect FrameBounds(TControlHandle* form) override;
+    std::optional<TRect> ScreenArea(bool wholeDesktop) override;
+    void RealizeForm(TControlHandle* form) override;
+    void ShowForm(TControlHandle* form) override;
+    void HideForm(TControlHandle* form) override;
+    void CloseForm(TControlHandle* form) override;
+
+    void Attach(TApplication& app) override;
+    void Detach(TApplication& app) override;
+    std::string ProgramName() override { return {}; } // the class library finds it itself
+    bool DispatchPending() override;
+    // Runs the next posted message; with none posted and no wake-up it fails the test and
+    // returns instead of waiting for ever.
+    void WaitAndDispatch() override;
+    void WakeUp() override { ++wakeUps_; }
+
+    void ShowErrorBox(const std::string& title, const std::string& text) override;
+    std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
+
+    // No text in memory: these raise EInvalidGraphicOperation.
+    TextMask RenderText(const LOGFONT&, int, int, const std::string&, bool) override;
+    TextExtent MeasureText(const LOGFONT&, const std::string&) override;
+    bool RendersWithOutlineFont(const LOGFONT&) override;
+
+    // ---- For the tests ----
+    // Posts a message; ProcessMessages and Run dispatch it.
+    void Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
+    // Posts the toolkit's quit request.
+    void PostQuit();
+    // Forgets everything a test left: messages, boxes, answers, wake-ups.
+    void Reset();
+    int LiveWidgets() const { return static_cast<int>(live_.size()); }
+
+    // The screen; the desktop is twice as wide. A frame adds this much on each side, and
+    // its title bar on top.
+    TRect Screen{0, 0, 1280, 1024};
+    int FrameWidth = 4;
+    int TitleHeight = 20;
+
+    std::vector<SeenErrorBox> ErrorBoxes;
+    // Answers the open-file dialog; none set: the user cancels.
+    std::function<std::optional<std::string>(const TOpenFileRequest&)> OnOpenDialog;
+    std::vector<TOpenFileRequest> OpenDialogs;
+    std::vector<std::pair<TControlHandle*, TControlHandle*>> TabOrders;
+
+private:
+    TControlHandle* Make(TControlHandle::Kind kind, TControl& control);
+
+    std::set<TControlHandle*> live_;
+    std::deque<std::function<void()>> messages_;
+    std::vector<TApplication*> attached_;
+    TControlHandle* focused_ = nullptr;
+    int wakeUps_ = 0;
+};
+
+// The memory widget of a control; null before it exists.
+inline TControlHandle* WidgetOf(const TControl* control) {
+    return control ? control->Handle() : nullptr;
+}
+
+// A fresh application object for each test, as the program entry makes one; every widget
+// is given back by the end.
+class MemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    MemoryWidgetSet& widgets = MemoryWidgetSet::Installed();
+};
