@@ -1,9 +1,9 @@
 #include "platform/TCanvas.h"
 
 #include "platform/BitmapImage.h"
+#include "platform/Exception.h"
 #include "platform/ExpandIndexes.h"
 #include "platform/TBitmap.h"
-#include "platform/Exception.h"
 #include "platform/WidgetSet.h"
 
 #include <algorithm>

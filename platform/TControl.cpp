@@ -65,7 +65,8 @@ void TControl::BoundsChangedByWindow(int left, int top, int width, int height) {
 }
 
 void TControl::ApplyBounds() {
-    if (handle_) RequireWidgetSet().SetBounds(handle_, {left_, top_, left_ + width_, top_ + height_});
+    if (handle_)
+        RequireWidgetSet().SetBounds(handle_, {left_, top_, left_ + width_, top_ + height_});
 }
 
 void TControl::SetVisible(bool visible) {

@@ -42,7 +42,7 @@ public:
     // ---- Widgets: made hidden and without parent, given back by DestroyWidget ----
     virtual TControlHandle* CreateForm(TForm& form) = 0; // a top-level window
     virtual TControlHandle* CreateButton(TButton& button) = 0;
-    virtual TControlHandle* CreateImage(TImage& image) = 0; // paints image.DisplayBitmap()
+    virtual TControlHandle* CreateImage(TImage& image) = 0;     // paints image.DisplayBitmap()
     virtual TControlHandle* CreatePanel(TControl& control) = 0; // a plain container
     virtual void DestroyWidget(TControlHandle* widget) = 0;
 
@@ -64,8 +64,7 @@ public:
     // ---- Windows of forms ----
     // Bounds of the window's client area; fixedSize: the user cannot resize it.
     virtual void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) = 0;
-    virtual void SetFormFlags(TControlHandle* form, TFormBorderStyle style,
-                              TBorderIcons icons) = 0;
+    virtual void SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) = 0;
     virtual void SetFormColor(TControlHandle* form, TColor color) = 0;
     // The font of the window and its controls, and the colour of their text.
     virtual void SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) = 0;

@@ -5,7 +5,6 @@
 TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, DefaultBmpCount) {}
 
 TXImage3::TXImage3(TComponent* AOwner, std::int32_t count) : TImage(AOwner) {
-    PalFile.clear();
     BmpCount = count;
     try {
         // Value-initialised: a set that fails part-way holds nulls where nothing was made.
@@ -31,7 +30,6 @@ TXImage3::TXImage3(TComponent* AOwner, std::int32_t count) : TImage(AOwner) {
 
 TXImage3::~TXImage3() {
     ReleaseSet();
-    PalFile.clear();
 }
 
 void TXImage3::ReleaseSet() {

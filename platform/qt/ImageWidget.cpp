@@ -20,6 +20,7 @@ public:
         // Every pixel is painted below, so Qt need not paint the parent's background first.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);

@@ -174,8 +174,7 @@ TRect QtWidgetSet::FrameBounds(TControlHandle* form) {
     QWidget* w = WidgetOf(form);
     if (!w) return {};
     QRect frame = w->frameGeometry();
-    return {frame.left(), frame.top(), frame.left() + frame.width(),
-            frame.top() + frame.height()};
+    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
 std::optional<TRect> QtWidgetSet::ScreenArea(bool wholeDesktop) {

@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr,
                      "not given back: palettes %d -> %d, fonts %d -> %d, pictures %d -> %d, "
                      "font resources %d -> %d, invalid deletes %d -> %d\n",
-                     start.palettes, end.palettes, start.fonts, end.fonts, start.images,
-                     end.images, start.fontResources, end.fontResources, start.invalidDeletes,
+                     start.palettes, end.palettes, start.fonts, end.fonts, start.images, end.images,
+                     start.fontResources, end.fontResources, start.invalidDeletes,
                      end.invalidDeletes);
         std::abort();
     }

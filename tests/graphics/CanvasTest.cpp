@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -101,36 +102,43 @@ TEST(Canvas, FillRectAndPixelsClipToTheBitmap) {
     EXPECT_EQ(c->Pixel(4, 0), clNone);
 }
 
-// "W" is heavy, "i" light: the centre of mass lies towards the start of "Wiii".
+// "W" is heavy, "i" light: the centre of mass lies towards the start of "Wiii". Turned text
+// lies in the quadrant of the point that it runs into, within a pixel.
 TEST(CanvasText, InkFollowsTheEscapement) {
+    struct Case {
+        int escapement;
+        int dx, dy;       // the direction the text runs on screen, y downwards
+        int sideX, sideY; // +1: the ink lies right of (below) the point, -1: left of (above) it
+        int slack;        // pixels the ink may cross the point's lines by
+    } cases[] = {
+        {0, 1, 0, +1, +1, 0},     // left to right
+        {900, 0, -1, +1, -1, 1},  // bottom to top
+        {-900, 0, 1, -1, +1, 1},  // top to bottom
+        {1800, -1, 0, -1, -1, 1}, // right to left, upside down
+    };
     const int px = 120, py = 120;
-    Ink level = TextInk(0, "Wiii", px, py);
-    ASSERT_GT(level.count, 30);
-    EXPECT_GT(level.right - level.left, level.bottom - level.top); // wider than tall
-    EXPECT_GE(level.left, px);
-    EXPECT_GE(level.top, py);
-    EXPECT_LT(level.cx, (level.left + level.right) / 2.0); // reads left to right
-
-    Ink up = TextInk(900, "Wiii", px, py);
-    ASSERT_GT(up.count, 30);
-    EXPECT_GT(up.bottom - up.top, up.right - up.left); // taller than wide
-    EXPECT_LE(up.bottom, py + 1);                      // above the point...
-    EXPECT_GE(up.left, px - 1);                        // ...and right of it
-    EXPECT_GT(up.cy, (up.top + up.bottom) / 2.0);      // starts at the bottom: bottom to top
-
-    Ink down = TextInk(-900, "Wiii", px, py);
-    ASSERT_GT(down.count, 30);
-    EXPECT_GT(down.bottom - down.top, down.right - down.left);
-    EXPECT_GE(down.top, py - 1);
-    EXPECT_LE(down.right, px + 1);
-    EXPECT_LT(down.cy, (down.top + down.bottom) / 2.0); // top to bottom
-
-    Ink upsideDown = TextInk(1800, "Wiii", px, py);
-    ASSERT_GT(upsideDown.count, 30);
-    EXPECT_GT(upsideDown.right - upsideDown.left, upsideDown.bottom - upsideDown.top);
-    EXPECT_LE(upsideDown.right, px + 1);
-    EXPECT_LE(upsideDown.bottom, py + 1);
-    EXPECT_GT(upsideDown.cx, (upsideDown.left + upsideDown.right) / 2.0); // right to left
+    for (const Case& c : cases) {
+        SCOPED_TRACE("escapement " + std::to_string(c.escapement));
+        const Ink ink = TextInk(c.escapement, "Wiii", px, py);
+        ASSERT_GT(ink.count, 30);
+        const double midX = (ink.left + ink.right) / 2.0, midY = (ink.top + ink.bottom) / 2.0;
+        const int width = ink.right - ink.left, height = ink.bottom - ink.top;
+        if (c.sideX > 0)
+            EXPECT_GE(ink.left, px - c.slack);
+        else
+            EXPECT_LE(ink.right, px + c.slack);
+        if (c.sideY > 0)
+            EXPECT_GE(ink.top, py - c.slack);
+        else
+            EXPECT_LE(ink.bottom, py + c.slack);
+        if (c.dx) {
+            EXPECT_GT(width, height);
+            EXPECT_LT((ink.cx - midX) * c.dx, 0) << "it starts with the heavy W";
+        } else {
+            EXPECT_GT(height, width);
+            EXPECT_LT((ink.cy - midY) * c.dy, 0) << "it starts with the heavy W";
+        }
+    }
 }
 
 TEST(CanvasText, OpaqueBrushFillsTheCellOnAnIndexedBitmap) {

@@ -131,8 +131,7 @@ TEST_F(ApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
         std::function<void(MemoryWidgetSet&)> Post;
     };
     const Case cases[] = {
-        {"close of the main form",
-         [](MemoryWidgetSet& w) { w.Post([] { SampleForm->Close(); }); }},
+        {"close of the main form", [](MemoryWidgetSet& w) { w.Post([] { SampleForm->Close(); }); }},
         {"quit", [](MemoryWidgetSet& w) { w.PostQuit(); }},
     };
     for (const Case& c : cases) {

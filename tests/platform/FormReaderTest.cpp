@@ -98,10 +98,10 @@ TEST_F(FormReaderTest, CreateFormMakesTheNestedComponentsAndSetsTheFields) {
     };
     for (const Bounds& b : bounds) {
         SCOPED_TRACE(b.Control->Name());
-        EXPECT_EQ(Corners({b.Control->Left(), b.Control->Top(),
-                           b.Control->Left() + b.Control->Width(),
-                           b.Control->Top() + b.Control->Height()}),
-                  Corners(b.Expected));
+        EXPECT_EQ(
+            Corners({b.Control->Left(), b.Control->Top(), b.Control->Left() + b.Control->Width(),
+                     b.Control->Top() + b.Control->Height()}),
+            Corners(b.Expected));
         EXPECT_EQ(Corners(WidgetOf(b.Control)->Bounds), Corners(b.Expected));
         EXPECT_TRUE(WidgetOf(b.Control)->Visible);
     }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -50,4 +52,35 @@ bool ShowAndActivate(QWidget* window) {
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+}
+
+DialogDriver::DialogDriver(std::optional<std::string> answer) {
+    WhenModal([seen = seen_, answer = std::move(answer)](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            ADD_FAILURE() << "the modal widget is no file dialog";
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        *seen =
+            SeenDialog{dialog->windowTitle().toStdString(),
+                       edit ? edit->text().toStdString() : std::string(), dialog->nameFilters()};
+        if (!answer) {
+            dialog->reject();
+            return;
+        }
+        // Type as a user would: with the name box focused the dialog drops the pre-filled
+        // selection and takes the typed name.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            ADD_FAILURE() << "the file dialog did not become active";
+            return; // WhenModal rejects it
+        }
+        if (edit) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromStdString(*answer));
+        }
+        QTest::keyClick(edit ? static_cast<QWidget*>(edit) : dialog, Qt::Key_Return);
+    });
 }

@@ -5,9 +5,13 @@
 #include "platform/TControl.h"
 #include "platform/qt/ControlHandle.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
 
 // A fresh application object for each test, as the program entry makes one.
 class WindowTest : public ::testing::Test {
@@ -26,3 +30,23 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
 
 // Shows the form's window and waits until it is exposed and active.
 bool ShowAndActivate(QWidget* window);
+
+// What a file dialog showed.
+struct SeenDialog {
+    std::string title;
+    std::string prefilled;
+    QStringList filters;
+};
+
+// Drives the next modal file dialog headlessly through WhenModal (so that a dialog that never
+// comes, or another kind of box, fails the test): records what it shows, then either types
+// the name and presses Return, or (nullopt) cancels.
+class DialogDriver {
+public:
+    explicit DialogDriver(std::optional<std::string> answer);
+    const std::optional<SeenDialog>& seen() const { return *seen_; }
+
+private:
+    std::shared_ptr<std::optional<SeenDialog>> seen_ =
+        std::make_shared<std::optional<SeenDialog>>();
+};

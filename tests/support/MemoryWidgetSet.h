@@ -9,8 +9,8 @@
 #include "platform/WidgetSet.h"
 
 #include <deque>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <set>
 #include <string>

@@ -1,5 +1,5 @@
-#include "DialogDriver.h"
 #include "GraphicsTestSupport.h"
+#include "WindowTestSupport.h"
 #include "ximage3/ximage3.h"
 
 #include <filesystem>
