@@ -8,6 +8,7 @@ target_include_directories(formtext PUBLIC ${PROJECT_SOURCE_DIR})
 target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ComponentRegistration.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FormReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt/FramePacer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/TApplication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/TButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/TControl.cpp

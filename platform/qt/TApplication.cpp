@@ -2,6 +2,7 @@
 
 #include "platform/TForm.h"
 #include "platform/qt/ControlHandle.h"
+#include "platform/qt/FramePacer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -40,6 +41,7 @@ private:
 
 struct TApplication::Impl {
     std::unique_ptr<QuitWatcher> watcher;
+    FramePacer pacer;
 };
 
 namespace {
@@ -109,9 +111,36 @@ void TApplication::ProcessMessages() {
     if (!dispatcher) return;
     while (dispatcher->processEvents(QEventLoop::AllEvents)) {
     }
+    // A changed picture waits for its refresh: the pacer's timer ends the wait, and whatever
+    // arrives meanwhile (clicks, a close, other repaints) is dispatched as usual.
+    while (impl_->pacer.Waiting()) {
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        while (dispatcher->processEvents(QEventLoop::AllEvents)) {
+        }
+    }
     // A wake-up from Terminate may have been used up here: the loop in Run must still see
     // the flag without waiting for another event.
     if (terminated_) WakeUp();
+}
+
+bool TApplication::PacedPresentation() const {
+    return impl_->pacer.Paced();
+}
+
+void TApplication::SetPacedPresentation(bool paced) {
+    impl_->pacer.SetPaced(paced);
+}
+
+double TApplication::RefreshRate() const {
+    return impl_->pacer.RefreshRate();
+}
+
+void TApplication::SetRefreshRate(double hz) {
+    impl_->pacer.SetRefreshRate(hz);
+}
+
+void TApplication::PictureChanged(TControl* image) {
+    impl_->pacer.PictureChanged(WidgetOf(image));
 }
 
 void TApplication::Terminate() {
