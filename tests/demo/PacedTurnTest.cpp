@@ -68,6 +68,25 @@ TEST_F(PacedTurnTest, EachFrameIsPresentedOnceInOrderOneRefreshAfterTheOneBefore
     EXPECT_LT(log.paints.back().at, done);
 }
 
+TEST_F(PacedTurnTest, AChangeAfterALongPauseIsPresentedAtOnce) {
+    ShowPacedDemo();
+    Application->SetRefreshRate(2.0); // 500 ms a refresh
+    PaintLog log(WidgetOf(Form1->xmg), frames);
+    auto drawAndProcess = [] {
+        Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->Bmps[1]);
+        const Clock::time_point start = Clock::now();
+        Application->ProcessMessages();
+        return Clock::now() - start;
+    };
+    drawAndProcess(); // presented, and the next refresh is due in 500 ms
+    QTest::qWait(600);
+    // A refresh has passed since: the change is shown without waiting.
+    EXPECT_LT(drawAndProcess(), std::chrono::milliseconds(250));
+    // Right after it, the next change waits for the next refresh.
+    EXPECT_GE(drawAndProcess(), std::chrono::milliseconds(400));
+    EXPECT_EQ(log.paints.size(), 3u);
+}
+
 TEST_F(PacedTurnTest, AClickDuringTheWaitStillRunsANestedTurn) {
     ShowPacedDemo();
     PaintLog log(WidgetOf(Form1->xmg), frames);
