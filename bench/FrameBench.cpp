@@ -1,6 +1,8 @@
 // One frame of the demo's animation, as Button1Click runs it, and each of its stages:
 // RotateBmp from bitmap 1 into bitmap 0, the draw of bitmap 0 onto the control's display
-// bitmap, and the repaint that the message processing then does. Offscreen, one thread.
+// bitmap, and the repaint that the message processing then does; all unpaced, as fast as
+// they go. And a whole turn as a click runs it, paced by the display (60 Hz offscreen):
+// about 24 refresh intervals. Offscreen, one thread.
 //
 //   build/bench/frame_bench
 #include "demo/TForm1.h"
@@ -70,6 +72,14 @@ void BM_ProcessMessagesIdle(benchmark::State& state) {
     for (auto _ : state) Application->ProcessMessages();
 }
 
+// One click's turn at the display's pace: 25 frames, each presented a refresh after the one
+// before. Measures what the user waits, not the processor.
+void BM_PacedTurn(benchmark::State& state) {
+    Application->SetPacedPresentation(true);
+    for (auto _ : state) Form1->Button1->Click();
+    Application->SetPacedPresentation(false);
+}
+
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RotateBmp)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawOntoDisplay)
@@ -81,6 +91,11 @@ BENCHMARK(BM_ProcessMessagesIdle)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PacedTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4)
+    ->Repetitions(3);
 
 } // namespace
 
@@ -90,6 +105,8 @@ int main(int argc, char** argv) {
     QtWidgetSet widgets;
     SetWidgetSet(&widgets);
     Application = new TApplication(nullptr);
+    // The cost of a frame is measured unpaced; BM_PacedTurn turns the pace on for itself.
+    Application->SetPacedPresentation(false);
     std::filesystem::current_path(DEMO_ASSET_DIR);
     Application->CreateForm(Form1);
     if (!Form1->xmg->DisplayBitmap()) {

@@ -1,5 +1,6 @@
 #include "platform/TApplication.h"
 
+#include "platform/FramePacing.h"
 #include "platform/TForm.h"
 #include "platform/WidgetSet.h"
 
@@ -65,9 +66,35 @@ void TApplication::ProcessMessages() {
     if (!ws) return;
     while (ws->DispatchPending()) {
     }
+    // A changed picture waits for its refresh: the widget set ends the wait when it is due,
+    // and whatever arrives meanwhile (clicks, a close, other repaints) is dispatched as usual.
+    while (ws->PresentationWaiting(*this)) {
+        ws->WaitAndDispatch();
+        while (ws->DispatchPending()) {
+        }
+    }
     // A wake-up from Terminate may have been used up here: the loop in Run must still see
     // the flag without waiting for another event.
     if (terminated_) ws->WakeUp();
+}
+
+void TApplication::SetPacedPresentation(bool paced) {
+    if (paced == paced_) return;
+    paced_ = paced;
+    if (widgetSet_) widgetSet_->SetPacedPresentation(*this, paced_);
+}
+
+void TApplication::SetRefreshRate(double hz) {
+    rate_ = UsableRefreshRate(hz) ? hz : 0.0;
+    if (widgetSet_) widgetSet_->SetRefreshRate(*this, rate_);
+}
+
+void TApplication::PictureChanged(TControl* image) {
+    if (!image->Handle()) return;
+    if (paced_ && widgetSet_)
+        widgetSet_->PictureChanged(*this, image->Handle());
+    else
+        image->Invalidate();
 }
 
 void TApplication::Terminate() {

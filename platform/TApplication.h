@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+class TControl;
 class TForm;
 class TWidgetSet;
 
@@ -58,12 +59,31 @@ public:
     // there is no main form.
     void Run();
     // Dispatches messages until none is waiting, then returns. A quit or a close of the
-    // main form found there only marks the application as terminating.
+    // main form found there only marks the application as terminating. A changed image
+    // control's picture that waits for its window's next refresh (see PacedPresentation)
+    // counts as waiting: the call returns once it is on screen, dispatching whatever
+    // arrives meanwhile.
     void ProcessMessages();
     void Terminate();
     bool Terminated() const { return terminated_; }
 
     TForm* MainForm() const { return mainForm_; }
+
+    // Paced presentation (the default): a window whose image control's picture changed is
+    // repainted no sooner than one refresh interval of its screen after its previous paced
+    // repaint, so that an animation which draws a frame and then processes messages shows
+    // each frame for a refresh of the display, however fast it computes them. A window that
+    // cannot be seen (hidden, minimized) is never waited for. Off: the repaint is dispatched
+    // with the next messages, like any other.
+    bool PacedPresentation() const { return paced_; }
+    void SetPacedPresentation(bool paced);
+    // The refresh rate the pace follows, in Hz. 0, the default, takes the rate the window's
+    // screen reports, or 60 when it reports none usable; so does any rate outside 1 to 1000.
+    double RefreshRate() const { return rate_; }
+    void SetRefreshRate(double hz);
+
+    // For TImage: the control's picture changed and asks to be repainted.
+    void PictureChanged(TControl* image);
 
     // Default: the executable's file name without folder and extension.
     const std::string& Title() const { return title_; }
@@ -97,6 +117,8 @@ private:
     void FormConstructed(TForm* form);
 
     TWidgetSet* widgetSet_; // the one attached to, if any
+    bool paced_ = true;
+    double rate_ = 0.0;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string title_;

@@ -1,5 +1,6 @@
 #include "platform/TImage.h"
 
+#include "platform/TApplication.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/WidgetSet.h"
@@ -19,7 +20,12 @@ TCanvas* TImage::Canvas() {
     if (!bitmap_) {
         bitmap_ = new TBitmap;
         bitmap_->SetSize(Width(), Height());
-        bitmap_->Canvas()->OnChange = [this] { Invalidate(); };
+        bitmap_->Canvas()->OnChange = [this] {
+            if (Application)
+                Application->PictureChanged(this);
+            else
+                Invalidate();
+        };
     }
     return bitmap_->Canvas();
 }

@@ -94,6 +94,17 @@ public:
     // Makes a WaitAndDispatch return, now or, if none waits, the next one.
     virtual void WakeUp() = 0;
 
+    // ---- Paced presentation, for each attached application (see TApplication) ----
+    // Paced, and the rate set (0: the screen's); TApplication keeps the rule of both.
+    virtual void SetPacedPresentation(TApplication& app, bool paced) = 0;
+    virtual void SetRefreshRate(TApplication& app, double hz) = 0;
+    // The image's picture changed, paced: present it when its window's next refresh is due
+    // (FramePacing.h), or mark it for an ordinary repaint when it cannot be seen.
+    virtual void PictureChanged(TApplication& app, TControlHandle* image) = 0;
+    // Presents what is due; true while a visible change still waits for its refresh, which
+    // then ends a WaitAndDispatch when it is due.
+    virtual bool PresentationWaiting(TApplication& app) = 0;
+
     // ---- Boxes: modal, they return when the user has closed them ----
     // The standard error box: a stop icon, the text, one OK button.
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;

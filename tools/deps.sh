@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-          fonts-dejavu-core clang libclang-rt-dev "$@")
+          fonts-dejavu-core clang libclang-rt-dev xvfb xauth libx11-dev libxtst-dev
+          dpkg-dev desktop-file-utils appstream lintian file "$@")
 
 missing=()
 for p in "${packages[@]}"; do

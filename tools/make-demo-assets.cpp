@@ -6,13 +6,19 @@
 // indexes, shaded across it, so that most of the 256 colours appear and a palette file can
 // recolour the parts one by one. Index 0 is the calm slate of the area around the picture.
 //
-//   make-demo-assets <folder>
+// With a second folder it also makes the programs' icons there, as a desktop's icon theme
+// holds them: <icons>/<N>x<N>/apps/<name>.png, the picture turned on a slate tile inside a
+// turning arrow, in the day colours for the demo and the dusk colours for the showcase.
+//
+//   make-demo-assets <folder> [<icons folder>]
+#include "PngFile.h"
 #include "platform/bmp/BmpImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -162,11 +168,109 @@ bool WritePalette(const std::string& path, const std::vector<Rgb>& colours) {
     return bool(out);
 }
 
+// The icon at size x size pixels, RGBA, top row first: each pixel the average of a grid of
+// samples, so that edges are smooth at every size.
+std::vector<std::uint8_t> IconPixels(int size, const std::vector<Rgb>& colours) {
+    constexpr double Pi = 3.14159265358979323846;
+    const Rgb slate = colours[0], light{242, 242, 236};
+    const double turn = 20 * Pi / 180, side = 0.52, border = 0.025;
+    const double ring = 0.405, halfWidth = 0.036;
+    const double arcStart = 130 * Pi / 180, arcLength = 265 * Pi / 180;
+    const double arcEnd = arcStart + arcLength;
+    // The arrow's head at the end of the arc, pointing on counter-clockwise.
+    const double ex = 0.5 + ring * std::cos(arcEnd), ey = 0.5 - ring * std::sin(arcEnd);
+    const double tx = -std::sin(arcEnd), ty = -std::cos(arcEnd); // tangent, y down
+    const double rx = std::cos(arcEnd), ry = -std::sin(arcEnd);  // outwards
+    const double head = 0.095;
+    const double hx[3] = {ex + rx * head, ex - rx * head, ex + tx * head * 1.3};
+    const double hy[3] = {ey + ry * head, ey - ry * head, ey + ty * head * 1.3};
+    auto inHead = [&](double u, double v) {
+        double sign = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            const double cross = (hx[j] - hx[i]) * (v - hy[i]) - (hy[j] - hy[i]) * (u - hx[i]);
+            if (cross != 0 && sign != 0 && (cross > 0) != (sign > 0)) return false;
+            if (cross != 0) sign = cross;
+        }
+        return true;
+    };
+
+    // The colour at (u, v) in 0 .. 1, v down, and whether the icon covers it.
+    auto sample = [&](double u, double v, Rgb& colour) {
+        const double m = 0.035, radius = 0.19;
+        const double dx = std::max({m + radius - u, u - (1 - m - radius), 0.0});
+        const double dy = std::max({m + radius - v, v - (1 - m - radius), 0.0});
+        if (u < m || u > 1 - m || v < m || v > 1 - m || std::hypot(dx, dy) > radius) return false;
+        colour = slate;
+        // The picture, turned counter-clockwise about the middle.
+        const double cu = u - 0.5, cv = v - 0.5;
+        const double qu = cu * std::cos(turn) - cv * std::sin(turn);
+        const double qv = cu * std::sin(turn) + cv * std::cos(turn);
+        if (std::fabs(qu) < side / 2 + border && std::fabs(qv) < side / 2 + border) colour = light;
+        if (std::fabs(qu) < side / 2 && std::fabs(qv) < side / 2) {
+            const int px = std::clamp(int((qu / side + 0.5) * Size), 0, Size - 1);
+            const int py = std::clamp(int((qv / side + 0.5) * Size), 0, Size - 1);
+            colour = colours[PixelAt(px, py)];
+        }
+        // The turning arrow around it.
+        const double r = std::hypot(cu, cv);
+        double angle = std::atan2(-cv, cu);
+        while (angle < arcStart) angle += 2 * Pi;
+        if ((std::fabs(r - ring) < halfWidth && angle <= arcEnd) || inHead(u, v)) colour = light;
+        return true;
+    };
+
+    const int grid = size <= 32 ? 8 : 4;
+    std::vector<std::uint8_t> rgba(std::size_t(size) * std::size_t(size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Rgb sum{0, 0, 0};
+            int covered = 0;
+            for (int j = 0; j < grid; ++j)
+                for (int i = 0; i < grid; ++i) {
+                    Rgb c;
+                    if (!sample((x + (i + 0.5) / grid) / size, (y + (j + 0.5) / grid) / size, c))
+                        continue;
+                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                    ++covered;
+                }
+            std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
+            if (covered == 0) continue; // transparent black
+            p[0] = Byte(sum.r / covered);
+            p[1] = Byte(sum.g / covered);
+            p[2] = Byte(sum.b / covered);
+            p[3] = Byte(255.0 * covered / (grid * grid));
+        }
+    return rgba;
+}
+
+bool WriteIcons(const std::string& folder) {
+    const struct {
+        const char* name;
+        std::vector<Rgb> colours;
+    } icons[] = {{"org.ximage3.RotationDemo", DayColours()},
+                 {"org.ximage3.Showcase", DuskColours()}};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string dir =
+            folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        for (const auto& icon : icons)
+            if (!WritePngFile(dir + "/" + icon.name + ".png", size, size,
+                              IconPixels(size, icon.colours))) {
+                std::fprintf(stderr, "make-demo-assets: cannot write %s/%s.png\n", dir.c_str(),
+                             icon.name);
+                return false;
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<icons folder>]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -200,5 +304,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make-demo-assets: cannot write %s/%s\n", folder.c_str(), p.name);
             return 1;
         }
+    if (argc == 3 && !WriteIcons(argv[2])) return 1;
     return 0;
 }

@@ -117,8 +117,11 @@ BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {
 // mask). Throws EInvalidGraphic when the image is not consistent (sizes, stride, table, masks).
 std::vector<std::uint8_t> EncodeBmp(const BmpImage& image);
 
-// Encodes and writes the image. A file that cannot be created raises EFCreateError with the
-// name as passed; a failed write raises EWriteError.
+// Encodes and writes the image. The file is replaced whole or not at all: the bytes are
+// written to a temporary file beside it, which then takes its name (an existing file keeps
+// its permissions; a link is followed); a device or pipe is written to directly. A file that
+// cannot be created raises EFCreateError with the name as passed; a failed write raises
+// EWriteError, and then an existing file is as it was and no temporary file is left.
 void WriteBmpFile(const std::string& fileName, const BmpImage& image);
 
 // The colour of pixel x of row `row` (row 0 the bottom row): the colour-table entry for indexed

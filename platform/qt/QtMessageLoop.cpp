@@ -1,6 +1,8 @@
-// The Qt widget set: the message loop, the program's name and the error box.
+// The Qt widget set: the message loop and paced presentation, the program's name, the error
+// box.
 #include "platform/TApplication.h"
 #include "platform/qt/ControlHandle.h"
+#include "platform/qt/FramePacer.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QAbstractEventDispatcher>
@@ -32,23 +34,57 @@ private:
 
 } // namespace
 
+struct QtWidgetSet::Attached {
+    std::unique_ptr<QuitWatcher> watcher;
+    FramePacer pacer;
+};
+
+QtWidgetSet::QtWidgetSet() = default;
+QtWidgetSet::~QtWidgetSet() = default;
+
+QtWidgetSet::Attached* QtWidgetSet::Find(TApplication& app) {
+    auto it = attached_.find(&app);
+    return it == attached_.end() ? nullptr : it->second.get();
+}
+
 void QtWidgetSet::Attach(TApplication& app) {
+    auto attached = std::make_unique<Attached>();
     if (QCoreApplication* qapp = QCoreApplication::instance()) {
-        auto watcher = std::make_unique<QuitWatcher>(app);
-        qapp->installEventFilter(watcher.get());
-        watchers_[&app] = std::move(watcher);
+        attached->watcher = std::make_unique<QuitWatcher>(app);
+        qapp->installEventFilter(attached->watcher.get());
     }
+    attached_[&app] = std::move(attached);
     // Closing the last window ends nothing by itself: closing the main form does.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(false);
 }
 
 void QtWidgetSet::Detach(TApplication& app) {
-    auto it = watchers_.find(&app);
-    if (it == watchers_.end()) return;
-    if (QCoreApplication* qapp = QCoreApplication::instance())
-        qapp->removeEventFilter(it->second.get());
-    watchers_.erase(it);
+    auto it = attached_.find(&app);
+    if (it == attached_.end()) return;
+    if (QCoreApplication* qapp = QCoreApplication::instance(); qapp && it->second->watcher)
+        qapp->removeEventFilter(it->second->watcher.get());
+    attached_.erase(it);
+}
+
+void QtWidgetSet::SetPacedPresentation(TApplication& app, bool paced) {
+    if (Attached* a = Find(app)) a->pacer.SetPaced(paced);
+}
+
+void QtWidgetSet::SetRefreshRate(TApplication& app, double hz) {
+    if (Attached* a = Find(app)) a->pacer.SetRefreshRate(hz);
+}
+
+void QtWidgetSet::PictureChanged(TApplication& app, TControlHandle* image) {
+    if (Attached* a = Find(app))
+        a->pacer.PictureChanged(WidgetOf(image));
+    else if (QWidget* w = WidgetOf(image))
+        w->update();
+}
+
+bool QtWidgetSet::PresentationWaiting(TApplication& app) {
+    Attached* a = Find(app);
+    return a && a->pacer.Waiting();
 }
 
 std::string QtWidgetSet::ProgramName() {

@@ -67,7 +67,8 @@ bool QtWidgetSet::RendersWithOutlineFont(const LOGFONT& lf) {
     return !glyphs.isEmpty() && !raw.pathForGlyph(glyphs.first()).isEmpty();
 }
 
-TextMask QtWidgetSet::RenderText(const LOGFONT& lf, int x, int y, const std::string& text, bool antialias) {
+TextMask QtWidgetSet::RenderText(const LOGFONT& lf, int x, int y, const std::string& text,
+                                 bool antialias) {
     RequireApplication();
     const QFont font = ToQFont(lf, antialias);
     const QString string = QString::fromUtf8(text.c_str());

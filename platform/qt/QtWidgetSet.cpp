@@ -48,9 +48,6 @@ QColor ToQColor(TColor color) {
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-QtWidgetSet::QtWidgetSet() = default;
-QtWidgetSet::~QtWidgetSet() = default;
-
 TControlHandle* QtWidgetSet::CreateForm(TForm& form) {
     return HandleFor(new FormWidget(form));
 }

@@ -12,8 +12,6 @@
 #include <map>
 #include <memory>
 
-class QObject;
-
 class QtWidgetSet final : public TWidgetSet {
 public:
     QtWidgetSet();
@@ -53,6 +51,11 @@ public:
     void WaitAndDispatch() override;
     void WakeUp() override;
 
+    void SetPacedPresentation(TApplication& app, bool paced) override;
+    void SetRefreshRate(TApplication& app, double hz) override;
+    void PictureChanged(TApplication& app, TControlHandle* image) override;
+    bool PresentationWaiting(TApplication& app) override;
+
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
 
@@ -62,8 +65,10 @@ public:
     bool RendersWithOutlineFont(const LOGFONT& font) override;
 
 private:
-    // The quit watchers of the attached applications.
-    std::map<TApplication*, std::unique_ptr<QObject>> watchers_;
+    struct Attached; // an application's quit watcher and frame pacer
+    Attached* Find(TApplication& app);
+
+    std::map<TApplication*, std::unique_ptr<Attached>> attached_;
 };
 
 // The one conversion of a font record to a QFont: a negative height is the character

@@ -3,9 +3,12 @@
 #include "platform/bmp/BmpImage.h"
 #include "tests/bmp/GoodFiles.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +169,84 @@ TEST_F(BmpFileTest, AFullDiskIsAWriteError) {
     const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
     EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("/dev/full", image); }),
               "Stream write error");
+}
+
+// The files in the test's folder, by name.
+std::vector<std::string> FilesHere() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes past `bytes` fail with EFBIG while this lives, as on a full disk or at a quota.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(BmpFileTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoTemporaryFile) {
+    const V old(3000, 0x5A);
+    WriteBytes("out.bmp", old);
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    ASSERT_GT(bmp::EncodeBmp(image).size(), 32u);
+    {
+        FileSizeLimit limit(32);
+        EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("out.bmp", image); }),
+                  "Stream write error");
+        EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("new.bmp", image); }),
+                  "Stream write error");
+    }
+    std::ifstream in("out.bmp", std::ios::binary);
+    EXPECT_EQ(V(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(FilesHere(), std::vector<std::string>{"out.bmp"}) << "nothing else is left";
+}
+
+TEST_F(BmpFileTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    WriteBytes("target.bmp", V(10, 1));
+    ASSERT_EQ(::chmod("target.bmp", 0640), 0);
+    fs::create_symlink("target.bmp", "link.bmp");
+    bmp::WriteBmpFile("link.bmp", image);
+    EXPECT_TRUE(fs::is_symlink("link.bmp")) << "the link stays a link";
+    EXPECT_EQ(bmp::ReadBmpFile("target.bmp").pixels, image.pixels) << "its file is replaced";
+    struct stat info {};
+    ASSERT_EQ(::stat("target.bmp", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"link.bmp", "target.bmp"}));
+
+    // A new file gets the usual permissions, 0666 less the umask.
+    const mode_t mask = ::umask(022);
+    bmp::WriteBmpFile("new.bmp", image);
+    ::umask(mask);
+    ASSERT_EQ(::stat("new.bmp", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(BmpFileTest, AFolderWithoutWritePermissionKeepsItsFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere: run the tests as another user";
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    fs::create_directory("locked");
+    WriteBytes("locked/out.bmp", V(10, 7));
+    ASSERT_EQ(::chmod("locked", 0555), 0);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { bmp::WriteBmpFile("locked/out.bmp", image); }),
+              "Cannot create file locked/out.bmp");
+    ::chmod("locked", 0755);
+    EXPECT_EQ(fs::file_size("locked/out.bmp"), 10u);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ TEST_F(DemoTest, ManyAnimationsKeepMemoryAndHandlesFlat) {
     CopyDemoPicture();
     CreateForm();
     ASSERT_TRUE(errors.empty()) << errors[0];
+    Application->SetPacedPresentation(false); // as fast as it goes
     int frameCount = 0;
     RecordFrames(); // also proves that every click draws its frames
     onFrame = [&](int) {

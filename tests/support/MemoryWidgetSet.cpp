@@ -149,6 +149,8 @@ void MemoryWidgetSet::Reset() {
     OpenDialogs.clear();
     TabOrders.clear();
     wakeUps_ = 0;
+    Paced = true;
+    Rate = 0.0;
 }
 
 void MemoryWidgetSet::ShowErrorBox(const std::string& title, const std::string& text) {

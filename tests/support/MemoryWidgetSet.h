@@ -28,6 +28,7 @@ struct TControlHandle {
     bool Enabled = true;
     std::string Caption;
     int Invalidations = 0;
+    int PacedChanges = 0; // of Invalidations, those asked for paced
     // Forms.
     bool FixedSize = false;
     TFormBorderStyle BorderStyle = bsSizeable;
@@ -85,6 +86,15 @@ public:
     void WaitAndDispatch() override;
     void WakeUp() override { ++wakeUps_; }
 
+    void SetPacedPresentation(TApplication&, bool paced) override { Paced = paced; }
+    void SetRefreshRate(TApplication&, double hz) override { Rate = hz; }
+    // Presented at once: memory has no refresh to wait for.
+    void PictureChanged(TApplication&, TControlHandle* image) override {
+        ++image->Invalidations;
+        ++image->PacedChanges;
+    }
+    bool PresentationWaiting(TApplication&) override { return false; }
+
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
 
@@ -98,7 +108,7 @@ public:
     void Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
     // Posts the toolkit's quit request.
     void PostQuit();
-    // Forgets everything a test left: messages, boxes, answers, wake-ups.
+    // Forgets everything a test left: messages, boxes, answers, wake-ups, pacing.
     void Reset();
     int LiveWidgets() const { return static_cast<int>(live_.size()); }
 
@@ -107,6 +117,10 @@ public:
     TRect Screen{0, 0, 1280, 1024};
     int FrameWidth = 4;
     int TitleHeight = 20;
+
+    // What the application object last passed on of its pacing.
+    bool Paced = true;
+    double Rate = 0.0;
 
     std::vector<SeenErrorBox> ErrorBoxes;
     // Answers the open-file dialog; none set: the user cancels.

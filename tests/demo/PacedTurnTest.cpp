@@ -1,0 +1,172 @@
+// The turn at the pace of the display: every frame drawn is presented once, in order, one
+// refresh interval after the one before; nested clicks and a close behave as without pacing.
+#include "DemoFixture.h"
+#include "platform/WinMain.h"
+
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each paint of the image control: which drawn frame it showed, and when it began.
+class PaintLog : public QObject {
+public:
+    struct Paint {
+        int frame; // index into the test's recorded frames; -1 before the first
+        Clock::time_point at;
+    };
+    PaintLog(QWidget* image, const std::vector<std::vector<std::uint8_t>>& frames)
+        : frames_(frames) {
+        image->installEventFilter(this);
+    }
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.push_back({int(frames_.size()) - 1, Clock::now()});
+        return false;
+    }
+
+private:
+    const std::vector<std::vector<std::uint8_t>>& frames_;
+};
+
+class PacedTurnTest : public DemoTest {
+protected:
+    static constexpr double Rate = 50.0; // Hz: 20 ms a refresh
+    static constexpr Clock::duration Interval = std::chrono::milliseconds(20);
+
+    void ShowPacedDemo() {
+        CopyDemoPicture();
+        CreateForm();
+        Application->SetPacedPresentation(true);
+        Application->SetRefreshRate(Rate);
+        ASSERT_TRUE(ShowAndActivate(WidgetOf(Form1)));
+        RecordFrames();
+    }
+};
+
+TEST_F(PacedTurnTest, EachFrameIsPresentedOnceInOrderOneRefreshAfterTheOneBefore) {
+    ShowPacedDemo();
+    PaintLog log(WidgetOf(Form1->xmg), frames);
+    const Clock::time_point clicked = Clock::now();
+    QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton);
+    const Clock::time_point done = Clock::now();
+
+    ASSERT_EQ(frames.size(), 25u);
+    ASSERT_EQ(log.paints.size(), 25u) << "one presentation per frame";
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(log.paints[std::size_t(i)].frame, i);
+    for (std::size_t i = 1; i < log.paints.size(); ++i)
+        EXPECT_GE(log.paints[i].at - log.paints[i - 1].at, Interval) << "frame " << i;
+    EXPECT_GE(done - clicked, 24 * Interval);
+    // ProcessMessages returned only once the last frame was on screen.
+    EXPECT_LT(log.paints.back().at, done);
+}
+
+TEST_F(PacedTurnTest, AChangeAfterALongPauseIsPresentedAtOnce) {
+    ShowPacedDemo();
+    Application->SetRefreshRate(2.0); // 500 ms a refresh
+    PaintLog log(WidgetOf(Form1->xmg), frames);
+    auto drawAndProcess = [] {
+        Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->Bmps[1]);
+        const Clock::time_point start = Clock::now();
+        Application->ProcessMessages();
+        return Clock::now() - start;
+    };
+    drawAndProcess(); // presented, and the next refresh is due in 500 ms
+    QTest::qWait(600);
+    // A refresh has passed since: the change is shown without waiting.
+    EXPECT_LT(drawAndProcess(), std::chrono::milliseconds(250));
+    // Right after it, the next change waits for the next refresh.
+    EXPECT_GE(drawAndProcess(), std::chrono::milliseconds(400));
+    EXPECT_EQ(log.paints.size(), 3u);
+}
+
+TEST_F(PacedTurnTest, AClickDuringTheWaitStillRunsANestedTurn) {
+    ShowPacedDemo();
+    PaintLog log(WidgetOf(Form1->xmg), frames);
+    const auto expected = ExpectedFrames();
+    onFrame = [](int frame) {
+        if (frame == 3) // arrives while frame 3 waits for its refresh
+            QTimer::singleShot(0,
+                               [] { QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton); });
+    };
+    QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton);
+
+    std::vector<int> order;
+    for (int i = 0; i <= 3; ++i) order.push_back(i);
+    for (int i = 0; i < 25; ++i) order.push_back(i);
+    for (int i = 4; i < 25; ++i) order.push_back(i);
+    ASSERT_EQ(frames.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_TRUE(frames[i] == expected[std::size_t(order[i])]) << "frame " << i;
+    // Each presentation shows a later frame than the one before, and the last frame stays.
+    for (std::size_t i = 1; i < log.paints.size(); ++i)
+        EXPECT_GT(log.paints[i].frame, log.paints[i - 1].frame);
+    ASSERT_FALSE(log.paints.empty());
+    EXPECT_EQ(log.paints.back().frame, int(order.size()) - 1);
+}
+
+TEST_F(PacedTurnTest, AClosedWindowIsNotWaitedForAndWinMainReturnsZero) {
+    CopyDemoPicture();
+    int result = -1;
+    std::unique_ptr<PaintLog> log;
+    Clock::time_point closed, finished;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(Form1, nullptr);
+        // Slow enough that waiting for the closed window would show.
+        Application->SetRefreshRate(10.0);
+        RecordFrames();
+        log = std::make_unique<PaintLog>(WidgetOf(Form1->xmg), frames);
+        onFrame = [&](int frame) {
+            if (frame == 5) {
+                Form1->Close();
+                closed = Clock::now();
+            }
+        };
+        Form1->Button1->Click();
+        finished = Clock::now();
+    });
+    result = WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOWDEFAULT);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(frames.size(), 25u) << "the turn finishes its frames";
+    ASSERT_TRUE(log);
+    for (const PaintLog::Paint& p : log->paints) EXPECT_LE(p.frame, 5) << "painted after the close";
+    // The 19 frames after the close wait for no refresh (each would take 100 ms).
+    EXPECT_LT(finished - closed, std::chrono::milliseconds(1000));
+}
+
+TEST_F(DemoTest, PacingIsOnByDefaultAndTakesTheScreensRateOrAGivenOne) {
+    EXPECT_TRUE(Application->PacedPresentation());
+    EXPECT_EQ(Application->RefreshRate(), 0.0) << "the screen's rate";
+    struct Case {
+        double set, kept;
+    } cases[] = {{75.0, 75.0}, {1.0, 1.0}, {1000.0, 1000.0}, {0.5, 0.0},
+                 {-60.0, 0.0}, {1e9, 0.0}, {NAN, 0.0},       {INFINITY, 0.0}};
+    for (const Case& c : cases) {
+        Application->SetRefreshRate(c.set);
+        EXPECT_EQ(Application->RefreshRate(), c.kept) << c.set;
+    }
+    Application->SetPacedPresentation(false);
+    EXPECT_FALSE(Application->PacedPresentation());
+}
+
+TEST_F(DemoTest, UnpacedTheTurnDoesNotWaitForTheDisplay) {
+    CopyDemoPicture();
+    CreateForm();
+    Application->SetPacedPresentation(false);
+    Application->SetRefreshRate(1.0); // a second a frame, if it were paced
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(Form1)));
+    RecordFrames();
+    const Clock::time_point clicked = Clock::now();
+    Form1->Button1->Click();
+    EXPECT_EQ(frames.size(), 25u);
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(5));
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// What a person at the screen sees of a turn. The demo runs as its own process on a real X
+// server (Xvfb, started by ctest through xvfb-run); this program clicks its button through
+// the server and watches the window's pixels from outside, as fast as the server gives them
+// (a sample every few milliseconds). A frame that the display would never show for a whole
+// refresh is missed here too.
+#include "platform/bmp/BmpImage.h"
+#include "raster/raster.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Xlib last: its macros (None, Bool, Status...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Pixels = std::vector<std::uint32_t>; // 400 x 400, top row first, 0x00RRGGBB
+
+constexpr int Area = 400;
+constexpr int AreaLeft = 8, AreaTop = 8;                      // the image control in the window
+constexpr int ButtonX = 184 + 75 / 2, ButtonY = 416 + 25 / 2; // the button's centre
+constexpr int FrameCount = 25;
+constexpr double Step = 0.261799; // radians from one frame to the next
+
+// What the window must show: the picture as set-up leaves it (at (72, 72) on index 0), and
+// the 25 frames of a click, computed the way the demo computes them with RotateBmp, each index
+// shown in its palette colour.
+struct Expected {
+    Pixels setUp;
+    std::vector<Pixels> frames;
+};
+
+Expected ExpectedPictures() {
+    const bmp::BmpImage picture = bmp::ReadBmpFile(std::string(DEMO_ASSET_DIR) + "/plim256b.bmp");
+    EXPECT_EQ(picture.bitsPerPixel, 8);
+    auto shown = [&](const std::vector<std::uint8_t>& bottomUp) {
+        Pixels p(Area * Area);
+        for (int top = 0; top < Area; ++top)
+            for (int x = 0; x < Area; ++x) {
+                const bmp::Rgbq c =
+                    picture.colours[bottomUp[std::size_t(Area - 1 - top) * Area + x]];
+                p[std::size_t(top) * Area + x] =
+                    std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+            }
+        return p;
+    };
+    std::vector<std::uint8_t> source(Area * Area, 0), frame(Area * Area, 0);
+    for (int row = 0; row < picture.height; ++row)
+        std::memcpy(&source[std::size_t(72 + row) * Area + 72],
+                    &picture.pixels[std::size_t(row) * picture.stride], std::size_t(picture.width));
+    std::vector<std::uint8_t*> src(Area), dst(Area);
+    for (int r = 0; r < Area; ++r)
+        src[r] = &source[std::size_t(r) * Area], dst[r] = &frame[std::size_t(r) * Area];
+
+    Expected e{shown(source), {}};
+    double angle = 0.0;
+    for (int i = 0; i < FrameCount; ++i, angle += Step) {
+        RotateBmp(src.data(), dst.data(), Area, Area, angle);
+        e.frames.push_back(shown(frame));
+    }
+    return e;
+}
+
+std::uint64_t Hash(const Pixels& p) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t v : p) h = (h ^ v) * 1099511628211ull;
+    return h;
+}
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// The demo as a child process, in the folder of its files, on the X server of DISPLAY.
+class DemoProcess {
+public:
+    DemoProcess() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(DEMO_ASSET_DIR) != 0) _exit(127);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            execl(DEMO_PROGRAM, DEMO_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~DemoProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+
+    // The exit status, or nothing if the program is still running after the timeout.
+    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class TurnOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_.reset(XOpenDisplay(nullptr));
+        if (!display_) GTEST_SKIP() << "no X server (ctest runs this under xvfb-run)";
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(display_.get(), &event, &error, &major, &minor));
+    }
+
+    Display* display() const { return display_.get(); }
+
+    // The demo's top-level window once it is mapped, or 0.
+    Window FindWindow(std::chrono::milliseconds timeout) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            Window root = DefaultRootWindow(display()), parent, *children = nullptr;
+            unsigned count = 0;
+            Window found = 0;
+            if (XQueryTree(display(), root, &root, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    XWindowAttributes a;
+                    if (XFetchName(display(), children[i], &name) && name) {
+                        if (std::string(name) == "Bitmap Rotation Demo" &&
+                            XGetWindowAttributes(display(), children[i], &a) &&
+                            a.map_state == IsViewable)
+                            found = children[i];
+                        XFree(name);
+                    }
+                }
+                if (children) XFree(children);
+            }
+            if (found) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    // The image area as the server holds it now.
+    Pixels Sample(Window window) {
+        Pixels p(Area * Area);
+        XImage* image =
+            XGetImage(display(), window, AreaLeft, AreaTop, Area, Area, AllPlanes, ZPixmap);
+        if (!image) return {};
+        for (int y = 0; y < Area; ++y) {
+            const char* row = image->data + std::size_t(y) * std::size_t(image->bytes_per_line);
+            for (int x = 0; x < Area; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + x * 4, 4);
+                p[std::size_t(y) * Area + x] = v & 0xFFFFFF;
+            }
+        }
+        XDestroyImage(image);
+        return p;
+    }
+
+    void Click(Window window, int x, int y) {
+        Window child;
+        int rx, ry;
+        XTranslateCoordinates(display(), window, DefaultRootWindow(display()), x, y, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(display(), -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+        XFlush(display());
+    }
+
+    // Closes the window as a window manager does for the user: WM_DELETE_WINDOW.
+    void Close(Window window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display(), "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(display(), "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display(), window, False, NoEventMask, &e);
+        XFlush(display());
+    }
+
+private:
+    std::unique_ptr<Display, DisplayCloser> display_;
+};
+
+TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) {
+    const Expected expected = ExpectedPictures();
+    // The pictures the watcher can tell apart: the set-up picture (SetUp) and frames 0 to 23.
+    // The last frame, 24 steps of 0.261799, is a hair short of a full turn and looks just like
+    // the first.
+    constexpr int SetUp = -1;
+    ASSERT_TRUE(expected.frames.back() == expected.frames.front());
+    std::map<std::uint64_t, int> pictureOf{{Hash(expected.setUp), SetUp}};
+    for (int i = 0; i < FrameCount - 1; ++i)
+        pictureOf.emplace(Hash(expected.frames[std::size_t(i)]), i);
+    ASSERT_EQ(pictureOf.size(), std::size_t(FrameCount)) << "the pictures must differ";
+    auto identify = [&](const Pixels& p) {
+        auto it = pictureOf.find(Hash(p));
+        if (it == pictureOf.end()) return -2;
+        const Pixels& known =
+            it->second == SetUp ? expected.setUp : expected.frames[std::size_t(it->second)];
+        return p == known ? it->second : -2;
+    };
+    // What the watcher must see from the click on: the set-up picture, the frames 0 to 23, and
+    // the first frame once more.
+    std::vector<int> turn{SetUp};
+    for (int i = 0; i < FrameCount - 1; ++i) turn.push_back(i);
+    turn.push_back(0);
+
+    DemoProcess demo;
+    ASSERT_TRUE(demo.Started());
+    const Window window = FindWindow(std::chrono::seconds(20));
+    ASSERT_NE(window, 0u) << "the demo's window did not appear";
+
+    const auto shownBy = Clock::now() + std::chrono::seconds(10);
+    while (identify(Sample(window)) != SetUp && Clock::now() < shownBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(identify(Sample(window)), SetUp) << "the window does not show the picture";
+
+    // Click, and watch until the last frame has stood for a while.
+    struct Seen {
+        int frame;
+        Clock::duration at;
+    };
+    std::vector<Seen> seen{{SetUp, {}}}; // each change of what the area shows
+    int samples = 0, unknown = 0;
+    const Clock::time_point clicked = Clock::now();
+    Click(window, ButtonX, ButtonY);
+    while (Clock::now() - clicked < std::chrono::seconds(5)) {
+        const int frame = identify(Sample(window));
+        const auto at = Clock::now() - clicked;
+        ++samples;
+        if (frame == -2) {
+            ++unknown;
+            continue;
+        }
+        if (seen.empty() || seen.back().frame != frame) seen.push_back({frame, at});
+        if (seen.size() >= turn.size() && at - seen.back().at > std::chrono::milliseconds(200))
+            break;
+    }
+
+    std::string order;
+    for (const Seen& s : seen) order += std::to_string(s.frame) + " ";
+    ASSERT_EQ(seen.size(), turn.size())
+        << "frames seen, in order: " << order << "(" << samples << " samples)";
+    for (std::size_t i = 0; i < turn.size(); ++i) EXPECT_EQ(seen[i].frame, turn[i]) << order;
+    EXPECT_EQ(unknown, 0) << "samples that showed no whole frame";
+
+    // Frame 0 comes within a refresh or two of the click; 24 refreshes later the last one.
+    using ms = std::chrono::duration<double, std::milli>;
+    const double first = ms(seen[1].at).count();
+    const double last = ms(seen.back().at).count();
+    std::printf("frame 0 after %.1f ms, frame 24 after %.1f ms, %d samples\n", first, last,
+                samples);
+    EXPECT_LT(first, 100.0);
+    EXPECT_GT(last - first, 24 * 1000.0 / 60 * 0.85) << "frames replaced before a refresh";
+
+    Close(window);
+    const std::optional<int> status = demo.Wait(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the demo did not end after its window was closed";
+    EXPECT_EQ(*status, 0);
+}
+
+} // namespace
