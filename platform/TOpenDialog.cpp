@@ -37,7 +37,8 @@ std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter) {
 
 bool TOpenDialog::Execute() {
     TOpenFileRequest request{title_, ParseDialogFilter(filter_), initialDir_, fileName_};
-    if (request.Folder.empty() && ForceCurrentDirectory) request.Folder = ".";
+    // (push_back: GCC 12 warns falsely, -Wrestrict, on assigning the literal here.)
+    if (request.Folder.empty() && ForceCurrentDirectory) request.Folder.push_back('.');
     std::optional<std::string> chosen = RequireWidgetSet().ExecuteOpenDialog(request);
     if (!chosen) return false;
     fileName_ = *chosen;
