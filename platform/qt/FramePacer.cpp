@@ -120,8 +120,11 @@ void FramePacer::Arm() {
     const Clock::time_point now = Clock::now();
     // Timers count whole milliseconds: rounded down, so that a refresh is not missed by most
     // of one; the last fraction is waited out by timers of 0 ms (PresentDue checks the time).
-    const auto wait = std::chrono::floor<std::chrono::milliseconds>(next - now);
-    timer_.start(next <= now ? 0 : int(wait.count()));
+    if (next <= now) {
+        timer_.start(0);
+        return;
+    }
+    timer_.start(int(std::chrono::floor<std::chrono::milliseconds>(next - now).count()));
 }
 
 bool FramePacer::Waiting() {
