@@ -1,5 +1,6 @@
 #include "platform/qt/FramePacer.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -92,9 +93,12 @@ void FramePacer::PresentDue() {
     pending_ = std::move(later);
     if (due.empty()) return;
 
-    // A repaint paints and hands the window's pixels to the display at once.
+    // A repaint paints and hands the window's pixels to the display at once; the round trip
+    // to the window system after it returns once the display has taken them, so that the
+    // next frame's interval counts from when this one is shown, however busy the display is.
     for (const QPointer<QWidget>& w : due)
         if (w) w->repaint();
+    QGuiApplication::sync();
     const Clock::time_point presented = Clock::now();
     std::erase_if(windows_, [](const Window& w) { return w.window.isNull(); });
     for (const QPointer<QWidget>& w : due) {
