@@ -85,6 +85,8 @@ void RowSums(const GuardedSetup& g, const FixedBand<Int>& band, std::int32_t r, 
     const long double sv = (y * g.cosL + (g.hc + 0.5L)) * scale;
     // Rounded in the current mode, to nearest: one x87 store, where truncation would switch the
     // control word twice for each (this file is built without errno from the maths functions).
+    // Truncation would be as exact: its error, below one unit, keeps the sum of the error terms
+    // at the top of this file under M/2 + 3, inside E; rounding is chosen for speed alone.
     u = static_cast<Int>(std::llrint(su) + band.bias);
     v = static_cast<Int>(std::llrint(sv) + band.bias);
 }

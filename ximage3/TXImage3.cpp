@@ -2,6 +2,8 @@
 #include "platform/Exception.h"
 #include "ximage3/ximage3.h"
 
+#include <memory>
+
 TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, DefaultBmpCount) {}
 
 TXImage3::TXImage3(TComponent* AOwner, std::int32_t count) : TImage(AOwner) {
@@ -58,26 +60,35 @@ void TXImage3::ReleaseSet() {
 void TXImage3::ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height) {
     if (index < 0 || index >= BmpCount)
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    // In unsigned arithmetic so that no sum overflows; negative sizes stay negative and are
-    // refused by the bitmap.
+    // All or nothing: a size that cannot be given is refused before anything changes, and a
+    // failure further on puts the old picture back, so that the slot keeps a bitmap and a
+    // table that match. In unsigned arithmetic so that no sum overflows; a size that is
+    // negative, or whose aligned value leaves 32 bits, is refused.
     const auto W = static_cast<std::int32_t>((static_cast<std::uint32_t>(width) + 7u) & ~7u);
     const auto H = static_cast<std::int32_t>((static_cast<std::uint32_t>(height) + 1u) & ~1u);
-    TBitmap* bitmap = Bmps[index];
-    bitmap->SetWidth(width < 0 ? width : W);
-    bitmap->SetHeight(height < 0 ? height : H);
+    if (width < 0 || height < 0 || W < 0 || H < 0)
+        throw EInvalidGraphicOperation("Invalid image size");
 
+    TBitmap* bitmap = Bmps[index];
+    std::unique_ptr<std::uint8_t*[]> table;
+    {
+        TBitmap before; // shares the current picture: putting it back moves no pixel
+        before.Assign(bitmap);
+        try {
+            bitmap->SetWidth(W); // the width first, then the height
+            bitmap->SetHeight(H);
+            table.reset(new std::uint8_t*[static_cast<std::size_t>(H)]);
+        } catch (...) {
+            bitmap->Assign(&before);
+            throw;
+        }
+    } // let go before ScanLine, which would otherwise copy a picture shared with `before`
+    // Only a picture that is still shared with another bitmap (its size did not change) is
+    // copied here; if that copy fails the bitmap is as it was.
+    for (std::int32_t i = 0; i < H; ++i)
+        table[i] = static_cast<std::uint8_t*>(bitmap->ScanLine(H - 1 - i));
     delete[] RowTables[index];
-    RowTables[index] = nullptr; // never left pointing at the released table
-    const std::int32_t rows = bitmap->Height();
-    auto** table = new std::uint8_t*[static_cast<std::size_t>(rows)];
-    try {
-        for (std::int32_t i = 0; i < rows; ++i)
-            table[i] = static_cast<std::uint8_t*>(bitmap->ScanLine(rows - 1 - i));
-    } catch (...) {
-        delete[] table;
-        throw;
-    }
-    RowTables[index] = table;
+    RowTables[index] = table.release();
 }
 
 namespace Ximage3 {

@@ -31,6 +31,9 @@ public:
 
     // Gives Bmps[index] the width raised to a multiple of 8 and the height raised to an even
     // number, then rebuilds RowTables[index] with one entry per row, entry 0 the bottom row.
+    // All or nothing: an index outside the set raises Exception, a negative size or one whose
+    // aligned value does not fit 32 bits EInvalidGraphicOperation, and a picture too large
+    // for memory EOutOfResources; the bitmap and its row table are then as they were.
     void ResizeBmp(std::int32_t index, std::int32_t width, std::int32_t height);
 
     // Lets the user pick a palette file and reads its first 1024 bytes into PalData.

@@ -30,22 +30,28 @@ std::int32_t I32(std::span<const std::uint8_t> d, std::size_t at) {
     return static_cast<std::int32_t>(U32(d, at));
 }
 
-bool KnownHeaderSize(std::uint32_t size) {
-    switch (size) {
-    case kCoreHeaderSize:
-    case kInfoHeaderSize:
-    case kV2HeaderSize:
-    case kV3HeaderSize:
-    case kV4HeaderSize:
-    case kV5HeaderSize:
-        return true;
-    default:
-        return false;
-    }
+bool WindowsHeaderSize(std::uint32_t size) {
+    return size == kInfoHeaderSize || size == kV2HeaderSize || size == kV3HeaderSize ||
+           size == kV4HeaderSize || size == kV5HeaderSize;
 }
 
-// The fields of whichever info header the file has, widened to one form.
+// An OS/2 2.x header: 64 bytes, or a shorter form of 16 bytes or more that ends where one of
+// its fields ends. 40 bytes is read as a Windows header (the fields agree); 52 and 56 bytes
+// are Windows headers.
+bool Os2HeaderSize(std::uint32_t size) {
+    static constexpr std::uint32_t kFieldEnds[] = {16, 20, 24, 28, 32, 36,
+                                                   42, 44, 46, 48, 60, kOs2HeaderSize};
+    for (std::uint32_t end : kFieldEnds)
+        if (size == end) return true;
+    return false;
+}
+
+enum class HeaderKind { Core, Windows, Os2 };
+
+// The fields of whichever info header the file has, widened to one form. Fields that a short
+// OS/2 header does not give are zero.
 struct Header {
+    HeaderKind kind = HeaderKind::Windows;
     std::uint32_t headerSize = 0;
     std::int64_t width = 0;
     std::int64_t height = 0; // negative: top-down
@@ -59,32 +65,40 @@ struct Header {
 Header ReadHeader(std::span<const std::uint8_t> file) {
     Header h;
     h.headerSize = U32(file, kFileHeaderSize);
+    h.kind = h.headerSize == kCoreHeaderSize   ? HeaderKind::Core
+             : WindowsHeaderSize(h.headerSize) ? HeaderKind::Windows
+                                               : HeaderKind::Os2;
     constexpr std::size_t at = kFileHeaderSize;
-    if (h.headerSize == kCoreHeaderSize) {
+    if (h.kind == HeaderKind::Core) {
         h.width = U16(file, at + 4);
         h.height = U16(file, at + 6);
         h.planes = U16(file, at + 8);
         h.bitsPerPixel = U16(file, at + 10);
         h.compression = static_cast<std::uint32_t>(Compression::Rgb);
-    } else {
-        h.width = I32(file, at + 4);
-        h.height = I32(file, at + 8);
-        h.planes = U16(file, at + 12);
-        h.bitsPerPixel = U16(file, at + 14);
-        h.compression = U32(file, at + 16);
-        h.sizeImage = U32(file, at + 20);
-        h.coloursUsed = U32(file, at + 32);
+        return h;
     }
+    const auto given = [&](std::size_t offset) { return offset + 4 <= h.headerSize; };
+    h.width = I32(file, at + 4);
+    h.height = I32(file, at + 8);
+    h.planes = U16(file, at + 12);
+    h.bitsPerPixel = U16(file, at + 14);
+    if (given(16)) h.compression = U32(file, at + 16);
+    if (given(20)) h.sizeImage = U32(file, at + 20);
+    if (given(32)) h.coloursUsed = U32(file, at + 32);
     return h;
 }
 
 void CheckFormat(const Header& h) {
     if (h.planes != 1) Invalid("planes not 1");
     const std::uint16_t bpp = h.bitsPerPixel;
-    const bool core = h.headerSize == kCoreHeaderSize;
+    // OS/2 knows neither 16 nor 32 bits a pixel, nor bit fields: its compression 3 is the
+    // Huffman coding of 1-bit pictures and 4 is RLE24, neither of which is read here.
+    const bool windows = h.kind == HeaderKind::Windows;
     const bool known =
-        bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || (!core && (bpp == 16 || bpp == 32));
+        bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || (windows && (bpp == 16 || bpp == 32));
     if (!known) Invalid("unsupported bit count");
+    if (h.kind == HeaderKind::Os2 && h.compression > static_cast<std::uint32_t>(Compression::Rle4))
+        Invalid("unsupported OS/2 compression");
     switch (h.compression) {
     case static_cast<std::uint32_t>(Compression::Rgb):
         return;
@@ -230,7 +244,9 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
     if (file.size() < kFileHeaderSize + 4) Invalid("truncated info header");
     const std::uint32_t headerSize = U32(file, kFileHeaderSize);
-    if (!KnownHeaderSize(headerSize)) Invalid("unsupported info header size");
+    if (headerSize != kCoreHeaderSize && !WindowsHeaderSize(headerSize) &&
+        !Os2HeaderSize(headerSize))
+        Invalid("unsupported info header size");
     if (file.size() < kFileHeaderSize + headerSize) Invalid("truncated info header");
 
     const Header h = ReadHeader(file);
@@ -278,16 +294,20 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
     }
 
     // The colour table: 4-byte entries, as many as the header says (0: the bit count's range);
-    // a core header always has the whole range, in 3-byte entries.
+    // a core header always has the whole range, in 3-byte entries. Beside 16, 24 and 32-bit
+    // pixels a table of any length may stand and is skipped; an 8-bit picture whose header
+    // counts more than 256 colours takes the first 256. Either way the whole table that the
+    // header states must lie in the file before the pixel data.
     const std::uint32_t range = image.bitsPerPixel <= 8 ? 1u << image.bitsPerPixel : 0;
-    std::uint64_t entries = range;
+    std::uint64_t entries = range; // in the file
     std::uint64_t entrySize = 3;
-    if (headerSize != kCoreHeaderSize) {
+    if (h.kind != HeaderKind::Core) {
         entrySize = 4;
-        if (h.coloursUsed > 256) Invalid("colour count over 256");
-        if (range != 0 && h.coloursUsed > range) Invalid("colour count over the bit count's range");
+        if (range != 0 && range < 256 && h.coloursUsed > range)
+            Invalid("colour count over the bit count's range");
         if (h.coloursUsed != 0) entries = h.coloursUsed;
     }
+    const std::uint64_t used = std::min<std::uint64_t>(entries, range); // read from it
     const std::uint64_t tableEnd = tableStart + entries * entrySize;
     if (tableEnd > file.size()) Invalid("truncated colour table");
     if (dataOffset < tableEnd) Invalid("data offset inside the headers or colour table");
@@ -306,9 +326,9 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
     // Everything is known to fit: allocate.
     if (range != 0) {
-        image.coloursInFile = static_cast<std::uint32_t>(entries);
+        image.coloursInFile = static_cast<std::uint32_t>(used);
         image.colours.resize(range);
-        for (std::uint64_t i = 0; i < entries; ++i) {
+        for (std::uint64_t i = 0; i < used; ++i) {
             const std::size_t at = static_cast<std::size_t>(tableStart + i * entrySize);
             Rgbq& c = image.colours[static_cast<std::size_t>(i)];
             c.blue = file[at];

@@ -14,6 +14,9 @@ inline constexpr std::uint32_t kV2HeaderSize = 52;   // + red, green, blue masks
 inline constexpr std::uint32_t kV3HeaderSize = 56;   // + alpha mask
 inline constexpr std::uint32_t kV4HeaderSize = 108;  // BITMAPV4HEADER
 inline constexpr std::uint32_t kV5HeaderSize = 124;  // BITMAPV5HEADER
+// OS/2 2.x: the 40 bytes of an info header and 24 of its own; shorter forms from 16 bytes on
+// give only the leading fields.
+inline constexpr std::uint32_t kOs2HeaderSize = 64;
 
 // A non-zero mask whose set bits form one run.
 inline bool ContiguousMask(std::uint32_t mask) {

@@ -7,14 +7,20 @@
 // allow. It depends on nothing but the standard library, so it can be tested and fuzzed alone.
 //
 // Accepted:
-//   headers of 12 (OS/2 core), 40, 52, 56, 108 and 124 bytes;
-//   1, 4, 8, 24 bits per pixel uncompressed; 16 and 32 uncompressed or with bit fields;
-//   8-bit RLE8 and 4-bit RLE4;
+//   Windows headers of 40, 52, 56, 108 and 124 bytes; the OS/2 core header of 12 bytes; OS/2
+//   2.x headers of 64 bytes and their short forms, which end after a field (16, 20, 24, 28,
+//   32, 36, 42, 44, 46, 48 or 60 bytes) and leave the fields after it zero;
+//   1, 4, 8, 24 bits per pixel uncompressed; 16 and 32 uncompressed or with bit fields
+//   (Windows headers only); 8-bit RLE8 and 4-bit RLE4;
 //   bottom-up files and, for uncompressed and bit-field files, top-down ones (negative height);
 //   colour tables shorter than the bit count allows (the missing entries are black), except
-//   after a 12-byte header, whose table always has 2^bpp entries.
-// Not accepted: other compressions (JPEG, PNG, Huffman, alpha bit fields), planes other than 1,
-// and files whose pixel data or RLE stream are incomplete.
+//   after a 12-byte header, whose table always has 2^bpp entries; an 8-bit header counting
+//   more than 256 colours (the first 256 are used); beside 16, 24 and 32-bit pixels a colour
+//   table of any length, which is skipped. The whole table a header states must lie between
+//   the headers and the pixel data.
+// Not accepted: other compressions (JPEG, PNG, Huffman, RLE24, alpha bit fields), planes other
+// than 1, 1- and 4-bit headers counting more colours than the bit count allows, and files whose
+// pixel data or RLE stream are incomplete.
 #pragma once
 
 #include "platform/Exception.h"
@@ -83,7 +89,7 @@ struct BmpImage {
     // How the file stored the picture. The writer ignores these: it always writes bottom-up,
     // uncompressed (or bit fields), with the whole colour table.
     bool topDown = false;            // rows were stored top row first
-    std::uint32_t coloursInFile = 0; // colour-table entries the file supplied (1/4/8 bits)
+    std::uint32_t coloursInFile = 0; // colour-table entries taken from the file (1/4/8 bits)
     Compression fileCompression = Compression::Rgb;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/FramePacing.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -78,9 +79,12 @@ void FramePacer::PresentDue() {
     pending_ = std::move(later);
     if (due.empty()) return;
 
-    // A repaint paints and hands the window's pixels to the display at once.
+    // A repaint paints and hands the window's pixels to the display at once; the round trip
+    // to the window system after it returns once the display has taken them, so that the
+    // next frame's interval counts from when this one is shown, however busy the display is.
     for (const QPointer<QWidget>& w : due)
         if (w) w->repaint();
+    QGuiApplication::sync();
     const Clock::time_point presented = Clock::now();
     std::erase_if(windows_, [](const Window& w) { return w.window.isNull(); });
     for (const QPointer<QWidget>& w : due) {
@@ -106,8 +110,11 @@ void FramePacer::Arm() {
     const Clock::time_point now = Clock::now();
     // Timers count whole milliseconds: rounded down, so that a refresh is not missed by most
     // of one; the last fraction is waited out by timers of 0 ms (PresentDue checks the time).
-    const auto wait = std::chrono::floor<std::chrono::milliseconds>(next - now);
-    timer_.start(next <= now ? 0 : int(wait.count()));
+    if (next <= now) {
+        timer_.start(0);
+        return;
+    }
+    timer_.start(int(std::chrono::floor<std::chrono::milliseconds>(next - now).count()));
 }
 
 bool FramePacer::Waiting() {

@@ -5,13 +5,21 @@
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-bool DisplayAvailable() {
+const char* programName = "program";
+
+// A platform or display named in the environment, or a platform given to the toolkit on
+// the command line (-platform NAME).
+bool DisplayNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-platform" || std::string(argv[i]) == "--platform")
+            return true;
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
         if (value && *value) return true;
@@ -19,16 +27,42 @@ bool DisplayAvailable() {
     return false;
 }
 
+void SayNoDisplay() {
+    std::fprintf(stderr, "%s: no display available (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
+                 programName);
+}
+
+QtMessageHandler toolkitHandler = nullptr;
+
+// While the toolkit starts, a fatal message means that no platform could be set up: the
+// display named cannot be reached (or its plugin not loaded). The toolkit would abort; the
+// program ends as it does without a display. Its warnings, which say why, still go out.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        SayNoDisplay();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // At once: the toolkit is half set up and nothing of the program has started.
+        std::_Exit(1);
+    }
+    if (toolkitHandler) {
+        toolkitHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!DisplayAvailable()) {
-        std::fprintf(stderr,
-                     "%s: no display available (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
-                     argc > 0 ? argv[0] : "program");
+    if (argc > 0 && argv[0] && *argv[0]) programName = argv[0];
+    if (!DisplayNamed(argc, argv)) {
+        SayNoDisplay();
         return 1;
     }
+    toolkitHandler = qInstallMessageHandler(StartupMessages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(toolkitHandler);
     QtWidgetSet widgets;
     SetWidgetSet(&widgets);
     std::string cmdLine;

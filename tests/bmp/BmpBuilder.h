@@ -65,6 +65,8 @@ inline std::vector<std::uint8_t> Build(const FileSpec& s) {
         info.u32(s.compression)
             .u32(s.sizeImage.value_or(static_cast<std::uint32_t>(s.data.size())));
         info.u32(2835).u32(2835).u32(s.coloursUsed).u32(0);
+        // A short OS/2 2.x header (16 to 36 bytes) holds only the leading fields.
+        if (s.headerSize >= 16 && s.headerSize < 40) info.v.resize(s.headerSize);
         for (std::uint32_t m : s.masks) info.u32(m);
         // Pad a known header size; a nonsense size is written as a bare field.
         if (s.headerSize <= 124 && info.v.size() < s.headerSize)

@@ -74,7 +74,8 @@ TEST_P(GoodFileTest, KeepsTheColourTableAndFillsTheRestWithBlack) {
         return;
     }
     ASSERT_EQ(image.colours.size(), 1u << g.bitsPerPixel);
-    ASSERT_EQ(image.coloursInFile, g.spec.colours.size());
+    // A longer table than the bit count's range gives only its first entries.
+    ASSERT_EQ(image.coloursInFile, std::min(g.spec.colours.size(), image.colours.size()));
     for (std::size_t i = 0; i < image.colours.size(); ++i) {
         const bmp::Rgbq expected = i < g.spec.colours.size() ? g.spec.colours[i] : bmp::Rgbq{};
         EXPECT_EQ(image.colours[i], expected) << "colour " << i;
@@ -200,6 +201,10 @@ std::vector<BadFile> BadFiles() {
     const V good8 = Build(Good8());
     FileSpec core = Good8();
     core.headerSize = 12;
+    FileSpec os2 = Good8();
+    os2.headerSize = 64;
+    FileSpec os2Short = Good8();
+    os2Short.headerSize = 16;
 
     std::vector<BadFile> t = {
         {"empty", {}, "empty file"},
@@ -212,11 +217,22 @@ std::vector<BadFile> BadFiles() {
         {"truncated_header_size", Cut(good8, 16), "truncated info header"},
         {"truncated_info_header", Cut(good8, 14 + 30), "truncated info header"},
         {"truncated_core_header", Cut(Build(core), 14 + 8), "truncated info header"},
+        {"truncated_os2v2_header", Cut(Build(os2), 14 + 40), "truncated info header"},
+        {"truncated_os2v2_16_header", Cut(Build(os2Short), 14 + 12), "truncated info header"},
         {"header_size_0", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0; })),
          "unsupported info header size"},
         {"header_size_41", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 41; })),
          "unsupported info header size"},
-        {"header_size_64", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 64; })),
+        {"header_size_13", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 13; })),
+         "unsupported info header size"},
+        {"header_size_15", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 15; })),
+         "unsupported info header size"},
+        // OS/2 2.x short forms end after a field: 18 and 62 bytes cut one in two.
+        {"header_size_18", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 18; })),
+         "unsupported info header size"},
+        {"header_size_62", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 62; })),
+         "unsupported info header size"},
+        {"header_size_65", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 65; })),
          "unsupported info header size"},
         {"header_size_huge", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0xFFFFFFF0; })),
          "unsupported info header size"},
@@ -224,8 +240,13 @@ std::vector<BadFile> BadFiles() {
          "truncated bit fields"},
         {"truncated_colour_table", Cut(good8, 14 + 40 + 100), "truncated colour table"},
         {"truncated_core_colour_table", Cut(Build(core), 14 + 12 + 100), "truncated colour table"},
+        {"truncated_os2v2_16_colour_table", Cut(Build(os2Short), 14 + 16 + 100),
+         "truncated colour table"},
         // A core header's table always has 2^bpp entries.
         {"core_short_table", Build(With(core, [](FileSpec& s) { s.colours = Table(255); })),
+         "data offset inside"},
+        // A 16-byte OS/2 header gives no colour count: the table has 2^bpp entries.
+        {"os2v2_16_short_table", Build(With(os2Short, [](FileSpec& s) { s.colours = Table(255); })),
          "data offset inside"},
         {"truncated_pixel_data", Cut(good8, good8.size() - 1), "truncated pixel data"},
         {"truncated_pixel_data_24",
@@ -265,6 +286,46 @@ std::vector<BadFile> BadFiles() {
          "unsupported bit count"},
         {"core_bit_count_32", Build(With(core, [](FileSpec& s) { s.bitsPerPixel = 32; })),
          "unsupported bit count"},
+        {"os2v2_bit_count_16",
+         Build(With(os2,
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 16;
+                        s.colours.clear();
+                    })),
+         "unsupported bit count"},
+        {"os2v2_bit_count_32_bit_fields",
+         Build(With(os2,
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 32;
+                        s.compression = 3;
+                        s.colours.clear();
+                    })),
+         "unsupported bit count"},
+        // OS/2's compression 3 is Huffman coding of 1-bit pictures, 4 is RLE24.
+        {"os2v2_huffman",
+         Build(With(os2,
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 1;
+                        s.compression = 3;
+                        s.colours = Table(2);
+                    })),
+         "unsupported OS/2 compression"},
+        {"os2v2_rle24",
+         Build(With(os2,
+                    [](FileSpec& s) {
+                        s.bitsPerPixel = 24;
+                        s.compression = 4;
+                        s.colours.clear();
+                    })),
+         "unsupported OS/2 compression"},
+        {"os2v2_36_colour_count_17_at_4_bits",
+         Build(With(Rle4(V{0, 1}),
+                    [](FileSpec& s) {
+                        s.headerSize = 36;
+                        s.coloursUsed = 17;
+                        s.colours = Table(17);
+                    })),
+         "over the bit count's range"},
         {"compression_jpeg", Build(With(Good8(), [](FileSpec& s) { s.compression = 4; })),
          "unknown compression"},
         {"compression_png", Build(With(Good8(), [](FileSpec& s) { s.compression = 5; })),
@@ -335,15 +396,28 @@ std::vector<BadFile> BadFiles() {
         {"bytes_over_cap", Build(Claim(32768, 32768, 8)), "pixel data over the cap"},
         {"bytes_over_cap_32bit", Build(Claim(16384, 8193, 32)), "pixel data over the cap"},
         {"within_cap_in_a_tiny_file", Build(Claim(16384, 16384, 8)), "truncated pixel data"},
+        // An 8-bit picture may count more than 256 colours, but the table it states must be
+        // there: these files hold 256 entries.
         {"colour_count_257", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 257; })),
-         "colour count over 256"},
+         "data offset inside"},
+        {"colour_count_300_at_8_bits_overlaps_data",
+         Build(With(Good8(),
+                    [](FileSpec& s) {
+                        s.coloursUsed = 300;
+                        s.colours = Table(300);
+                        s.dataOffset = 14 + 40 + 256 * 4;
+                    })),
+         "data offset inside"},
         {"colour_count_100000", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 100000; })),
-         "colour count over 256"},
+         "truncated colour table"},
         {"colour_count_max", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 0xFFFFFFFF; })),
-         "colour count over 256"},
+         "truncated colour table"},
         {"colour_count_300_at_24_bits",
          Build(With(Claim(1, 1, 24), [](FileSpec& s) { s.coloursUsed = 300; })),
-         "colour count over 256"},
+         "truncated colour table"},
+        {"colour_count_max_at_32_bits",
+         Build(With(Claim(1, 1, 32), [](FileSpec& s) { s.coloursUsed = 0xFFFFFFFF; })),
+         "truncated colour table"},
         {"colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
                     [](FileSpec& s) {

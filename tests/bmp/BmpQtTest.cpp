@@ -5,6 +5,10 @@
 //    bits (255): channels are compared at the n bits the file holds;
 //  - it does not read 52- and 56-byte headers: it is given the same file with a 108-byte
 //    header, which holds the masks at the same place;
+//  - it reads 64-byte OS/2 2.x headers but not their short forms: it is given the same file
+//    with a 40-byte header, whose fields are the same;
+//  - it refuses an 8-bit header counting more than 256 colours: it is given the same file
+//    with the first 256, which are all that is used;
 //  - pixels that an RLE stream skips come back as leftover memory: in files that skip pixels
 //    only the pixels the stream writes are compared.
 #include "platform/bmp/BmpImage.h"
@@ -50,6 +54,12 @@ TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
     const bmp::BmpImage ours = bmp::DecodeBmp(bmptest::Build(g.spec));
     bmptest::FileSpec forQt = g.spec;
     if (forQt.headerSize == 52 || forQt.headerSize == 56) forQt.headerSize = 108;
+    if (forQt.headerSize >= 16 && forQt.headerSize < 64 && forQt.headerSize != 40)
+        forQt.headerSize = 40;
+    if (forQt.bitsPerPixel == 8 && forQt.coloursUsed > 256) {
+        forQt.coloursUsed = 256;
+        forQt.colours.resize(256);
+    }
     QString error;
     const QImage theirs = ReadWithQt(bmptest::Build(forQt), error);
     ASSERT_FALSE(theirs.isNull()) << "Qt: " << error.toStdString();

@@ -95,6 +95,36 @@ std::vector<GoodFile> MakeGoodFiles() {
         With(Spec(40, 1, 1, 8, 0, Table(1), V{0, 0, 0, 0}), [](FileSpec& s) { s.coloursUsed = 1; }),
         8, false, {{0}}));
 
+    // A header counting 300 colours with a table of 300: the first 256 are the palette.
+    g.push_back(Indexed("bpp8_count_300",
+                        With(Spec(40, 3, 1, 8, 0, Table(300), V{0, 255, 7, 0}),
+                             [](FileSpec& s) { s.coloursUsed = 300; }),
+                        8, false, {{0, 255, 7}}));
+
+    // OS/2 2.x headers: 64 bytes, and short forms that end after one of their fields; what
+    // they leave out is zero (no compression, no image size, the whole colour table).
+    g.push_back(Indexed("os2v2_bpp8",
+                        Spec(64, 2, 2, 8, 0, Table(256), V{1, 2, 0, 0, 254, 255, 0, 0}), 8, false,
+                        {{254, 255}, {1, 2}}));
+    g.push_back(Indexed("os2v2_16_bpp8", Spec(16, 3, 1, 8, 0, Table(256), V{9, 200, 255, 0}), 8,
+                        false, {{9, 200, 255}}));
+    g.push_back(Indexed("os2v2_16_bpp1", Spec(16, 3, 1, 1, 0, two, V{0xA0, 0, 0, 0}), 1, false,
+                        {{1, 0, 1}}));
+    g.push_back(Indexed("os2v2_24_bpp4", Spec(24, 3, 1, 4, 0, Table(16), V{0x1F, 0x30, 0, 0}), 4,
+                        false, {{1, 15, 3}}));
+    g.push_back(Indexed(
+        "os2v2_36_short_table",
+        With(Spec(36, 2, 1, 8, 0, Table(3), V{2, 1, 0, 0}), [](FileSpec& s) { s.coloursUsed = 3; }),
+        8, false, {{2, 1}}));
+    g.push_back(Indexed("os2v2_20_rle8",
+                        Spec(20, 4, 2, 8, 1, Table(256),
+                             V{0x04, 0x21, 0x00, 0x00, 0x02, 0x07, 0x02, 0x08, 0x00, 0x01}),
+                        8, false, {{7, 7, 8, 8}, {0x21, 0x21, 0x21, 0x21}}));
+    g.push_back(Indexed("os2v2_rle4", Spec(64, 3, 1, 4, 2, Table(16), V{0x03, 0x5A, 0x00, 0x01}), 4,
+                        false, {{5, 10, 5}}));
+    g.push_back(Direct("os2v2_48_bpp24", Spec(48, 2, 1, 24, 0, {}, V{1, 2, 3, 4, 5, 6, 0, 0}), 24,
+                       false, {}, {{0x030201, 0x060504}}));
+
     // RLE8: runs, a literal with its pad byte, end of line, deltas, pixels never reached.
     g.push_back(Indexed(
         "rle8_runs_literal_delta",
@@ -147,6 +177,13 @@ std::vector<GoodFile> MakeGoodFiles() {
                                 s.masks = {0xF800, 0x07E0, 0x001F};
                             }),
                        16, false, {0xF800, 0x07E0, 0x001F}, {{0x1234}}));
+    g.push_back(Direct("bpp16_bitfields_unused_table",
+                       With(Spec(40, 1, 1, 16, 3, Table(5), V{0x34, 0x12, 0, 0}),
+                            [](FileSpec& s) {
+                                s.masks = {0xF800, 0x07E0, 0x001F};
+                                s.coloursUsed = 5;
+                            }),
+                       16, false, {0xF800, 0x07E0, 0x001F}, {{0x1234}}));
     g.push_back(Direct("bpp16_v3_4444",
                        With(Spec(56, 2, 1, 16, 3, {}, V{0x23, 0xF1, 0xBC, 0x0A}),
                             [](FileSpec& s) {
@@ -169,10 +206,19 @@ std::vector<GoodFile> MakeGoodFiles() {
                        With(Spec(40, 1, 1, 24, 0, Table(2), V{1, 2, 3, 0}),
                             [](FileSpec& s) { s.coloursUsed = 2; }),
                        24, false, {}, {{0x030201}}));
+    // A table of any length may stand beside direct colours; it is skipped.
+    g.push_back(Direct("bpp24_unused_table_300",
+                       With(Spec(40, 2, 1, 24, 0, Table(300), V{1, 2, 3, 4, 5, 6, 0, 0}),
+                            [](FileSpec& s) { s.coloursUsed = 300; }),
+                       24, false, {}, {{0x030201, 0x060504}}));
 
     // 32 bits.
     g.push_back(Direct("bpp32_rgb", Spec(40, 2, 1, 32, 0, {}, V{1, 2, 3, 4, 5, 6, 7, 8}), 32, false,
                        {0xFF0000, 0xFF00, 0xFF}, {{0x04030201, 0x08070605}}));
+    g.push_back(Direct("bpp32_unused_table_300",
+                       With(Spec(40, 1, 1, 32, 0, Table(300), V{9, 8, 7, 6}),
+                            [](FileSpec& s) { s.coloursUsed = 300; }),
+                       32, false, {0xFF0000, 0xFF00, 0xFF}, {{0x06070809}}));
     g.push_back(Direct("bpp32_bitfields_bgr",
                        With(Spec(40, 1, 2, 32, 3, {}, V{0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}),
                             [](FileSpec& s) {

@@ -107,8 +107,10 @@ TEST_F(DemoTest, AClickDuringTheTurnRunsANestedTurnThenTheFirstGoesOn) {
     RecordFrames();
     const auto expected = ExpectedFrames();
     onFrame = [](int frame) {
-        if (frame == 3) // a real click, handled in the message processing after frame 3
-            QTimer::singleShot(0,
+        // A real click, handled in the message processing after frame 3. Tied to the button,
+        // so that a test failing before it comes drops it with the form.
+        if (frame == 3)
+            QTimer::singleShot(0, WidgetOf(Form1->Button1),
                                [] { QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton); });
     };
     QTest::mouseClick(WidgetOf(Form1->Button1), Qt::LeftButton);
@@ -126,7 +128,8 @@ TEST_F(DemoTest, ClosingDuringTheTurnLetsItFinishThenWinMainReturnsZero) {
     CopyDemoPicture();
     int result = -1;
     bool clicked = false;
-    QTimer::singleShot(0, [&] {
+    QObject scope; // a timer still pending when the test ends goes with it
+    QTimer::singleShot(0, &scope, [&] {
         // The loop runs: start a turn, and close the window at its sixth frame.
         ASSERT_NE(Form1, nullptr);
         RecordFrames();

@@ -80,6 +80,31 @@ TEST(Font, SetHandleTakesItOverAndReadsThePropertiesBack) {
     EXPECT_EQ(LiveCounts{}, start); // the font deleted the handle it was given
 }
 
+// A font given the handle it already holds must not let go of it first: it is the only user,
+// so the handle would be deleted and the font left holding a dead one.
+TEST(Font, SetHandleWithTheHandleItHoldsKeepsIt) {
+    const LiveCounts start;
+    {
+        TFont f;
+        f.SetName("DejaVu Sans");
+        f.SetHeight(-19);
+        HFONT turned = Turned(f, 450);
+        f.SetHandle(turned);
+        int changes = 0;
+        f.OnChange = [&] { ++changes; };
+        f.SetHandle(turned);
+        EXPECT_EQ(f.Handle(), turned);
+        EXPECT_EQ(GdiLiveObjects(GdiKind::Font), start.fonts + 1);
+        const LOGFONT lf = RecordOf(f.Handle());
+        EXPECT_EQ(lf.lfEscapement, 450);
+        EXPECT_STREQ(lf.lfFaceName, "DejaVu Sans");
+        EXPECT_EQ(f.Name(), "DejaVu Sans");
+        EXPECT_EQ(f.Height(), -19);
+        EXPECT_EQ(changes, 0) << "nothing changed";
+    }
+    EXPECT_EQ(LiveCounts{}, start); // deleted once, when the font went
+}
+
 TEST(Font, SettingAPropertyEvenToItsValueLevelsTheFont) {
     using Setter = void (*)(TFont&);
     const Setter setters[] = {

@@ -251,6 +251,47 @@ TEST(RotateBmp, SameTableFollowsTheVisitingOrder) {
     }
 }
 
+// Source and destination in one block, placed so that only the top row of one and the bottom
+// row of the other share bytes: every row start of one lies beyond every row start of the other,
+// so only a comparison of whole rows sees the overlap. The result must still follow the visiting
+// order of the closed form, as with one table for both.
+TEST(RotateBmp, RowsThatOverlapPartlyFollowTheVisitingOrder) {
+    // The upper picture begins `shift` bytes into the top row of the lower one.
+    struct Case {
+        std::int32_t rows, cols, shift;
+        bool destinationAbove;
+    };
+    const Case cases[] = {{37, 41, 1, true},    {37, 41, 40, true}, {64, 200, 3, true},
+                          {64, 200, 150, true}, {37, 41, 1, false}, {64, 200, 7, false}};
+    for (const Case& c : cases) {
+        for (double angle : {kPi, kPi - 0.3, 0.261799, 2.0}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols) + ", shift " +
+                         std::to_string(c.shift) +
+                         (c.destinationAbove ? ", destination" : ", source") + " above, at " +
+                         std::to_string(angle));
+            const std::size_t rowsBytes = static_cast<std::size_t>(c.rows) * c.cols;
+            const std::size_t upper = rowsBytes - c.cols + c.shift; // where the upper one begins
+            auto tables = [&](std::vector<std::uint8_t>& block) {
+                std::vector<std::uint8_t*> lower(c.rows), higher(c.rows);
+                for (std::int32_t i = 0; i < c.rows; ++i) {
+                    lower[i] = block.data() + static_cast<std::size_t>(i) * c.cols;
+                    higher[i] = block.data() + upper + static_cast<std::size_t>(i) * c.cols;
+                }
+                return c.destinationAbove ? std::pair{lower, higher} : std::pair{higher, lower};
+            };
+            std::vector<std::uint8_t> got(upper + rowsBytes);
+            std::mt19937 rng(static_cast<std::uint32_t>(c.rows * 1000 + c.shift));
+            for (std::uint8_t& b : got) b = static_cast<std::uint8_t>(rng());
+            std::vector<std::uint8_t> want = got;
+            auto [src, dst] = tables(got);
+            auto [wantSrc, wantDst] = tables(want);
+            RotateBmp(src.data(), dst.data(), c.rows, c.cols, angle);
+            rastertest::ReferenceRotate(wantSrc.data(), wantDst.data(), c.rows, c.cols, angle);
+            EXPECT_TRUE(got == want) << "the block differs from the closed form's visiting order";
+        }
+    }
+}
+
 TEST(RotateBmp, AgreesWithLongDoubleFormOnRandomAnglesAndSizes) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> angleDist(-7.0, 7.0);

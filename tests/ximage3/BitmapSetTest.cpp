@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "ximage3/ximage3.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -139,6 +140,52 @@ TEST(ResizeBmp, BadArgumentsRaiseAndKeepTheTable) {
     EXPECT_THROW(x.ResizeBmp(0, 8, -2), EInvalidGraphicOperation);
     EXPECT_EQ(x.RowTables[0], table);
     EXPECT_EQ(x.Bmps[0]->Width(), 8);
+}
+
+// The width is set before the height, so a new width with a height that cannot be given is
+// where a half-done call would show: the slot must keep its picture, its pixel memory and a
+// table that still leads into that memory.
+TEST(ResizeBmp, ARefusedSizeChangesNothing) {
+    struct Case {
+        const char* what;
+        int width, height;
+        const char* message;
+    };
+    const char* invalid = "Invalid image size";
+    const char* noMemory = "Not enough storage is available to process this command";
+    const Case cases[] = {
+        {"a new width and a negative height", 24, -2, invalid},
+        {"a new width and a height that leaves 32 bits once aligned", 24, INT32_MAX, invalid},
+        {"a new width and a picture too large for memory", 1 << 20, 1 << 20, noMemory},
+        {"a negative width", -8, 4, invalid},
+        {"a width that leaves 32 bits once aligned", INT32_MAX - 3, 4, invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXImage3 x(nullptr);
+        x.ResizeBmp(0, 16, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 16; ++k) x.RowTables[0][r][k] = std::uint8_t(16 * r + k + 1);
+        const std::uint8_t* memory = x.Bmps[0]->PixelMemory();
+        std::uint8_t** table = x.RowTables[0];
+        const LiveCounts before;
+        try {
+            x.ResizeBmp(0, c.width, c.height);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, c.message);
+        }
+        EXPECT_EQ(LiveCounts{}, before) << "what the call made was not all given back";
+        TBitmap* b = x.Bmps[0];
+        EXPECT_EQ(b->Width(), 16);
+        EXPECT_EQ(b->Height(), 4);
+        ASSERT_EQ(b->PixelMemory(), memory);
+        ASSERT_EQ(x.RowTables[0], table);
+        for (int r = 0; r < 4; ++r) {
+            ASSERT_EQ(table[r], b->PixelMemory() + 16 * r);
+            for (int k = 0; k < 16; ++k) ASSERT_EQ(table[r][k], 16 * r + k + 1) << r << "," << k;
+        }
+    }
 }
 
 TEST(Register, PutsTheControlOnTheSamplesPage) {

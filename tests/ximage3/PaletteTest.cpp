@@ -138,8 +138,11 @@ TEST(AssignPalette, EachCallMakesAHandleAndTheBitmapReleasesThePrevious) {
         x.AssignPalette(2);
         HPALETTE first = x.Bmps[2]->Palette();
         x.AssignPalette(2);
-        EXPECT_NE(x.Bmps[2]->Palette(), nullptr);
+        HPALETTE second = x.Bmps[2]->Palette();
+        EXPECT_NE(second, nullptr);
         EXPECT_NE(first, nullptr);
+        // A new handle each time, not the first one handed over again.
+        EXPECT_NE(second, first);
         EXPECT_EQ(GdiLiveObjects(GdiKind::Palette), withSet); // one made, one released each time
     }
     EXPECT_EQ(LiveCounts{}, start);

@@ -1,0 +1,99 @@
+// The demo's window as its form resource lays it out and as the keyboard reaches it, the
+// folder its dialogs start in, and the entry point's handling of a failed start.
+#include "DemoFixture.h"
+#include "platform/TOpenDialog.h"
+#include "platform/WinMain.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+TEST_F(DemoTest, TheFormHasTheResourcesButtonFontAndPlace) {
+    CopyDemoPicture();
+    CreateForm();
+    EXPECT_EQ(Form1->Button1->Caption(), "&Rotate Image");
+    auto* button = qobject_cast<QPushButton*>(WidgetOf(Form1->Button1));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "&Rotate Image"); // shown as "Rotate Image" with R underlined
+    EXPECT_EQ(Form1->Button1->TabOrder(), 0);
+
+    TFont* font = Form1->Font();
+    EXPECT_EQ(font->Name(), "MS Sans Serif");
+    EXPECT_EQ(font->Height(), -11);
+    EXPECT_EQ(font->Charset(), DEFAULT_CHARSET);
+    EXPECT_EQ(font->Color(), clWindowText);
+    EXPECT_EQ(font->Style(), 0);
+
+    EXPECT_EQ(Form1->Position(), poDesktopCenter);
+    EXPECT_EQ(Form1->BorderStyle(), bsSingle);
+    EXPECT_EQ(Form1->BorderIcons(), biSystemMenu | biMinimize);
+    EXPECT_EQ(Form1->Color(), clBtnFace);
+}
+
+TEST_F(DemoTest, TheWindowOpensCentredOnTheDesktop) {
+    CopyDemoPicture();
+    CreateForm();
+    QWidget* window = WidgetOf(Form1);
+    Form1->Show(); // placed by Position the first time, as Run shows it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - desktop.center().x()), 1) << frame.x();
+    EXPECT_LE(std::abs(frame.center().y() - desktop.center().y()), 1) << frame.y();
+}
+
+// The button is first (and only) in the tab chain, so it has the focus when the window opens
+// and keeps it on Tab; Space and the accelerator Alt+R each run one turn.
+TEST_F(DemoTest, TheKeyboardReachesTheButton) {
+    CopyDemoPicture();
+    CreateForm();
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(Form1)));
+    RecordFrames();
+    EXPECT_TRUE(WaitFor([] { return Form1->Button1->Focused(); }));
+    QTest::keyClick(WidgetOf(Form1), Qt::Key_Tab);
+    EXPECT_TRUE(Form1->Button1->Focused());
+    QTest::keyClick(WidgetOf(Form1), Qt::Key_R, Qt::AltModifier);
+    // The accelerator clicks with a short animation of the button.
+    EXPECT_TRUE(WaitFor([this] { return frames.size() >= 25; }));
+    EXPECT_EQ(frames.size(), 25u);
+    QTest::keyClick(WidgetOf(Form1->Button1), Qt::Key_Space);
+    EXPECT_EQ(frames.size(), 50u);
+}
+
+TEST_F(DemoTest, SetUpMakesTheDialogsStartInTheCurrentDirectory) {
+    ForceCurrentDirectory = false;
+    CopyDemoPicture();
+    CreateForm();
+    EXPECT_TRUE(ForceCurrentDirectory);
+}
+
+// An Exception from the start-up sequence is shown in the error box and the program ends
+// with 0.
+TEST_F(DemoTest, WinMainShowsAStartUpFailureAndReturnsZero) {
+    CopyDemoPicture();
+    struct NoInitProcAfterwards {
+        ~NoInitProcAfterwards() { InitProc = nullptr; }
+    } reset;
+    InitProc = [] { throw EOutOfResources(); };
+    std::string text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text().toStdString();
+        icon = box->icon();
+        box->accept();
+    });
+    const int result = WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOWDEFAULT);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, "Not enough storage is available to process this command.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(Form1, nullptr) << "the form was never created";
+}
+
+} // namespace

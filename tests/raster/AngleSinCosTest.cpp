@@ -1,0 +1,96 @@
+// The sine and cosine that RotateBmp turns by: values with a 64-bit significand, within one unit
+// in the last place of the true ones. The other raster tests take their reference from the same
+// function, so only values worked out independently (to 30 digits, from the exact binary value
+// of each angle) can show a sine that was rounded to double on the way.
+#include "raster/detail/rotate.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    long double sin, cos;
+};
+
+// sin and cos of the demo's angles, 0 + i * 0.261799 summed in double, i = 0 .. 24.
+const Expected kDemo[25] = {
+    {0.0L, 1.0L},
+    {0.258818670517287450804718562405L, 0.965925926658801202551249925072L},
+    {0.49999932831201966261246385932L, 0.866025791583327599364956634296L},
+    {0.707105958539844085807136456595L, 0.707107603832293898475644289476L},
+    {0.86602462818509786197970672974L, 0.500001343375058345289212843949L},
+    {0.965925324438224721899389253443L, 0.258820918028103576304088300249L},
+    {0.999999999997293012754072775426L, 2.32679489681560058394095920089e-6L},
+    {0.965926528874148242344448417621L, -0.258816423005069873146511777918L},
+    {0.866026954976868917249592980773L, -0.499997313246273611733579749175L},
+    {0.707109249120915841136483106717L, -0.707104313243565626992301624192L},
+    {0.500003358435390610335067238868L, -0.866023464782179156279895283954L},
+    {0.25882316553751898815136258185L, -0.965924722212418602504764004628L},
+    {4.65358979406269316950803567604e-6L, -0.999999999989172051014239148249L},
+    {-0.258814175491450748257586504051L, -0.965927131084265866751254732415L},
+    {-0.499995298177820395857396509054L, -0.866028118365721698311089756155L},
+    {-0.707102667943458844956310294976L, -0.707110894405709590862697216232L},
+    {-0.866022301374572043677607213731L, -0.500005373493015485360318030493L},
+    {-0.965924119981383106242606106629L, -0.258825413045532709025501610176L},
+    {-0.99999999997563711478364299867L, -6.98038469084050212878564205892e-6L},
+    {-0.965927733289153871371799894479L, 0.258811927976430838981969155827L},
+    {-0.866029281749885603187114041973L, 0.499993283106660602784057534505L},
+    {-0.70711253968667474622629067921L, 0.707101022639524141132538572648L},
+    {-0.500007388547933728638330350667L, 0.866021137962276086378414024766L},
+    {-0.258827660552145584671780203662L, 0.965923517745118006491230782113L},
+    {-9.30717958802460867323453497312e-6L, 0.999999999956688204057191081953L},
+};
+
+struct OtherAngle {
+    double angle;
+    Expected expected;
+};
+
+const OtherAngle kOther[] = {
+    {0.5, {0.479425538604203000273287935216L, 0.877582561890372716116281582604L}},
+    {1.0, {0.84147098480789650665250232163L, 0.540302305868139717400936607443L}},
+    {2.0, {0.909297426825681695396019865912L, -0.416146836547142386997568229501L}},
+    {3.0, {0.141120008059867222100744802808L, -0.989992496600445457271572794731L}},
+    {10.0, {-0.544021110889369813404747661851L, -0.839071529076452452258863947824L}},
+    {1000.0, {0.826879540532002560255887429109L, 0.562379076290702991078249226605L}},
+    {-2.5, {-0.598472144103956494051854702186L, -0.801143615546933714833502790467L}},
+    {1e-3, {0.000999999833333341687483139557353L, 0.999999500000041666665256961124L}},
+};
+
+// One unit in the last place of a 64-bit significand at x (x not zero).
+long double Ulp(long double x) {
+    return std::ldexp(1.0L, std::ilogb(x) - 63);
+}
+
+void ExpectWithinOneUlp(long double got, long double want, const char* what) {
+    if (want == 0.0L) {
+        EXPECT_EQ(got, 0.0L) << what;
+        return;
+    }
+    EXPECT_LE(std::fabs(got - want), Ulp(want))
+        << what << ": off by " << static_cast<double>(std::fabs(got - want) / Ulp(want))
+        << " units in the last place";
+}
+
+TEST(AngleSinCos, GivesSixtyFourBitValuesAtTheDemoAngles) {
+    double angle = 0.0;
+    for (const Expected& e : kDemo) {
+        SCOPED_TRACE(angle);
+        const raster::detail::SinCos sc = raster::detail::AngleSinCos(angle);
+        ExpectWithinOneUlp(sc.sin, e.sin, "sine");
+        ExpectWithinOneUlp(sc.cos, e.cos, "cosine");
+        angle += 0.261799;
+    }
+}
+
+TEST(AngleSinCos, GivesSixtyFourBitValuesAtOtherAngles) {
+    for (const OtherAngle& a : kOther) {
+        SCOPED_TRACE(a.angle);
+        const raster::detail::SinCos sc = raster::detail::AngleSinCos(a.angle);
+        ExpectWithinOneUlp(sc.sin, a.expected.sin, "sine");
+        ExpectWithinOneUlp(sc.cos, a.expected.cos, "cosine");
+    }
+}
+
+} // namespace
