@@ -1,12 +1,15 @@
 // RotateBmp over the demo's animation (400 x 400, the 25 angles of one turn) through every path
 // this processor has, beside OpenCV's nearest-neighbour warpAffine on the same picture and
-// angles; ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table
-// gives the medians over the repetitions, their spread and the ratios.
+// angles; each path back to back with OpenCV on random squares of 400 to 8000 pixels a side;
+// ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table gives the
+// medians over the repetitions, their spread and the ratios. tools/plot-rotate-bench.py plots the
+// sizes from the JSON output.
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -288,8 +291,7 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\nMedians over %zu repetitions (min .. max), 400 x 400 unless named:\n",
-                    Reps());
+        std::printf("\nMedians over the repetitions (min .. max), 400 x 400 unless named:\n");
         const double opencv = Median("BM_OpenCvWarpAffine");
         for (const auto& [name, t] : times_) {
             std::vector<double> s = t;
@@ -335,12 +337,33 @@ private:
         const std::size_t n = s.size();
         return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
-    std::size_t Reps() const {
-        return times_.empty() ? 0 : times_.begin()->second.size();
-    }
 
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, std::vector<double>> ratios_;
+    // Names in order with their numbers compared as numbers: /400 before /1024.
+    struct NaturalOrder {
+        bool operator()(const std::string& a, const std::string& b) const {
+            std::size_t i = 0, j = 0;
+            while (i < a.size() && j < b.size()) {
+                if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+                    std::isdigit(static_cast<unsigned char>(b[j]))) {
+                    std::size_t ei = i, ej = j;
+                    while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+                    while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+                    const long long x = std::stoll(a.substr(i, ei - i));
+                    const long long y = std::stoll(b.substr(j, ej - j));
+                    if (x != y) return x < y;
+                    i = ei;
+                    j = ej;
+                } else {
+                    if (a[i] != b[j]) return a[i] < b[j];
+                    ++i;
+                    ++j;
+                }
+            }
+            return a.size() - i < b.size() - j;
+        }
+    };
+    std::map<std::string, std::vector<double>, NaturalOrder> times_;
+    std::map<std::string, std::vector<double>, NaturalOrder> ratios_;
     std::map<std::string, std::string> label_;
 };
 
