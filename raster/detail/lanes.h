@@ -30,8 +30,11 @@ namespace raster::detail {
 // move the sums on by their width and return their lanes in the band, bit i for pixel i.
 template <class Lanes>
 inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
-                           std::uint8_t* const* dst, const Lanes& q) {
+                           std::uint8_t* const* dst, const Lanes& lanes) {
     static_assert(Lanes::kStep % 8 == 0 && Lanes::kStep <= 64 && Lanes::kInner % 8 == 0);
+    // A copy of our own, whose address no byte store can alias: its constants stay in registers
+    // across the stores of pixels, where those through a reference would be loaded again.
+    const Lanes q = lanes;
     VisitTiles<Lanes::kStep, Lanes::kInner>(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
             // Marks of a segment and one step past it, 8 pixels a byte.

@@ -117,10 +117,12 @@ struct RowPlan {
     Span span, inner;
     std::int64_t ku, kv;
 };
-// Destination rows are visited in bands of kBandRows, each band in tiles of kSegmentColumns
-// columns: the sources a tile reads stay in the caches (and their pages in the TLB) while its
-// rows are done, whatever the size of the picture and the angle.
+// Destination rows are visited in bands of kBandRows, each band in tiles of whole segments, as
+// many as keep the source rows a row of the tile crosses near kTileSourceRows: the sources a tile
+// reads stay in the caches (and their pages in the TLB) while its rows are done, whatever the
+// size of the picture and the angle.
 inline constexpr std::int32_t kBandRows = 16;
+inline constexpr std::int32_t kTileSourceRows = 256;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].
 void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);
