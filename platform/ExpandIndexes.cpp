@@ -82,6 +82,9 @@ PLATFORM_AVX512_TARGET void ExpandIndexesAvx512(const std::uint8_t* in, std::uin
 }
 
 // AVX2 has no byte permutation across a register: 8 table entries a gather, 32 pixels a step.
+// Not dispatched: on the AMD EPYC it was measured on, 1.2 times slower than the plain loop over
+// the demo's 400 x 400 rows (bench/FrameBench.cpp, BM_ExpandIndexes); kept for processors
+// whose gathers are faster, to be measured there.
 __attribute__((target("avx2"))) void ExpandIndexesAvx2(const std::uint8_t* in, std::uint32_t* out,
                                                        std::size_t count,
                                                        const std::uint32_t (&table)[256]) {
@@ -135,8 +138,6 @@ void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count
     // Below one step the table set-up is not worth it.
     if (count >= 64 && Avx512ExpandAvailable())
         ExpandIndexesAvx512(in, out, count, table);
-    else if (count >= 32 && Avx2ExpandAvailable())
-        ExpandIndexesAvx2(in, out, count, table);
     else
         ExpandIndexesPlain(in, out, count, table);
 }

@@ -43,8 +43,8 @@ namespace raster::detail {
  * in the lanes, so neither the compiler's contraction nor the lane width changes anything. As G is
  * a power of two, g < G is one test of the fraction bits from log2(G) up: all of them zero.
  *
- * The 32-bit lanes. The vector paths take each row in segments of at most kSegmentColumns
- * columns, their lanes reaching D = kLaneReach columns from the segment's start x_s. There the
+ * The 32-bit lanes. The vector paths take each row in segments of at most kSegmentColumns + 63
+ * columns, their lanes reaching less than D = kLaneReach columns from the segment's start x_s. There the
  * exact 64-bit sum gives the base column n_s = U*(x_s) >> F and the remainder
  * Q = U*(x_s) - b - n_s 2^F, 0 <= Q < 2^F; with F' fraction bits and h = F - F' the lanes take
  *     C' = round(c 2^F'),  A = round(Q 2^-h) + b',  u(d) = A + d*C'   for the lane d columns on,

@@ -53,9 +53,10 @@ struct FixedBand {
 };
 
 // The band of the 32-bit vector lanes. Their sums start afresh at each row segment of at most
-// kSegmentColumns columns, from the 64-bit sums and relative to a base pixel near the segment's
-// first source, so that the band's width depends on the segment's length and not on the size
-// of the picture. Lanes reach at most kLaneReach columns past the start of their segment.
+// kSegmentColumns + 63 columns, from the 64-bit sums and relative to a base pixel near the
+// segment's first source, so that the band's width depends on the segment's length and not on the
+// size of the picture. Lanes reach less than kLaneReach columns past the start of their segment:
+// the segment and one step beyond.
 inline constexpr std::int32_t kSegmentColumns = 256;
 inline constexpr std::int32_t kLaneReach = kSegmentColumns + 128;
 struct LaneBand {
