@@ -6,9 +6,11 @@
 //
 //   build/bench/frame_bench
 #include "demo/TForm1.h"
+#include "platform/ExpandIndexes.h"
 #include "platform/TApplication.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
+#include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
 #include <QApplication>
@@ -67,6 +69,51 @@ void BM_Repaint(benchmark::State& state) {
     for (auto _ : state) Repaint();
 }
 
+// The turn through one given path, as on a processor that has no wider one.
+void BM_RotatePath(benchmark::State& state) {
+    const auto path = static_cast<raster::detail::RotatePath>(state.range(0));
+    state.SetLabel(raster::detail::PathName(path));
+    if (!raster::detail::PathAvailable(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    static const std::vector<double> angles = DemoAngles();
+    TXImage3* xmg = Form1->xmg;
+    std::size_t frame = 0;
+    for (auto _ : state)
+        raster::detail::RotateWithPath(path, xmg->RowTables[1], xmg->RowTables[0], 400, 400,
+                                       angles[frame++ % angles.size()]);
+}
+
+// The draw's expansion of palette indexes to 32-bit pixels for the 400 x 400 area, row by row as
+// the draw does it, through each path: 0 the plain loop, 1 AVX2, 2 AVX-512.
+void BM_ExpandIndexes(benchmark::State& state) {
+    using Expand =
+        void (*)(const std::uint8_t*, std::uint32_t*, std::size_t, const std::uint32_t(&)[256]);
+    const Expand paths[] = {platform_detail::ExpandIndexesPlain, platform_detail::ExpandIndexesAvx2,
+                            platform_detail::ExpandIndexesAvx512};
+    const bool available[] = {true, platform_detail::Avx2ExpandAvailable(),
+                              platform_detail::Avx512ExpandAvailable()};
+    const char* names[] = {"plain", "avx2", "avx512"};
+    const auto which = static_cast<std::size_t>(state.range(0));
+    state.SetLabel(names[which]);
+    if (!available[which]) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    std::vector<std::uint8_t> in(400 * 400);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    std::vector<std::uint32_t> out(in.size());
+    for (auto _ : state) {
+        for (std::size_t r = 0; r < 400; ++r)
+            paths[which](in.data() + 400 * r, out.data() + 400 * r, 400, table);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The message processing with nothing to do: what a frame pays for asking.
 void BM_ProcessMessagesIdle(benchmark::State& state) {
     for (auto _ : state) Application->ProcessMessages();
@@ -86,6 +133,19 @@ BENCHMARK(BM_DrawOntoDisplay)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RotatePath)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx2))
+    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx512));
+BENCHMARK(BM_ExpandIndexes)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2);
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProcessMessagesIdle)
     ->Unit(benchmark::kMicrosecond)

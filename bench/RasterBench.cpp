@@ -1,12 +1,15 @@
 // RotateBmp over the demo's animation (400 x 400, the 25 angles of one turn) through every path
 // this processor has, beside OpenCV's nearest-neighbour warpAffine on the same picture and
-// angles; ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table
-// gives the medians over the repetitions, their spread and the ratios.
+// angles; each path back to back with OpenCV on random squares of 400 to 8000 pixels a side;
+// ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table gives the
+// medians over the repetitions, their spread and the ratios. tools/plot-rotate-bench.py plots the
+// sizes from the JSON output.
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -121,28 +124,49 @@ void BM_OpenCvWarpAffine(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCvWarpAffine)->Unit(benchmark::kMicrosecond);
 
-// One path and OpenCV on the same picture and angle back to back, angle by angle, so that both
-// see the same load on the machine: the counter vs_opencv is the ratio of their times.
+// A square of random bytes, the same for every path and for OpenCV.
+Block RandomSquare(int side) {
+    Block b(side, side);
+    std::uint32_t state = 12345;
+    for (auto& byte : b.bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return b;
+}
+
+// The inverse map of the closed form for a square of any side.
+cv::Mat InverseMapFor(int side, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double hc = side / 2, wc = side / 2;
+    const double ox = 1 - side + wc, oy = 1 - side + hc;
+    return (cv::Mat_<double>(2, 3) << c, s, wc + c * ox + s * oy, -s, c, hc + c * oy - s * ox);
+}
+
+// One path and OpenCV on the same random square and angle back to back, angle by angle over the
+// demo's 25 angles, so that both see the same load on the machine. Counters: vs_opencv, the
+// ratio of their times; ns_per_pixel and opencv_ns_per_pixel, each one's time per pixel.
 void BM_RotateVsOpenCv(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto path = static_cast<raster::detail::RotatePath>(state.range(0));
+    const int side = static_cast<int>(state.range(1));
     state.SetLabel(raster::detail::PathName(path));
     if (!raster::detail::PathAvailable(path)) {
         state.SkipWithError("path not available on this processor");
         return;
     }
     cv::setNumThreads(1);
-    Block src = DemoSource(), ours(kSide, kSide), theirs(kSide, kSide);
-    cv::Mat in(kSide, kSide, CV_8UC1, src.bytes.data());
-    cv::Mat out(kSide, kSide, CV_8UC1, theirs.bytes.data());
+    Block src = RandomSquare(side), ours(side, side), theirs(side, side);
+    cv::Mat in(side, side, CV_8UC1, src.bytes.data());
+    cv::Mat out(side, side, CV_8UC1, theirs.bytes.data());
     const auto angles = DemoAngles();
     std::vector<cv::Mat> maps;
-    for (double a : angles) maps.push_back(InverseMap(a));
+    for (double a : angles) maps.push_back(InverseMapFor(side, a));
     Clock::duration oursTime{}, theirsTime{};
     for (auto _ : state) {
         for (std::size_t i = 0; i < angles.size(); ++i) {
             const auto t0 = Clock::now();
-            raster::detail::RotateWithPath(path, src.table.data(), ours.table.data(), kSide, kSide,
+            raster::detail::RotateWithPath(path, src.table.data(), ours.table.data(), side, side,
                                            angles[i]);
             benchmark::ClobberMemory();
             const auto t1 = Clock::now();
@@ -154,14 +178,32 @@ void BM_RotateVsOpenCv(benchmark::State& state) {
             theirsTime += t2 - t1;
         }
     }
+    const double pixels =
+        static_cast<double>(state.iterations()) * static_cast<double>(angles.size()) * side * side;
+    state.counters["ns_per_pixel"] =
+        std::chrono::duration<double, std::nano>(oursTime).count() / pixels;
+    state.counters["opencv_ns_per_pixel"] =
+        std::chrono::duration<double, std::nano>(theirsTime).count() / pixels;
     state.counters["vs_opencv"] = std::chrono::duration<double>(oursTime).count() /
                                   std::chrono::duration<double>(theirsTime).count();
 }
+
+// Paths by sizes: the demo's 400 x 400, and squares up to 8000 x 8000. A large square takes
+// seconds an iteration, so those run fewer repetitions.
+template <bool kLarge>
+void RotateVsOpenCvArgs(benchmark::internal::Benchmark* b) {
+    using raster::detail::RotatePath;
+    const std::vector<int> sides =
+        kLarge ? std::vector<int>{4096, 8000} : std::vector<int>{400, 1024, 2048};
+    for (int side : sides)
+        for (RotatePath path : {RotatePath::Portable, RotatePath::Avx2, RotatePath::Avx512})
+            b->Args({static_cast<int>(path), side});
+}
+BENCHMARK(BM_RotateVsOpenCv)->Unit(benchmark::kMillisecond)->Apply(RotateVsOpenCvArgs<false>);
 BENCHMARK(BM_RotateVsOpenCv)
-    ->Unit(benchmark::kMicrosecond)
-    ->Arg(static_cast<int>(raster::detail::RotatePath::Portable))
-    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx2))
-    ->Arg(static_cast<int>(raster::detail::RotatePath::Avx512));
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(RotateVsOpenCvArgs<true>)
+    ->Repetitions(5);
 
 // How often OpenCV's fixed-point map picks another source pixel than the closed form.
 void PrintOpenCvAgreement() {
@@ -235,7 +277,8 @@ public:
                                         benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
             times_[name].push_back(ns);
-            for (const char* counter : {"vs_memset", "vs_opencv"})
+            for (const char* counter :
+                 {"vs_memset", "vs_opencv", "ns_per_pixel", "opencv_ns_per_pixel"})
                 if (const auto ratio = run.counters.find(counter); ratio != run.counters.end())
                     ratios_[name + " " + counter].push_back(ratio->second.value);
             if (label_.count(name) == 0) label_[name] = run.report_label;
@@ -248,8 +291,7 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\nMedians over %zu repetitions (min .. max), 400 x 400 unless named:\n",
-                    Reps());
+        std::printf("\nMedians over the repetitions (min .. max), 400 x 400 unless named:\n");
         const double opencv = Median("BM_OpenCvWarpAffine");
         for (const auto& [name, t] : times_) {
             std::vector<double> s = t;
@@ -268,12 +310,19 @@ public:
 #endif
         std::printf("Measured back to back (median ratio, min .. max over the repetitions):\n");
         for (const auto& [name, r] : ratios_) {
+            if (name.find("ns_per_pixel") != std::string::npos) continue;
             const bool memset = name.find("vs_memset") != std::string::npos;
             std::printf("  %-36s %-9s %s %.3f  (%.3f .. %.3f)\n", name.c_str(),
                         label_.at(name.substr(0, name.find(' '))).c_str(),
                         memset ? "throughput x memset" : "time x OpenCV", MedianOf(r),
                         *std::min_element(r.begin(), r.end()),
                         *std::max_element(r.begin(), r.end()));
+            if (!memset) {
+                const std::string run = name.substr(0, name.find(' '));
+                std::printf("  %-36s %-9s ns/pixel %.3f, OpenCV %.3f\n", "", "",
+                            MedianOf(ratios_.at(run + " ns_per_pixel")),
+                            MedianOf(ratios_.at(run + " opencv_ns_per_pixel")));
+            }
         }
     }
 
@@ -288,12 +337,33 @@ private:
         const std::size_t n = s.size();
         return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
-    std::size_t Reps() const {
-        return times_.empty() ? 0 : times_.begin()->second.size();
-    }
 
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, std::vector<double>> ratios_;
+    // Names in order with their numbers compared as numbers: /400 before /1024.
+    struct NaturalOrder {
+        bool operator()(const std::string& a, const std::string& b) const {
+            std::size_t i = 0, j = 0;
+            while (i < a.size() && j < b.size()) {
+                if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+                    std::isdigit(static_cast<unsigned char>(b[j]))) {
+                    std::size_t ei = i, ej = j;
+                    while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+                    while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+                    const long long x = std::stoll(a.substr(i, ei - i));
+                    const long long y = std::stoll(b.substr(j, ej - j));
+                    if (x != y) return x < y;
+                    i = ei;
+                    j = ej;
+                } else {
+                    if (a[i] != b[j]) return a[i] < b[j];
+                    ++i;
+                    ++j;
+                }
+            }
+            return a.size() - i < b.size() - j;
+        }
+    };
+    std::map<std::string, std::vector<double>, NaturalOrder> times_;
+    std::map<std::string, std::vector<double>, NaturalOrder> ratios_;
     std::map<std::string, std::string> label_;
 };
 

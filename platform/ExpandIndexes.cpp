@@ -1,5 +1,7 @@
 #include "platform/ExpandIndexes.h"
 
+#include "raster/CpuFeatures.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PLATFORM_EXPAND_AVX512 1
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
@@ -79,10 +81,34 @@ PLATFORM_AVX512_TARGET void ExpandIndexesAvx512(const std::uint8_t* in, std::uin
     ExpandIndexesPlain(in + i, out + i, count - i, table);
 }
 
+// AVX2 has no byte permutation across a register: 8 table entries a gather, 32 pixels a step.
+// Not dispatched: on the AMD EPYC it was measured on, 1.2 times slower than the plain loop over
+// the demo's 400 x 400 rows (bench/FrameBench.cpp, BM_ExpandIndexes); kept for processors
+// whose gathers are faster, to be measured there.
+__attribute__((target("avx2"))) void ExpandIndexesAvx2(const std::uint8_t* in, std::uint32_t* out,
+                                                       std::size_t count,
+                                                       const std::uint32_t (&table)[256]) {
+    const int* entries = reinterpret_cast<const int*>(table);
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m128i low = _mm256_castsi256_si128(index),
+                      high = _mm256_extracti128_si256(index, 1);
+        const __m128i parts[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+        for (int p = 0; p < 4; ++p)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * p),
+                                _mm256_i32gather_epi32(entries, _mm256_cvtepu8_epi32(parts[p]), 4));
+    }
+    ExpandIndexesPlain(in + i, out + i, count - i, table);
+}
+
+// RotateBmp's widest path needs a superset of what the byte-plane permutations need.
 bool Avx512ExpandAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+    return raster::ThisCpu().avx512;
+}
+
+bool Avx2ExpandAvailable() {
+    return raster::ThisCpu().avx2;
 }
 
 #else
@@ -92,7 +118,16 @@ void ExpandIndexesAvx512(const std::uint8_t* in, std::uint32_t* out, std::size_t
     ExpandIndexesPlain(in, out, count, table);
 }
 
+void ExpandIndexesAvx2(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
+                       const std::uint32_t (&table)[256]) {
+    ExpandIndexesPlain(in, out, count, table);
+}
+
 bool Avx512ExpandAvailable() {
+    return false;
+}
+
+bool Avx2ExpandAvailable() {
     return false;
 }
 
@@ -100,10 +135,8 @@ bool Avx512ExpandAvailable() {
 
 void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                    const std::uint32_t (&table)[256]) {
-    // The processor does not change while the program runs.
-    static const bool wide = Avx512ExpandAvailable();
     // Below one step the table set-up is not worth it.
-    if (wide && count >= 64)
+    if (count >= 64 && Avx512ExpandAvailable())
         ExpandIndexesAvx512(in, out, count, table);
     else
         ExpandIndexesPlain(in, out, count, table);

@@ -12,12 +12,17 @@ namespace platform_detail {
 void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                    const std::uint32_t (&table)[256]);
 
-// The paths on their own, for the tests: the plain loop, and the AVX-512 (BW, VBMI) one, which
-// may only be called when Avx512ExpandAvailable() says so.
+// The paths on their own, for the tests and benchmarks: the plain loop, the AVX-512 (BW, VBMI)
+// one, which may only be called when Avx512ExpandAvailable() says so, and the AVX2 one (gathers,
+// not dispatched: slower than the plain loop where measured), likewise with
+// Avx2ExpandAvailable(). Both ask the processor once for the whole program, with RotateBmp.
 void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                         const std::uint32_t (&table)[256]);
 void ExpandIndexesAvx512(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                          const std::uint32_t (&table)[256]);
+void ExpandIndexesAvx2(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
+                       const std::uint32_t (&table)[256]);
 bool Avx512ExpandAvailable();
+bool Avx2ExpandAvailable();
 
 } // namespace platform_detail

@@ -2,6 +2,7 @@
 // std::lrint(long double) is the x87 integer store in the current rounding mode (round to
 // nearest, ties to even) instead of a library call per pixel.
 #include "raster/detail/rotate.h"
+#include "raster/detail/tiles.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,6 +46,12 @@ void RewriteMarked(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
             RotateExactSpan(g, src, dstRow, r, at, at + 1);
         }
     }
+}
+
+void RotateExactTiles(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
+    VisitTiles<1, 1>(g, [&](std::int32_t r, const RowPlan&, std::int32_t begin, std::int32_t end) {
+        RotateExactSpan(g, src, dst[r], r, begin, end);
+    });
 }
 
 void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,

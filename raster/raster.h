@@ -18,6 +18,19 @@
 void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                double angle);
 
+// How RotateBmp evaluates on this processor: the widest vector instructions it has that a path is
+// built for, or portable code. Every path gives the same pixels; this is for display and for
+// accounting of speed. Source and destination rows that share memory take a plain loop whatever
+// the answer.
+enum class RotateBmpPath {
+    Avx512,   // AVX-512 F, BW, VL and VBMI
+    Avx2,     // AVX2
+    Portable, // 64-bit integers, no vector instructions
+};
+RotateBmpPath RotateBmpPathHere();
+// "AVX-512", "AVX2" or "portable".
+const char* RotateBmpPathName(RotateBmpPath path);
+
 // Writes floor(stride * rowCount / 4) four-byte words of zero from entry 0 on, where stride is
 // entry 1 minus entry 0 and the product is taken in 32-bit unsigned arithmetic. The third
 // argument is ignored.

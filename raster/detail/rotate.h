@@ -41,16 +41,30 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc);
 
-// The guard band in fixed point, integers of type Int with `shift` fraction bits: cos and sin
-// scaled by 2^shift, the bias added to both sums, and the threshold on the fraction bits. Row
-// constants come from FixedRowSums. See RotateBmp.cpp.
-template <class Int>
+// The guard band of the portable path and of the row sums, in 64-bit fixed point with `shift`
+// fraction bits: cos and sin scaled by 2^shift, the bias added to both sums, and the threshold
+// on the fraction bits. Row constants come from FixedRowSums. See GuardBand.cpp.
 struct FixedBand {
     int shift;
-    Int cos, sin;
-    Int bias;
-    Int threshold;
+    std::int64_t cos, sin;
+    std::int64_t bias;
+    std::int64_t threshold;
     bool usable; // false when the band cannot be made narrow enough at this size
+};
+
+// The band of the 32-bit vector lanes. Their sums start afresh at each row segment of at most
+// kSegmentColumns + 63 columns, from the 64-bit sums and relative to a base pixel near the
+// segment's first source, so that the band's width depends on the segment's length and not on the
+// size of the picture. Lanes reach less than kLaneReach columns past the start of their segment:
+// the segment and one step beyond.
+inline constexpr std::int32_t kSegmentColumns = 256;
+inline constexpr std::int32_t kLaneReach = kSegmentColumns + 128;
+struct LaneBand {
+    int shift;
+    std::int32_t cos, sin;
+    std::int32_t bias;
+    std::int32_t threshold;
+    bool usable;
 };
 
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
@@ -59,18 +73,27 @@ struct GuardedSetup {
     std::int32_t hc, wc;                // H/2 and W/2
     long double sinL, cosL;             // the sine and cosine of the exact form
     double inverseCos, inverseMinusSin; // 1 / cos and -1 / sin in double, 0 when nearly flat
-    FixedBand<std::int64_t> fx64;       // for the portable path
-    FixedBand<std::int32_t> fx32;       // for 32-bit vector lanes
+    FixedBand fx64;                     // for the portable path and the row sums
+    LaneBand lanes;                     // for 32-bit vector lanes
 };
 
 // The fixed-point sums of row r at x = 0: (y*sin + W/2 + 1/2) and (y*cos + H/2 + 1/2), scaled by
 // 2^shift and rounded, plus the bias.
 void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int64_t& u, std::int64_t& v);
-void FixedRowSums(const GuardedSetup& setup, std::int32_t r, std::int32_t& u, std::int32_t& v);
+
+// The 32-bit sums of the pixel at column k of a row whose 64-bit row sums are ku, kv: the source
+// column is col + (u >> shift) and the source row row + (v >> shift) for the lanes outside the
+// band; the lane d columns on has u + d * cos and v - d * sin, for d < kLaneReach.
+struct SegmentSums {
+    std::int32_t u, v;
+    std::int32_t col, row; // the base pixel
+};
+SegmentSums StartSegment(const GuardedSetup& setup, std::int64_t ku, std::int64_t kv,
+                         std::int32_t k);
 
 // Fills setup; false when not even the 64-bit band can be made narrow enough (sizes above 2^26,
-// which then take the exact path). The 32-bit band is usable up to about 2^15 rows and columns;
-// beyond, the AVX2 and AVX-512 paths hand over to the portable one.
+// which then take the exact path). The lanes' band is usable at every size the 64-bit band
+// serves that a vector path takes.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
 
 // True when the rows lie one stride apart (either direction) and every row's bytes lie within
@@ -90,11 +113,18 @@ Span ColumnSpan(const GuardedSetup& setup, std::int32_t r);
 // pixel is written by either evaluation. Empty when begin >= end.
 Span InnerSpan(const GuardedSetup& setup, std::int32_t r);
 
-// What a vector path needs of a row before its loops: the spans and the fixed-point row sums.
+// What a vector path needs of a row before its loops: the spans and the 64-bit row sums.
 struct RowPlan {
     Span span, inner;
-    std::int32_t ku, kv;
+    std::int64_t ku, kv;
 };
+// Destination rows are visited in bands of kBandRows, each band in tiles of whole segments, as
+// many as keep the source rows a row of the tile crosses near kTileSourceRows: the sources a tile
+// reads stay in the caches (and their pages in the TLB) while its rows are done, whatever the
+// size of the picture and the angle.
+inline constexpr std::int32_t kBandRows = 16;
+inline constexpr std::int32_t kTileSourceRows = 256;
+
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].
 void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);
 
@@ -109,7 +139,12 @@ void RewriteMarked(const GuardedSetup& setup, std::uint8_t* const* src, std::uin
 void RotateExactSpan(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* dstRow,
                      std::int32_t r, std::int32_t kBegin, std::int32_t kEnd);
 
-// The exact form for the whole picture, rows top down and columns right to left.
+// The exact form for the whole picture in bands and tiles, for source and destination apart.
+void RotateExactTiles(const GuardedSetup& setup, std::uint8_t* const* src,
+                      std::uint8_t* const* dst);
+
+// The exact form for the whole picture, rows top down and columns right to left: the order in
+// which it is defined, which decides what is read where source and destination share memory.
 void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
                     std::int32_t rows, std::int32_t cols);
 

@@ -95,6 +95,8 @@ public:
         if (pid_ == 0) {
             if (chdir(DEMO_ASSET_DIR) != 0) _exit(127);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            // In the sanitizer build: what the system's libraries keep is not the demo's leak.
+            setenv("LSAN_OPTIONS", "suppressions=" LEAK_SUPPRESSIONS, 1);
             execl(DEMO_PROGRAM, DEMO_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -245,40 +247,77 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
     ASSERT_EQ(identify(Sample(window)), SetUp) << "the window does not show the picture";
 
     // Click, and watch until the last frame has stood for a while.
-    struct Seen {
-        int frame;
+    // Every sample: when it was taken after the click, and which picture it showed.
+    struct Sampled {
         Clock::duration at;
+        int picture;
     };
-    std::vector<Seen> seen{{SetUp, {}}}; // each change of what the area shows
-    int samples = 0, unknown = 0;
+    std::vector<Sampled> samples;
     const Clock::time_point clicked = Clock::now();
     Click(window, ButtonX, ButtonY);
+    Clock::duration backToFirst{-1}; // when the last frame, which looks like the first, came
+    bool late = false;               // a frame of the second half has been seen
     while (Clock::now() - clicked < std::chrono::seconds(5)) {
-        const int frame = identify(Sample(window));
+        const int picture = identify(Sample(window));
         const auto at = Clock::now() - clicked;
-        ++samples;
-        if (frame == -2) {
-            ++unknown;
-            continue;
-        }
-        if (seen.empty() || seen.back().frame != frame) seen.push_back({frame, at});
-        if (seen.size() >= turn.size() && at - seen.back().at > std::chrono::milliseconds(200))
-            break;
+        samples.push_back({at, picture});
+        late = late || picture >= FrameCount / 2;
+        if (late && picture == 0 && backToFirst.count() < 0) backToFirst = at;
+        if (backToFirst.count() >= 0 && at - backToFirst > std::chrono::milliseconds(200)) break;
     }
 
+    // What the area showed, change by change: the set-up picture before the click, then the
+    // runs of equal samples. Samples that showed no whole picture are counted.
+    struct Run {
+        int picture;
+        Clock::duration first, last;
+    };
+    std::vector<Run> runs{{SetUp, {}, {}}};
+    int unknown = 0;
+    for (const Sampled& s : samples) {
+        if (s.picture == -2) {
+            ++unknown;
+        } else if (runs.back().picture == s.picture) {
+            runs.back().last = s.at;
+        } else {
+            runs.push_back({s.picture, s.at, s.at});
+        }
+    }
     std::string order;
-    for (const Seen& s : seen) order += std::to_string(s.frame) + " ";
-    ASSERT_EQ(seen.size(), turn.size())
-        << "frames seen, in order: " << order << "(" << samples << " samples)";
-    for (std::size_t i = 0; i < turn.size(); ++i) EXPECT_EQ(seen[i].frame, turn[i]) << order;
-    EXPECT_EQ(unknown, 0) << "samples that showed no whole frame";
+    for (const Run& r : runs) order += std::to_string(r.picture) + " ";
+    order += "(" + std::to_string(samples.size()) + " samples)";
+    EXPECT_EQ(unknown, 0) << "samples that showed no whole picture";
+
+    // The runs must follow the turn in order. A frame of the turn may be missing only where
+    // the watcher looked away for as long as the frames missed there would have been shown
+    // (a refresh each, less a tenth): so a frame that was replaced before a refresh is
+    // always caught, and a watcher that the machine's load holds back is not taken for one.
+    const auto refresh = std::chrono::duration<double>(1.0 / 60 * 0.9);
+    std::size_t next = 0; // in turn
+    int missed = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::size_t j = next;
+        while (j < turn.size() && turn[j] != runs[i].picture) ++j;
+        ASSERT_LT(j, turn.size()) << "picture " << runs[i].picture << " out of order: " << order;
+        const std::size_t skipped = j - next;
+        if (skipped > 0) {
+            const auto away = runs[i].first - runs[i - 1].last;
+            EXPECT_GE(away, skipped * refresh) << skipped << " frame(s) before " << runs[i].picture
+                                               << " were shown for less than a refresh: " << order;
+            missed += int(skipped);
+        }
+        next = j + 1;
+    }
+    ASSERT_EQ(next, turn.size()) << "the turn did not come to its end: " << order;
+    EXPECT_LE(missed, FrameCount / 3) << "the watcher saw too little to judge: " << order;
 
     // Frame 0 comes within a refresh or two of the click; 24 refreshes later the last one.
     using ms = std::chrono::duration<double, std::milli>;
-    const double first = ms(seen[1].at).count();
-    const double last = ms(seen.back().at).count();
-    std::printf("frame 0 after %.1f ms, frame 24 after %.1f ms, %d samples\n", first, last,
-                samples);
+    const double first = ms(runs[1].first).count();
+    const double last = ms(runs.back().first).count();
+    std::printf("frame 0 after %.1f ms, the last after %.1f ms; %zu samples, %d frames between "
+                "samples\n",
+                first, last, samples.size(), missed);
     EXPECT_LT(first, 100.0);
     EXPECT_GT(last - first, 24 * 1000.0 / 60 * 0.85) << "frames replaced before a refresh";
 

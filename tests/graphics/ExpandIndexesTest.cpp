@@ -22,6 +22,7 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
     const PathCase paths[] = {
         {"dispatched", platform_detail::ExpandIndexes, true},
         {"avx512", platform_detail::ExpandIndexesAvx512, platform_detail::Avx512ExpandAvailable()},
+        {"avx2", platform_detail::ExpandIndexesAvx2, platform_detail::Avx2ExpandAvailable()},
     };
     std::mt19937 rng(11);
     std::uint32_t table[256];
@@ -36,7 +37,8 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
             continue;
         }
         SCOPED_TRACE(path.name);
-        for (std::size_t count : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 200u, 256u, 400u, 1000u}) {
+        for (std::size_t count :
+             {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 200u, 256u, 400u, 1000u}) {
             for (std::size_t offset : {0u, 1u, 3u}) {
                 std::vector<std::uint8_t> in(count + offset);
                 for (std::size_t i = 0; i < in.size(); ++i)

@@ -4,16 +4,19 @@
 #include "Pictures.h"
 #include "raster/detail/rotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using raster::detail::kLaneReach;
 using raster::detail::RotatePath;
 using rastertest::Layout;
 using rastertest::Picture;
@@ -97,12 +100,14 @@ TEST_P(RotatePathTest, ReadsStayInsideRowsThatEndAtAPage) {
     }
 }
 
-// Long rows or columns narrow the guard bands: the vector paths' fixed point has fewer fraction
-// bits and more lanes near a boundary, and beyond some length hands over to the portable path.
+// Long rows or columns: many tiles to a row or to a column, sums counted from segments far from
+// the centre, and sizes past 8,186, where sums of 32-bit lanes counted from the centre would
+// have had no room for their band.
 TEST_P(RotatePathTest, LongRowsAndColumns) {
     for (auto [rows, cols] : {std::pair{3, 5000}, std::pair{5000, 3}, std::pair{2, 70001},
-                              std::pair{70001, 1}, std::pair{1000, 1000}}) {
-        for (double angle : {0.3, 2.0, -1.2}) {
+                              std::pair{70001, 1}, std::pair{1000, 1000}, std::pair{40, 9000},
+                              std::pair{9000, 40}, std::pair{17, 8187}, std::pair{8188, 33}}) {
+        for (double angle : {0.3, 2.0, -1.2, 1.5707963267948966, 0.02}) {
             SCOPED_TRACE(Describe(rows, cols, angle));
             ASSERT_EQ(Compare(rows, cols, angle), "");
         }
@@ -186,6 +191,16 @@ TEST_P(RotatePathTest, SameTableFollowsTheVisitingOrder) {
 INSTANTIATE_TEST_SUITE_P(Paths, RotatePathTest, ::testing::ValuesIn(raster::detail::kAllPaths),
                          [](const auto& info) { return raster::detail::PathName(info.param); });
 
+// The source column and row that the 32-bit lanes' floors give for the pixel at column k of a row
+// with 64-bit row sums ku, kv, from a segment that starts d columns before it.
+std::pair<std::int64_t, std::int64_t> LaneFloors(const raster::detail::GuardedSetup& g,
+                                                 std::int64_t ku, std::int64_t kv, std::int32_t k,
+                                                 std::int32_t d) {
+    const raster::detail::SegmentSums s = raster::detail::StartSegment(g, ku, kv, k - d);
+    const std::int32_t u = s.u + d * g.lanes.cos, v = s.v - d * g.lanes.sin;
+    return {s.col + (u >> g.lanes.shift), s.row + (v >> g.lanes.shift)};
+}
+
 // InnerSpan promises that inside it both the exact form's source and the fixed-point floors of
 // the 32-bit lanes lie at columns 0 .. W - 4 and rows 0 .. H - 1; the vector paths read there
 // without checks. Checked pixel by pixel, with the 64-bit lanes' floors too.
@@ -208,9 +223,7 @@ TEST(InnerSpan, HoldsItsSourcesInsideTheArea) {
             SCOPED_TRACE(Describe(rows, cols, angle) + ", row " + std::to_string(r));
             ASSERT_GE(span.begin, outer.begin);
             ASSERT_LE(span.end, outer.end);
-            std::int32_t ku32, kv32;
             std::int64_t ku64, kv64;
-            raster::detail::FixedRowSums(g, r, ku32, kv32);
             raster::detail::FixedRowSums(g, r, ku64, kv64);
             const long double y = r + 1 - rows + hc;
             for (std::int32_t k = span.begin; k < span.end; ++k) {
@@ -219,15 +232,17 @@ TEST(InnerSpan, HoldsItsSourcesInsideTheArea) {
                     wc + rastertest::RoundHalfEven(x * sc.cos + y * sc.sin);
                 const std::int64_t rowExact =
                     hc + rastertest::RoundHalfEven(y * sc.cos - x * sc.sin);
-                const std::int64_t col32 = (ku32 + x * g.fx32.cos) >> g.fx32.shift;
-                const std::int64_t row32 = (kv32 - x * g.fx32.sin) >> g.fx32.shift;
+                // The lanes' floors from a segment starting at k and from one reaching furthest.
+                const auto [col32, row32] = LaneFloors(g, ku64, kv64, k, 0);
+                const std::int32_t reach = std::min(k - outer.begin, kLaneReach - 1);
+                const auto [col32far, row32far] = LaneFloors(g, ku64, kv64, k, reach);
                 const std::int64_t col64 = (ku64 + x * g.fx64.cos) >> g.fx64.shift;
                 const std::int64_t row64 = (kv64 - x * g.fx64.sin) >> g.fx64.shift;
-                for (std::int64_t col : {colExact, col32, col64}) {
+                for (std::int64_t col : {colExact, col32, col32far, col64}) {
                     ASSERT_GE(col, 0) << "column " << k;
                     ASSERT_LE(col, cols - 4) << "column " << k;
                 }
-                for (std::int64_t row : {rowExact, row32, row64}) {
+                for (std::int64_t row : {rowExact, row32, row32far, row64}) {
                     ASSERT_GE(row, 0) << "column " << k;
                     ASSERT_LT(row, rows) << "column " << k;
                 }
@@ -237,6 +252,82 @@ TEST(InnerSpan, HoldsItsSourcesInsideTheArea) {
     }
     // Most pixels of a picture turned in place lie inside: the span is not trivially empty.
     EXPECT_GT(inside, 1000000);
+}
+
+// Large squares, below and past 8,186, at a shallow, a steep and a middle angle: many tiles, and
+// sources far apart in memory. One reference a picture for every path, rows compared in place.
+TEST(LargeSquares, EveryPathGivesTheClosedForm) {
+    for (auto [side, angle] : {std::pair{8000, 0.261799}, std::pair{8000, 1.83259},
+                               std::pair{8000, 3.92699}, std::pair{8300, -1.1}}) {
+        SCOPED_TRACE(Describe(side, side, angle));
+        Picture src(side, side), want(side, side), got(side, side);
+        std::uint32_t state = static_cast<std::uint32_t>(side);
+        auto next = [&state] {
+            return static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+        };
+        src.FillWith([&](std::int32_t, std::int32_t) { return next(); });
+        want.Fill(0x5A);
+        rastertest::ReferenceRotate(src.Table(), want.Table(), side, side, angle);
+        for (RotatePath path : raster::detail::kAllPaths) {
+            if (!raster::detail::PathAvailable(path)) continue;
+            SCOPED_TRACE(raster::detail::PathName(path));
+            got.Fill(0x5A);
+            raster::detail::RotateWithPath(path, src.Table(), got.Table(), side, side, angle);
+            for (std::int32_t r = 0; r < side; ++r)
+                ASSERT_TRUE(std::equal(got.Table()[r], got.Table()[r] + side, want.Table()[r]))
+                    << "row " << r;
+        }
+    }
+}
+
+// Outside the band the 32-bit lanes' floors are the exact form's sources, at every size up to far
+// past 8,186 and anywhere in a segment; and the band stays as narrow at large sizes as at small
+// ones. Rows and columns sampled, the exact form evaluated for each pixel.
+TEST(LaneBand, FloorsOutsideItAreTheExactSources) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> angleDist(-7.0, 7.0);
+    std::int64_t checked = 0, inBand = 0;
+    for (auto [rows, cols] : {std::pair{400, 400}, std::pair{8000, 8000}, std::pair{9001, 8190},
+                              std::pair{3, 60000}, std::pair{60000, 5}, std::pair{30000, 30000}}) {
+        for (int a = 0; a < 6; ++a) {
+            const double angle = a == 0 ? 0.261799 * 5 : angleDist(rng);
+            SCOPED_TRACE(Describe(rows, cols, angle));
+            const auto sc = raster::detail::AngleSinCos(angle);
+            raster::detail::GuardedSetup g;
+            ASSERT_TRUE(raster::detail::MakeGuardedSetup(sc, rows, cols, g));
+            ASSERT_TRUE(g.lanes.usable);
+            // The band's half-width against the unit: as at 400 x 400.
+            EXPECT_LE(std::ldexp(g.lanes.threshold, -g.lanes.shift), std::ldexp(1.0, -13));
+            const std::int64_t hc = rows / 2, wc = cols / 2;
+            for (int sample = 0; sample < 40; ++sample) {
+                const std::int32_t r = static_cast<std::int32_t>(rng() % rows);
+                const std::int32_t begin = static_cast<std::int32_t>(rng() % cols);
+                std::int64_t ku, kv;
+                raster::detail::FixedRowSums(g, r, ku, kv);
+                const raster::detail::SegmentSums s =
+                    raster::detail::StartSegment(g, ku, kv, begin);
+                const long double y = r + 1 - rows + hc;
+                const std::int32_t mask = (std::int32_t{1} << g.lanes.shift) - 1;
+                for (std::int32_t d = 0; d < kLaneReach && begin + d < cols; ++d) {
+                    const std::int32_t u = s.u + d * g.lanes.cos, v = s.v - d * g.lanes.sin;
+                    if ((u & mask) < g.lanes.threshold || (v & mask) < g.lanes.threshold) {
+                        ++inBand;
+                        continue;
+                    }
+                    const std::int64_t x = 1 - cols + wc + begin + d;
+                    ASSERT_EQ(s.col + (u >> g.lanes.shift),
+                              wc + rastertest::RoundHalfEven(x * sc.cos + y * sc.sin))
+                        << "row " << r << ", column " << begin + d;
+                    ASSERT_EQ(s.row + (v >> g.lanes.shift),
+                              hc + rastertest::RoundHalfEven(y * sc.cos - x * sc.sin))
+                        << "row " << r << ", column " << begin + d;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
+    EXPECT_LT(inBand, checked / 1000);
 }
 
 // The near-tie angles are only a test of the guard if a double evaluation without one goes

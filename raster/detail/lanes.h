@@ -1,0 +1,69 @@
+// The skeleton of the vector paths, one template over the lane width: each path's file (built
+// with its own instruction set) supplies its steps and instantiates it. Includes nothing with
+// inline functions, for the same reason as tiles.h.
+//
+// A row segment of one tile goes in three kinds of step, each lane's sums in 32-bit fixed point
+// from the segment's start (GuardBand.cpp):
+// - at its ends, where sources may fall outside the area or in its last three columns, steps of
+//   Lanes::kStep pixels checked lane by lane;
+// - inside InnerSpan, where neither can happen, unchecked steps of Lanes::kInner pixels;
+// - lanes within the band are marked as the steps go, and rewritten by the exact form after the
+//   segment.
+// Rows given by pointers alone take a Lanes whose kInner is 0: checked steps only.
+#pragma once
+
+#include "raster/detail/rotate.h"
+#include "raster/detail/tiles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace raster::detail {
+
+// Lanes provides
+//   static constexpr int kStep, kInner;    pixels of a checked and of an unchecked step; kStep a
+//                                          multiple of 8 up to 64, kInner too, or 0 for none
+//   Sums Start(const SegmentSums&) const;   the sums of a segment's first step
+//   std::uint64_t Checked(Sums&, std::int32_t left, std::uint8_t* out) const;
+//   std::uint64_t Inner(Sums&, std::uint8_t* out) const;
+// Both steps write the pixels at out[0 ..] whose sources they find (Checked no more than `left`),
+// move the sums on by their width and return their lanes in the band, bit i for pixel i.
+template <class Lanes>
+inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
+                           std::uint8_t* const* dst, const Lanes& lanes) {
+    static_assert(Lanes::kStep % 8 == 0 && Lanes::kStep <= 64 && Lanes::kInner % 8 == 0);
+    // A copy of our own, whose address no byte store can alias: its constants stay in registers
+    // across the stores of pixels, where those through a reference would be loaded again.
+    const Lanes q = lanes;
+    VisitTiles<Lanes::kStep, Lanes::kInner>(
+        g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
+            // Marks of a segment and one step past it, 8 pixels a byte.
+            std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8];
+            std::uint8_t* mark = marks;
+            std::uint64_t any = 0;
+            auto sums = q.Start(StartSegment(g, plan.ku, plan.kv, begin));
+            std::uint8_t* out = dst[r];
+            std::int32_t k = begin;
+            auto checked = [&] {
+                const std::uint64_t bits = q.Checked(sums, end - k, out + k);
+                __builtin_memcpy(mark, &bits, Lanes::kStep / 8); // little-endian: pixel order
+                mark += Lanes::kStep / 8;
+                any |= bits;
+                k += Lanes::kStep;
+            };
+            if constexpr (Lanes::kInner > 0) {
+                const std::int32_t innerEnd = plan.inner.end < end ? plan.inner.end : end;
+                while (k < end && k < plan.inner.begin) checked();
+                for (; k + Lanes::kInner <= innerEnd; k += Lanes::kInner) {
+                    const std::uint64_t bits = q.Inner(sums, out + k);
+                    __builtin_memcpy(mark, &bits, Lanes::kInner / 8);
+                    mark += Lanes::kInner / 8;
+                    any |= bits;
+                }
+            }
+            while (k < end) checked();
+            if (any != 0) RewriteMarked(g, src, out, r, begin, marks, std::size_t(mark - marks));
+        });
+}
+
+} // namespace raster::detail
