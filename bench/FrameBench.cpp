@@ -90,10 +90,11 @@ void BM_RotatePath(benchmark::State& state) {
 void BM_ExpandIndexes(benchmark::State& state) {
     using Expand =
         void (*)(const std::uint8_t*, std::uint32_t*, std::size_t, const std::uint32_t(&)[256]);
-    const Expand paths[] = {platform_detail::ExpandIndexesPlain, platform_detail::ExpandIndexesAvx2,
-                            platform_detail::ExpandIndexesAvx512};
-    const bool available[] = {true, platform_detail::Avx2ExpandAvailable(),
-                              platform_detail::Avx512ExpandAvailable()};
+    const Expand paths[] = {platform::detail::ExpandIndexesPlain,
+                            platform::detail::ExpandIndexesAvx2,
+                            platform::detail::ExpandIndexesAvx512};
+    const bool available[] = {true, platform::detail::Avx2ExpandAvailable(),
+                              platform::detail::Avx512ExpandAvailable()};
     const char* names[] = {"plain", "avx2", "avx512"};
     const auto which = static_cast<std::size_t>(state.range(0));
     state.SetLabel(names[which]);

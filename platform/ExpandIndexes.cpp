@@ -15,7 +15,7 @@
 #endif
 #endif
 
-namespace platform_detail {
+namespace platform::detail {
 
 void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                         const std::uint32_t (&table)[256]) {
@@ -142,4 +142,4 @@ void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count
         ExpandIndexesPlain(in, out, count, table);
 }
 
-} // namespace platform_detail
+} // namespace platform::detail

@@ -97,7 +97,7 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
                 std::uint8_t* out = dstRow(y + r);
                 if (df == pf32bit && sf == pf8bit) {
                     auto* out32 = reinterpret_cast<std::uint32_t*>(out) + x;
-                    platform_detail::ExpandIndexes(in + x0, out32 + x0, std::size_t(x1 - x0), lut);
+                    platform::detail::ExpandIndexes(in + x0, out32 + x0, std::size_t(x1 - x0), lut);
                 } else {
                     const int bpp = df == pf32bit ? 4 : 3;
                     for (int c = x0; c < x1; ++c)

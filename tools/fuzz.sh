@@ -46,7 +46,8 @@ for fuzzer in "${fuzzers[@]}"; do
     mkdir -p "$work" "$artifacts"
     echo "== $fuzzer: ${seconds}s, seeds $seeds, max_len $(max_len "$fuzzer") =="
     status=0
-    QT_QPA_PLATFORM=offscreen "$build/tests/fuzz/$fuzzer" \
+    QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/SystemLeaks.supp" \
+        "$build/tests/fuzz/$fuzzer" \
         -max_total_time="$seconds" -max_len="$(max_len "$fuzzer")" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$work" "$seeds" >"$log" 2>&1 || status=$?

@@ -33,7 +33,7 @@ struct Bytes {
 };
 
 // Everything a file says, in the order the file says it.
-struct FileSpec {
+struct FileLayout {
     std::string signature = "BM";
     std::uint32_t headerSize = 40;
     std::int32_t width = 1;
@@ -52,7 +52,7 @@ struct FileSpec {
     std::optional<std::uint32_t> dataOffset; // default: where the data starts
 };
 
-inline std::vector<std::uint8_t> Build(const FileSpec& s) {
+inline std::vector<std::uint8_t> Build(const FileLayout& s) {
     const bool core = s.headerSize == 12;
     Bytes info;
     if (core) {

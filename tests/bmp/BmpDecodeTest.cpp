@@ -15,7 +15,7 @@ using bmp::BmpImage;
 using bmp::DecodeBmp;
 using bmp::DecodeLimits;
 using bmptest::Build;
-using bmptest::FileSpec;
+using bmptest::FileLayout;
 using bmptest::GoodFile;
 using bmptest::GoodFiles;
 using bmptest::StoredValue;
@@ -33,7 +33,7 @@ class GoodFileTest : public testing::TestWithParam<GoodFile> {};
 
 TEST_P(GoodFileTest, DecodesToTheStoredPixels) {
     const GoodFile& g = GetParam();
-    const BmpImage image = DecodeBmp(Build(g.spec));
+    const BmpImage image = DecodeBmp(Build(g.layout));
 
     const std::int32_t height = static_cast<std::int32_t>(g.top.size());
     const std::int32_t width = static_cast<std::int32_t>(g.top[0].size());
@@ -56,7 +56,7 @@ TEST_P(GoodFileTest, DecodesToTheStoredPixels) {
 
 TEST_P(GoodFileTest, ClearsEveryBitAfterTheLastPixelOfARow) {
     const GoodFile& g = GetParam();
-    const BmpImage image = DecodeBmp(Build(g.spec));
+    const BmpImage image = DecodeBmp(Build(g.layout));
     const std::size_t usedBits = static_cast<std::size_t>(image.width) * image.bitsPerPixel;
     for (std::int32_t row = 0; row < image.height; ++row) {
         const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
@@ -68,23 +68,23 @@ TEST_P(GoodFileTest, ClearsEveryBitAfterTheLastPixelOfARow) {
 
 TEST_P(GoodFileTest, KeepsTheColourTableAndFillsTheRestWithBlack) {
     const GoodFile& g = GetParam();
-    const BmpImage image = DecodeBmp(Build(g.spec));
+    const BmpImage image = DecodeBmp(Build(g.layout));
     if (g.bitsPerPixel > 8) {
         EXPECT_TRUE(image.colours.empty());
         return;
     }
     ASSERT_EQ(image.colours.size(), 1u << g.bitsPerPixel);
     // A longer table than the bit count's range gives only its first entries.
-    ASSERT_EQ(image.coloursInFile, std::min(g.spec.colours.size(), image.colours.size()));
+    ASSERT_EQ(image.coloursInFile, std::min(g.layout.colours.size(), image.colours.size()));
     for (std::size_t i = 0; i < image.colours.size(); ++i) {
-        const bmp::Rgbq expected = i < g.spec.colours.size() ? g.spec.colours[i] : bmp::Rgbq{};
+        const bmp::Rgbq expected = i < g.layout.colours.size() ? g.layout.colours[i] : bmp::Rgbq{};
         EXPECT_EQ(image.colours[i], expected) << "colour " << i;
     }
     // An index beyond the file's table shows black.
     for (std::int32_t row = 0; row < image.height; ++row) {
         for (std::int32_t x = 0; x < image.width; ++x) {
             const std::uint32_t index = StoredValue(image, x, row);
-            if (index < g.spec.colours.size()) continue;
+            if (index < g.layout.colours.size()) continue;
             EXPECT_EQ(bmp::ColourAt(image, x, row), (bmp::Rgba{0, 0, 0, 255}))
                 << "pixel " << x << " of row " << row << " has index " << index;
         }
@@ -93,7 +93,7 @@ TEST_P(GoodFileTest, KeepsTheColourTableAndFillsTheRestWithBlack) {
 
 TEST_P(GoodFileTest, SetsTheMasks) {
     const GoodFile& g = GetParam();
-    const BmpImage image = DecodeBmp(Build(g.spec));
+    const BmpImage image = DecodeBmp(Build(g.layout));
     EXPECT_EQ(image.redMask, g.masks[0]);
     EXPECT_EQ(image.greenMask, g.masks[1]);
     EXPECT_EQ(image.blueMask, g.masks[2]);
@@ -102,7 +102,7 @@ TEST_P(GoodFileTest, SetsTheMasks) {
 
 // A file cut anywhere before its end lacks pixel data or the RLE end code.
 TEST_P(GoodFileTest, RefusesEveryShorterPrefix) {
-    const V file = Build(GetParam().spec);
+    const V file = Build(GetParam().layout);
     for (std::size_t n = 0; n < file.size(); ++n) {
         const V prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_THROW(DecodeBmp(prefix), EInvalidGraphic) << "prefix of " << n << " bytes";
@@ -131,8 +131,8 @@ void PrintTo(const BadFile& c, std::ostream* os) {
 // Wide limits: only the file's own consistency stops these.
 constexpr DecodeLimits kNoCap{INT32_MAX, UINT64_MAX, UINT64_MAX};
 
-FileSpec Good8() {
-    FileSpec s;
+FileLayout Good8() {
+    FileLayout s;
     s.width = 2;
     s.height = 2;
     s.bitsPerPixel = 8;
@@ -141,16 +141,16 @@ FileSpec Good8() {
     return s;
 }
 
-FileSpec Rle8(V stream) {
-    FileSpec s = Good8();
+FileLayout Rle8(V stream) {
+    FileLayout s = Good8();
     s.width = 4;
     s.compression = 1;
     s.data = std::move(stream);
     return s;
 }
 
-FileSpec Rle4(V stream) {
-    FileSpec s = Good8();
+FileLayout Rle4(V stream) {
+    FileLayout s = Good8();
     s.width = 3;
     s.height = 1;
     s.bitsPerPixel = 4;
@@ -160,8 +160,8 @@ FileSpec Rle4(V stream) {
     return s;
 }
 
-FileSpec Bits16(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 40) {
-    FileSpec s;
+FileLayout Bits16(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 40) {
+    FileLayout s;
     s.headerSize = headerSize;
     s.bitsPerPixel = 16;
     s.compression = 3;
@@ -170,15 +170,15 @@ FileSpec Bits16(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 40)
     return s;
 }
 
-FileSpec Bits32(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 56) {
-    FileSpec s = Bits16(std::move(masks), headerSize);
+FileLayout Bits32(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 56) {
+    FileLayout s = Bits16(std::move(masks), headerSize);
     s.bitsPerPixel = 32;
     return s;
 }
 
 // A header claiming width × height at bpp bits with a few bytes of pixel data.
-FileSpec Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8) {
-    FileSpec s = Good8();
+FileLayout Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8) {
+    FileLayout s = Good8();
     s.width = width;
     s.height = height;
     s.bitsPerPixel = bpp;
@@ -188,7 +188,7 @@ FileSpec Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8) {
 }
 
 template <class F>
-FileSpec With(FileSpec s, F change) {
+FileLayout With(FileLayout s, F change) {
     change(s);
     return s;
 }
@@ -199,18 +199,18 @@ V Cut(const V& file, std::size_t n) {
 
 std::vector<BadFile> BadFiles() {
     const V good8 = Build(Good8());
-    FileSpec core = Good8();
+    FileLayout core = Good8();
     core.headerSize = 12;
-    FileSpec os2 = Good8();
+    FileLayout os2 = Good8();
     os2.headerSize = 64;
-    FileSpec os2Short = Good8();
+    FileLayout os2Short = Good8();
     os2Short.headerSize = 16;
 
     std::vector<BadFile> t = {
         {"empty", {}, "empty file"},
-        {"signature_BA", Build(With(Good8(), [](FileSpec& s) { s.signature = "BA"; })),
+        {"signature_BA", Build(With(Good8(), [](FileLayout& s) { s.signature = "BA"; })),
          "wrong signature"},
-        {"signature_lower_case", Build(With(Good8(), [](FileSpec& s) { s.signature = "bm"; })),
+        {"signature_lower_case", Build(With(Good8(), [](FileLayout& s) { s.signature = "bm"; })),
          "wrong signature"},
         {"signature_only_B", V{'B'}, "truncated file header"},
         {"truncated_file_header", Cut(good8, 13), "truncated file header"},
@@ -219,22 +219,22 @@ std::vector<BadFile> BadFiles() {
         {"truncated_core_header", Cut(Build(core), 14 + 8), "truncated info header"},
         {"truncated_os2v2_header", Cut(Build(os2), 14 + 40), "truncated info header"},
         {"truncated_os2v2_16_header", Cut(Build(os2Short), 14 + 12), "truncated info header"},
-        {"header_size_0", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0; })),
+        {"header_size_0", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 0; })),
          "unsupported info header size"},
-        {"header_size_41", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 41; })),
+        {"header_size_41", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 41; })),
          "unsupported info header size"},
-        {"header_size_13", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 13; })),
+        {"header_size_13", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 13; })),
          "unsupported info header size"},
-        {"header_size_15", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 15; })),
+        {"header_size_15", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 15; })),
          "unsupported info header size"},
         // OS/2 2.x short forms end after a field: 18 and 62 bytes cut one in two.
-        {"header_size_18", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 18; })),
+        {"header_size_18", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 18; })),
          "unsupported info header size"},
-        {"header_size_62", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 62; })),
+        {"header_size_62", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 62; })),
          "unsupported info header size"},
-        {"header_size_65", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 65; })),
+        {"header_size_65", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 65; })),
          "unsupported info header size"},
-        {"header_size_huge", Build(With(Good8(), [](FileSpec& s) { s.headerSize = 0xFFFFFFF0; })),
+        {"header_size_huge", Build(With(Good8(), [](FileLayout& s) { s.headerSize = 0xFFFFFFF0; })),
          "unsupported info header size"},
         {"truncated_bit_fields", Cut(Build(Bits16({0x7C00, 0x3E0, 0x1F})), 14 + 40 + 8),
          "truncated bit fields"},
@@ -243,59 +243,60 @@ std::vector<BadFile> BadFiles() {
         {"truncated_os2v2_16_colour_table", Cut(Build(os2Short), 14 + 16 + 100),
          "truncated colour table"},
         // A core header's table always has 2^bpp entries.
-        {"core_short_table", Build(With(core, [](FileSpec& s) { s.colours = Table(255); })),
+        {"core_short_table", Build(With(core, [](FileLayout& s) { s.colours = Table(255); })),
          "data offset inside"},
         // A 16-byte OS/2 header gives no colour count: the table has 2^bpp entries.
-        {"os2v2_16_short_table", Build(With(os2Short, [](FileSpec& s) { s.colours = Table(255); })),
+        {"os2v2_16_short_table",
+         Build(With(os2Short, [](FileLayout& s) { s.colours = Table(255); })),
          "data offset inside"},
         {"truncated_pixel_data", Cut(good8, good8.size() - 1), "truncated pixel data"},
         {"truncated_pixel_data_24",
-         Build(With(Claim(3, 2, 24), [](FileSpec& s) { s.data = V(23, 0); })),
+         Build(With(Claim(3, 2, 24), [](FileLayout& s) { s.data = V(23, 0); })),
          "truncated pixel data"},
-        {"data_offset_before_headers", Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 20; })),
-         "data offset inside"},
+        {"data_offset_before_headers",
+         Build(With(Good8(), [](FileLayout& s) { s.dataOffset = 20; })), "data offset inside"},
         {"data_offset_inside_table",
-         Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 14 + 40 + 400; })),
+         Build(With(Good8(), [](FileLayout& s) { s.dataOffset = 14 + 40 + 400; })),
          "data offset inside"},
         {"data_offset_inside_bit_fields",
-         Build(
-             With(Bits16({0x7C00, 0x3E0, 0x1F}), [](FileSpec& s) { s.dataOffset = 14 + 40 + 4; })),
+         Build(With(Bits16({0x7C00, 0x3E0, 0x1F}),
+                    [](FileLayout& s) { s.dataOffset = 14 + 40 + 4; })),
          "data offset inside"},
         {"core_data_offset_before_header",
-         Build(With(core, [](FileSpec& s) { s.dataOffset = 20; })), "data offset inside"},
+         Build(With(core, [](FileLayout& s) { s.dataOffset = 20; })), "data offset inside"},
         {"data_offset_past_end",
          Build(With(
              Good8(),
-             [&](FileSpec& s) { s.dataOffset = static_cast<std::uint32_t>(good8.size() + 1); })),
+             [&](FileLayout& s) { s.dataOffset = static_cast<std::uint32_t>(good8.size() + 1); })),
          "data offset past the end"},
-        {"data_offset_max", Build(With(Good8(), [](FileSpec& s) { s.dataOffset = 0xFFFFFFFF; })),
+        {"data_offset_max", Build(With(Good8(), [](FileLayout& s) { s.dataOffset = 0xFFFFFFFF; })),
          "data offset past the end"},
-        {"planes_0", Build(With(Good8(), [](FileSpec& s) { s.planes = 0; })), "planes not 1"},
-        {"planes_2", Build(With(Good8(), [](FileSpec& s) { s.planes = 2; })), "planes not 1"},
-        {"bit_count_0", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 0; })),
+        {"planes_0", Build(With(Good8(), [](FileLayout& s) { s.planes = 0; })), "planes not 1"},
+        {"planes_2", Build(With(Good8(), [](FileLayout& s) { s.planes = 2; })), "planes not 1"},
+        {"bit_count_0", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 0; })),
          "unsupported bit count"},
-        {"bit_count_2", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 2; })),
+        {"bit_count_2", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 2; })),
          "unsupported bit count"},
-        {"bit_count_7", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 7; })),
+        {"bit_count_7", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 7; })),
          "unsupported bit count"},
-        {"bit_count_64", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 64; })),
+        {"bit_count_64", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 64; })),
          "unsupported bit count"},
-        {"bit_count_65535", Build(With(Good8(), [](FileSpec& s) { s.bitsPerPixel = 65535; })),
+        {"bit_count_65535", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 65535; })),
          "unsupported bit count"},
-        {"core_bit_count_16", Build(With(core, [](FileSpec& s) { s.bitsPerPixel = 16; })),
+        {"core_bit_count_16", Build(With(core, [](FileLayout& s) { s.bitsPerPixel = 16; })),
          "unsupported bit count"},
-        {"core_bit_count_32", Build(With(core, [](FileSpec& s) { s.bitsPerPixel = 32; })),
+        {"core_bit_count_32", Build(With(core, [](FileLayout& s) { s.bitsPerPixel = 32; })),
          "unsupported bit count"},
         {"os2v2_bit_count_16",
          Build(With(os2,
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 16;
                         s.colours.clear();
                     })),
          "unsupported bit count"},
         {"os2v2_bit_count_32_bit_fields",
          Build(With(os2,
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 32;
                         s.compression = 3;
                         s.colours.clear();
@@ -304,7 +305,7 @@ std::vector<BadFile> BadFiles() {
         // OS/2's compression 3 is Huffman coding of 1-bit pictures, 4 is RLE24.
         {"os2v2_huffman",
          Build(With(os2,
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 1;
                         s.compression = 3;
                         s.colours = Table(2);
@@ -312,7 +313,7 @@ std::vector<BadFile> BadFiles() {
          "unsupported OS/2 compression"},
         {"os2v2_rle24",
          Build(With(os2,
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 24;
                         s.compression = 4;
                         s.colours.clear();
@@ -320,47 +321,47 @@ std::vector<BadFile> BadFiles() {
          "unsupported OS/2 compression"},
         {"os2v2_36_colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.headerSize = 36;
                         s.coloursUsed = 17;
                         s.colours = Table(17);
                     })),
          "over the bit count's range"},
-        {"compression_jpeg", Build(With(Good8(), [](FileSpec& s) { s.compression = 4; })),
+        {"compression_jpeg", Build(With(Good8(), [](FileLayout& s) { s.compression = 4; })),
          "unknown compression"},
-        {"compression_png", Build(With(Good8(), [](FileSpec& s) { s.compression = 5; })),
+        {"compression_png", Build(With(Good8(), [](FileLayout& s) { s.compression = 5; })),
          "unknown compression"},
         {"compression_alpha_bit_fields",
-         Build(With(Bits32({0xFF0000, 0xFF00, 0xFF, 0}), [](FileSpec& s) { s.compression = 6; })),
+         Build(With(Bits32({0xFF0000, 0xFF00, 0xFF, 0}), [](FileLayout& s) { s.compression = 6; })),
          "unknown compression"},
-        {"compression_max", Build(With(Good8(), [](FileSpec& s) { s.compression = 0xFFFFFFFF; })),
+        {"compression_max", Build(With(Good8(), [](FileLayout& s) { s.compression = 0xFFFFFFFF; })),
          "unknown compression"},
         {"rle8_at_4_bits",
          Build(With(Rle8(V{0, 1}),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 4;
                         s.colours = Table(16);
                     })),
          "does not fit the bit count"},
         {"rle8_at_24_bits",
          Build(With(Rle8(V{0, 1}),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 24;
                         s.colours.clear();
                     })),
          "does not fit the bit count"},
         {"rle4_at_8_bits",
          Build(With(Rle4(V{0, 1}),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.bitsPerPixel = 8;
                         s.colours = Table(256);
                     })),
          "does not fit the bit count"},
-        {"bit_fields_at_8_bits", Build(With(Good8(), [](FileSpec& s) { s.compression = 3; })),
+        {"bit_fields_at_8_bits", Build(With(Good8(), [](FileLayout& s) { s.compression = 3; })),
          "does not fit the bit count"},
         {"bit_fields_at_24_bits",
          Build(With(Claim(1, 1, 24),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.compression = 3;
                         s.masks = {0xFF0000, 0xFF00, 0xFF};
                     })),
@@ -370,10 +371,11 @@ std::vector<BadFile> BadFiles() {
         {"width_most_negative", Build(Claim(INT32_MIN, 2)), "width not positive"},
         {"height_0", Build(Claim(2, 0)), "height zero"},
         {"height_most_negative", Build(Claim(2, INT32_MIN)), "height out of range"},
-        {"core_width_0", Build(With(core, [](FileSpec& s) { s.width = 0; })), "width not positive"},
-        {"top_down_rle8", Build(With(Rle8(V{0, 1}), [](FileSpec& s) { s.height = -2; })),
+        {"core_width_0", Build(With(core, [](FileLayout& s) { s.width = 0; })),
+         "width not positive"},
+        {"top_down_rle8", Build(With(Rle8(V{0, 1}), [](FileLayout& s) { s.height = -2; })),
          "top-down RLE"},
-        {"top_down_rle4", Build(With(Rle4(V{0, 1}), [](FileSpec& s) { s.height = -1; })),
+        {"top_down_rle4", Build(With(Rle4(V{0, 1}), [](FileLayout& s) { s.height = -1; })),
          "top-down RLE"},
         {"width_over_cap", Build(Claim(32769, 1)), "dimensions over the cap"},
         {"height_over_cap", Build(Claim(1, 32769)), "dimensions over the cap"},
@@ -398,50 +400,51 @@ std::vector<BadFile> BadFiles() {
         {"within_cap_in_a_tiny_file", Build(Claim(16384, 16384, 8)), "truncated pixel data"},
         // An 8-bit picture may count more than 256 colours, but the table it states must be
         // there: these files hold 256 entries.
-        {"colour_count_257", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 257; })),
+        {"colour_count_257", Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 257; })),
          "data offset inside"},
         {"colour_count_300_at_8_bits_overlaps_data",
          Build(With(Good8(),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.coloursUsed = 300;
                         s.colours = Table(300);
                         s.dataOffset = 14 + 40 + 256 * 4;
                     })),
          "data offset inside"},
-        {"colour_count_100000", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 100000; })),
+        {"colour_count_100000", Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 100000; })),
          "truncated colour table"},
-        {"colour_count_max", Build(With(Good8(), [](FileSpec& s) { s.coloursUsed = 0xFFFFFFFF; })),
+        {"colour_count_max",
+         Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 0xFFFFFFFF; })),
          "truncated colour table"},
         {"colour_count_300_at_24_bits",
-         Build(With(Claim(1, 1, 24), [](FileSpec& s) { s.coloursUsed = 300; })),
+         Build(With(Claim(1, 1, 24), [](FileLayout& s) { s.coloursUsed = 300; })),
          "truncated colour table"},
         {"colour_count_max_at_32_bits",
-         Build(With(Claim(1, 1, 32), [](FileSpec& s) { s.coloursUsed = 0xFFFFFFFF; })),
+         Build(With(Claim(1, 1, 32), [](FileLayout& s) { s.coloursUsed = 0xFFFFFFFF; })),
          "truncated colour table"},
         {"colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.coloursUsed = 17;
                         s.colours = Table(17);
                     })),
          "over the bit count's range"},
         {"colour_count_3_at_1_bit",
          Build(With(Claim(1, 1, 1),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.coloursUsed = 3;
                         s.colours = Table(3);
                     })),
          "over the bit count's range"},
         {"unused_table_at_24_bits_truncated",
          Build(With(Claim(1, 1, 24),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.coloursUsed = 200;
                         s.data = V(4, 0);
                     })),
          "truncated colour table"},
         {"unused_table_at_24_bits_overlaps_data",
          Build(With(Claim(1, 1, 24),
-                    [](FileSpec& s) {
+                    [](FileLayout& s) {
                         s.coloursUsed = 2;
                         s.data = V(12, 0);
                         s.dataOffset = 14 + 40 + 4;
@@ -485,10 +488,10 @@ std::vector<BadFile> BadFiles() {
         {"rle8_empty_stream", Build(Rle8(V{})), "ends without an end-of-bitmap code"},
         {"rle8_odd_stream", Build(Rle8(V{4, 1, 0})), "ends without an end-of-bitmap code"},
         {"rle8_end_code_beyond_size_image",
-         Build(With(Rle8(V{4, 1, 0, 1}), [](FileSpec& s) { s.sizeImage = 2; })),
+         Build(With(Rle8(V{4, 1, 0, 1}), [](FileLayout& s) { s.sizeImage = 2; })),
          "ends without an end-of-bitmap code"},
         {"rle8_size_image_past_end",
-         Build(With(Rle8(V{4, 1, 0, 1}), [](FileSpec& s) { s.sizeImage = 5; })),
+         Build(With(Rle8(V{4, 1, 0, 1}), [](FileLayout& s) { s.sizeImage = 5; })),
          "truncated pixel data"},
         // RLE4 on a 3 × 1 picture.
         {"rle4_run_past_row", Build(Rle4(V{4, 0x12, 0, 1})), "RLE pixels past the end of a row"},
@@ -542,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadFileTest, testing::ValuesIn(BadFiles()),
 
 struct LimitCase {
     std::string name;
-    FileSpec spec;
+    FileLayout layout;
     DecodeLimits limits;
     bool accepted;
 };
@@ -555,7 +558,7 @@ class LimitTest : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitTest, AppliesTheCapExactly) {
     const LimitCase& c = GetParam();
-    const V file = Build(c.spec);
+    const V file = Build(c.layout);
     if (c.accepted) {
         EXPECT_NO_THROW((void)DecodeBmp(file, c.limits));
     } else {
@@ -563,8 +566,8 @@ TEST_P(LimitTest, AppliesTheCapExactly) {
     }
 }
 
-FileSpec Rle8Picture(std::int32_t width, std::int32_t height) {
-    FileSpec s = Rle8(V{0, 1});
+FileLayout Rle8Picture(std::int32_t width, std::int32_t height) {
+    FileLayout s = Rle8(V{0, 1});
     s.width = width;
     s.height = height;
     return s;

@@ -38,7 +38,7 @@ class RoundTripTest : public testing::TestWithParam<GoodFile> {};
 // Every decoded format written and read again gives the same picture, and writing that gives
 // the same bytes.
 TEST_P(RoundTripTest, ReadsBackTheSamePicture) {
-    const BmpImage image = DecodeBmp(bmptest::Build(GetParam().spec));
+    const BmpImage image = DecodeBmp(bmptest::Build(GetParam().layout));
     const V written = EncodeBmp(image);
     const BmpImage back = DecodeBmp(written);
     ExpectSamePicture(back, image);

@@ -55,7 +55,7 @@ std::string MessageOf(const std::function<void()>& f) {
 }
 
 TEST_F(BmpFileTest, ReadsTheSamePictureAsDecodingTheBytes) {
-    const V bytes = bmptest::Build(bmptest::GoodFiles()[0].spec);
+    const V bytes = bmptest::Build(bmptest::GoodFiles()[0].layout);
     WriteBytes("picture.bmp", bytes);
     const BmpImage fromFile = bmp::ReadBmpFile("picture.bmp");
     const BmpImage fromBytes = bmp::DecodeBmp(bytes);
@@ -104,14 +104,14 @@ TEST_F(BmpFileTest, AFifoIsRefusedWithoutWaitingForAWriter) {
 
 TEST_F(BmpFileTest, AnUnreadableFileCannotBeOpened) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
-    WriteBytes("locked.bmp", bmptest::Build(bmptest::GoodFiles()[0].spec));
+    WriteBytes("locked.bmp", bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::permissions("locked.bmp", fs::perms::none);
     EXPECT_EQ(MessageOf<EFOpenError>([] { (void)bmp::ReadBmpFile("locked.bmp"); }),
               "Cannot open file locked.bmp");
 }
 
 TEST_F(BmpFileTest, AFileOverTheSizeCapIsNotRead) {
-    const V bytes = bmptest::Build(bmptest::GoodFiles()[0].spec);
+    const V bytes = bmptest::Build(bmptest::GoodFiles()[0].layout);
     WriteBytes("big.bmp", bytes);
     bmp::DecodeLimits limits;
     limits.maxFileBytes = bytes.size() - 1;
@@ -129,7 +129,7 @@ TEST_F(BmpFileTest, AnEmptyFileIsNotAValidBitmap) {
 TEST_F(BmpFileTest, WritesAFileThatReadsBackIdentical) {
     for (const bmptest::GoodFile& g : bmptest::GoodFiles()) {
         SCOPED_TRACE(g.name);
-        const BmpImage image = bmp::DecodeBmp(bmptest::Build(g.spec));
+        const BmpImage image = bmp::DecodeBmp(bmptest::Build(g.layout));
         bmp::WriteBmpFile("out.bmp", image);
         const BmpImage back = bmp::ReadBmpFile("out.bmp");
         EXPECT_EQ(back.pixels, image.pixels);
@@ -143,13 +143,13 @@ TEST_F(BmpFileTest, WritesAFileThatReadsBackIdentical) {
 
 TEST_F(BmpFileTest, ReplacesALongerFile) {
     WriteBytes("out.bmp", V(5000, 0xAB));
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     bmp::WriteBmpFile("out.bmp", image);
     EXPECT_EQ(bmp::ReadBmpFile("out.bmp").pixels, image.pixels);
 }
 
 TEST_F(BmpFileTest, SaysCannotCreateWithTheNameAsPassed) {
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::create_directory("folder");
     for (const std::string name : {"folder", "no/such/dir/out.bmp", ""}) {
         EXPECT_EQ(MessageOf<EFCreateError>([&] { bmp::WriteBmpFile(name, image); }),
@@ -166,7 +166,7 @@ TEST_F(BmpFileTest, AnInconsistentImageIsRefusedBeforeTheFileIsTouched) {
 
 TEST_F(BmpFileTest, AFullDiskIsAWriteError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("/dev/full", image); }),
               "Stream write error");
 }
@@ -202,7 +202,7 @@ private:
 TEST_F(BmpFileTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoTemporaryFile) {
     const V old(3000, 0x5A);
     WriteBytes("out.bmp", old);
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     ASSERT_GT(bmp::EncodeBmp(image).size(), 32u);
     {
         FileSizeLimit limit(32);
@@ -217,7 +217,7 @@ TEST_F(BmpFileTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoTemporaryFile) {
 }
 
 TEST_F(BmpFileTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     WriteBytes("target.bmp", V(10, 1));
     ASSERT_EQ(::chmod("target.bmp", 0640), 0);
     fs::create_symlink("target.bmp", "link.bmp");
@@ -239,7 +239,7 @@ TEST_F(BmpFileTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
 
 TEST_F(BmpFileTest, AFolderWithoutWritePermissionKeepsItsFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere: run the tests as another user";
-    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].spec));
+    const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::create_directory("locked");
     WriteBytes("locked/out.bmp", V(10, 7));
     ASSERT_EQ(::chmod("locked", 0555), 0);

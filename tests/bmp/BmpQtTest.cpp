@@ -51,8 +51,8 @@ class QtComparisonTest : public testing::TestWithParam<GoodFile> {};
 
 TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
     const GoodFile& g = GetParam();
-    const bmp::BmpImage ours = bmp::DecodeBmp(bmptest::Build(g.spec));
-    bmptest::FileSpec forQt = g.spec;
+    const bmp::BmpImage ours = bmp::DecodeBmp(bmptest::Build(g.layout));
+    bmptest::FileLayout forQt = g.layout;
     if (forQt.headerSize == 52 || forQt.headerSize == 56) forQt.headerSize = 108;
     if (forQt.headerSize >= 16 && forQt.headerSize < 64 && forQt.headerSize != 40)
         forQt.headerSize = 40;

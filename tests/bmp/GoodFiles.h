@@ -13,7 +13,7 @@ namespace bmptest {
 
 struct GoodFile {
     std::string name; // a C identifier, used as test and corpus file name
-    FileSpec spec;
+    FileLayout layout;
     std::uint16_t bitsPerPixel; // decoded
     bool topDown;
     std::uint32_t masks[4]; // red, green, blue, alpha expected for 16/32 bits

@@ -13,15 +13,16 @@
 namespace {
 
 using bmptest::Build;
-using bmptest::FileSpec;
+using bmptest::FileLayout;
 using V = std::vector<std::uint8_t>;
 
 std::map<std::string, V> Corpus() {
     std::map<std::string, V> files;
-    for (const bmptest::GoodFile& g : bmptest::GoodFiles()) files[g.name + ".bmp"] = Build(g.spec);
+    for (const bmptest::GoodFile& g : bmptest::GoodFiles())
+        files[g.name + ".bmp"] = Build(g.layout);
 
     // 16 × 16 at 8 bits: a gradient, as the demo's pictures are.
-    FileSpec pal;
+    FileLayout pal;
     pal.width = 16;
     pal.height = 16;
     pal.colours = bmptest::Table(256);
@@ -29,7 +30,7 @@ std::map<std::string, V> Corpus() {
     files["bpp8_16x16.bmp"] = Build(pal);
 
     // The same as RLE8, each row a run and a literal and an end of line.
-    FileSpec rle = pal;
+    FileLayout rle = pal;
     rle.compression = 1;
     rle.data.clear();
     for (int y = 0; y < 16; ++y) {
@@ -41,7 +42,7 @@ std::map<std::string, V> Corpus() {
     files["rle8_16x16.bmp"] = Build(rle);
 
     // RLE4 with deltas over rows and columns.
-    FileSpec rle4;
+    FileLayout rle4;
     rle4.width = 9;
     rle4.height = 7;
     rle4.bitsPerPixel = 4;

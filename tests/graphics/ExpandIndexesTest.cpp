@@ -20,9 +20,10 @@ struct PathCase {
 
 TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
     const PathCase paths[] = {
-        {"dispatched", platform_detail::ExpandIndexes, true},
-        {"avx512", platform_detail::ExpandIndexesAvx512, platform_detail::Avx512ExpandAvailable()},
-        {"avx2", platform_detail::ExpandIndexesAvx2, platform_detail::Avx2ExpandAvailable()},
+        {"dispatched", platform::detail::ExpandIndexes, true},
+        {"avx512", platform::detail::ExpandIndexesAvx512,
+         platform::detail::Avx512ExpandAvailable()},
+        {"avx2", platform::detail::ExpandIndexesAvx2, platform::detail::Avx2ExpandAvailable()},
     };
     std::mt19937 rng(11);
     std::uint32_t table[256];
@@ -46,8 +47,8 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
                                                             : static_cast<std::uint8_t>(rng());
                 std::vector<std::uint32_t> want(count + offset + 1, 0x12345678u);
                 std::vector<std::uint32_t> got(want);
-                platform_detail::ExpandIndexesPlain(in.data() + offset, want.data() + offset, count,
-                                                    table);
+                platform::detail::ExpandIndexesPlain(in.data() + offset, want.data() + offset,
+                                                     count, table);
                 path.expand(in.data() + offset, got.data() + offset, count, table);
                 ASSERT_EQ(got, want) << count << " pixels at offset " << offset;
             }
