@@ -4,8 +4,11 @@
 #include "platform/FormBinding.h"
 #include "platform/FormResources.h"
 #include "platform/TButton.h"
+#include "platform/TCheckBox.h"
 #include "platform/TControl.h"
 #include "platform/TImage.h"
+#include "platform/TLabel.h"
+#include "platform/TTrackBar.h"
 
 #include <optional>
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,51 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
         }
     }
     Changed();
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic) {
+    if (!graphic || graphic->Empty() || target_->Empty()) return;
+    const long long rw = (long long)rect.Right - rect.Left, rh = (long long)rect.Bottom - rect.Top;
+    if (rw <= 0 || rh <= 0) return;
+    if (rw == graphic->Width() && rh == graphic->Height())
+        return Draw(rect.Left, rect.Top, graphic);
+    // Only the part of the rectangle inside the target is sampled, into a bitmap of the
+    // graphic's format and palette, which then goes through Draw.
+    const int l = static_cast<int>(std::max<long long>(0, rect.Left));
+    const int t = static_cast<int>(std::max<long long>(0, rect.Top));
+    const int r = static_cast<int>(std::min<long long>(target_->Width(), rect.Right));
+    const int b = static_cast<int>(std::min<long long>(target_->Height(), rect.Bottom));
+    if (l >= r || t >= b) return;
+    const long long w = graphic->Width(), h = graphic->Height();
+    TBitmap sampled;
+    sampled.Assign(graphic);
+    sampled.SetSize(r - l, b - t);
+    const TPixelFormat f = graphic->PixelFormat();
+    const int bits = BitsPerPixel(f);
+    // The source column under the centre of each target column, counted from the rectangle.
+    std::vector<int> columns(std::size_t(r - l));
+    for (int x = l; x < r; ++x)
+        columns[std::size_t(x - l)] =
+            static_cast<int>(((2 * (x - (long long)rect.Left) + 1) * w) / (2 * rw));
+    const std::uint8_t* src = graphic->PixelMemory();
+    std::uint8_t* dst = sampled.WritablePixels();
+    const std::size_t srcStride = std::size_t(graphic->Stride());
+    const std::size_t dstStride = std::size_t(sampled.Stride());
+    const int H = b - t;
+    for (int y = t; y < b; ++y) {
+        const long long sy = ((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh);
+        const std::uint8_t* in = src + std::size_t(h - 1 - sy) * srcStride;
+        std::uint8_t* out = dst + std::size_t(H - 1 - (y - t)) * dstStride;
+        if (bits >= 8) {
+            const std::size_t bpp = std::size_t(bits / 8);
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                std::memcpy(out + c * bpp, in + std::size_t(columns[c]) * bpp, bpp);
+        } else {
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                SetIndexAt(out, int(c), f, IndexAt(in, columns[c], f));
+        }
+    }
+    Draw(l, t, &sampled);
 }
 
 void TCanvas::FillRect(const TRect& rect) {

@@ -37,6 +37,10 @@ public:
     // colour becomes the nearest of the target's palette; 24- and 32-bit targets take
     // the colours themselves.
     void Draw(int x, int y, TBitmap* graphic);
+    // Copies the graphic scaled to fill the rectangle, clipped to the target: each target
+    // pixel takes the source pixel under its centre (no blending, as COLORONCOLOR), then the
+    // colours go as for Draw. An empty rectangle draws nothing.
+    void StretchDraw(const TRect& rect, TBitmap* graphic);
 
     // Draws text with its cell's top-left corner at (x, y), along the font's escapement,
     // on the brush colour unless the brush style is bsClear.

@@ -2,6 +2,8 @@
 
 #include "platform/WidgetSet.h"
 
+#include <string_view>
+
 bool ForceCurrentDirectory = false;
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -35,12 +37,37 @@ std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter) {
     return entries;
 }
 
-bool TOpenDialog::Execute() {
-    TOpenFileRequest request{title_, ParseDialogFilter(filter_), initialDir_, fileName_};
+TOpenFileRequest TOpenDialog::Request() const {
+    TOpenFileRequest request{title_, ParseDialogFilter(filter_), initialDir_, fileName_,
+                             defaultExt_};
     // (push_back: GCC 12 warns falsely, -Wrestrict, on assigning the literal here.)
     if (request.Folder.empty() && ForceCurrentDirectory) request.Folder.push_back('.');
-    std::optional<std::string> chosen = RequireWidgetSet().ExecuteOpenDialog(request);
+    return request;
+}
+
+void TOpenDialog::Confirmed(const std::string& fileName) {
+    fileName_ = fileName;
+    if (defaultExt_.empty()) return;
+    // An extension is a dot in the last name that neither starts nor ends it.
+    const std::size_t slash = fileName_.find_last_of('/');
+    const std::string_view last =
+        std::string_view(fileName_).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = last.find_last_of('.');
+    if (last.empty() || (dot != std::string_view::npos && dot > 0 && dot + 1 < last.size())) return;
+    if (last.back() != '.') fileName_ += '.';
+    fileName_ += defaultExt_;
+}
+
+bool TOpenDialog::Execute() {
+    std::optional<std::string> chosen = RequireWidgetSet().ExecuteOpenDialog(Request());
     if (!chosen) return false;
-    fileName_ = *chosen;
+    Confirmed(*chosen);
+    return true;
+}
+
+bool TSaveDialog::Execute() {
+    std::optional<std::string> chosen = RequireWidgetSet().ExecuteSaveDialog(Request());
+    if (!chosen) return false;
+    Confirmed(*chosen);
     return true;
 }

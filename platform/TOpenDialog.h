@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+struct TOpenFileRequest;
+
 // While true, a dialog whose InitialDir is empty starts in the current directory (".").
 extern bool ForceCurrentDirectory;
 
 class TOpenDialog : public TComponent {
 public:
     explicit TOpenDialog(TComponent* AOwner);
+    ~TOpenDialog() override = default;
 
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
@@ -25,16 +28,33 @@ public:
     void SetFileName(const std::string& name) { fileName_ = name; }
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& dir) { initialDir_ = dir; }
+    // The extension, without its dot, that a name confirmed without one is given ("bmp").
+    const std::string& DefaultExt() const { return defaultExt_; }
+    void SetDefaultExt(const std::string& ext) { defaultExt_ = ext; }
 
     // Shows the dialog modally: true when the user confirmed a name, false on cancel or
     // when the dialog could not be shown.
-    bool Execute();
+    virtual bool Execute();
+
+protected:
+    // What the dialog is asked to show, and the name confirmed taken in.
+    TOpenFileRequest Request() const;
+    void Confirmed(const std::string& fileName);
 
 private:
     std::string title_;
     std::string filter_;
     std::string fileName_;
     std::string initialDir_;
+    std::string defaultExt_;
+};
+
+// The save-file dialog: as the open-file dialog, but the name may be new, and confirming
+// the name of a file that exists asks first whether to replace it.
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+    bool Execute() override;
 };
 
 // One entry of a filter: the description shown and the patterns that select files.

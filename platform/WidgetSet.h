@@ -1,6 +1,6 @@
 // The widget set: the one way the window classes reach the toolkit.
 //
-// TControl, TForm, TButton, TImage, TApplication and TOpenDialog keep their state and logic in
+// The controls, forms, the application object and the file dialogs keep their state and logic in
 // plain C++ and hand every effect on the screen to the widget set in use: make a widget, place
 // it, show it, give it a caption; run the messages; show the open-file dialog and the error
 // box. platform_qt implements it over Qt Widgets and its program entry installs it before
@@ -23,8 +23,12 @@
 
 class TApplication;
 class TButton;
+class TCheckBox;
 class TControl;
 class TImage;
+class TLabel;
+class TTrackBar;
+struct TTrackBarRange;
 struct TControlHandle;
 
 // What the open-file dialog is asked to show.
@@ -33,6 +37,7 @@ struct TOpenFileRequest {
     std::vector<TFilterEntry> Filters; // none: every file
     std::string Folder;                // empty: the toolkit's choice
     std::string FileName;              // pre-filled; a full path also names the folder
+    std::string DefaultExt;            // given to a name typed without extension ("bmp")
 };
 
 class TWidgetSet : public TTextRenderer {
@@ -44,14 +49,23 @@ public:
     virtual TControlHandle* CreateButton(TButton& button) = 0;
     virtual TControlHandle* CreateImage(TImage& image) = 0;     // paints image.DisplayBitmap()
     virtual TControlHandle* CreatePanel(TControl& control) = 0; // a plain container
+    virtual TControlHandle* CreateLabel(TLabel& label) = 0;
+    virtual TControlHandle* CreateTrackBar(TTrackBar& bar) = 0; // reports MovedByUser
+    virtual TControlHandle* CreateCheckBox(TCheckBox& box) = 0; // reports ToggledByUser
     virtual void DestroyWidget(TControlHandle* widget) = 0;
 
     // Position and size in the parent's client area.
     virtual void SetBounds(TControlHandle* widget, const TRect& bounds) = 0;
     virtual void SetVisible(TControlHandle* widget, bool visible) = 0;
     virtual void SetEnabled(TControlHandle* widget, bool enabled) = 0;
-    // A window's title, a button's text ("&" marks the accelerator).
+    // A window's title; the text of a button, check box or label ("&" marks the
+    // accelerator, "&&" is a plain "&").
     virtual void SetCaption(TControlHandle* widget, const std::string& caption) = 0;
+    // A label's accelerator focuses `control` (null: the mark is only dropped).
+    virtual void SetFocusControl(TControlHandle* label, TControlHandle* control) = 0;
+    // A track bar's range, position (within the range), steps and ticks.
+    virtual void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) = 0;
+    virtual void SetChecked(TControlHandle* box, bool checked) = 0;
     // Null: no parent. The widget is then hidden until shown again.
     virtual void SetParent(TControlHandle* widget, TControlHandle* parent) = 0;
     // A repaint at the next paint.
@@ -110,6 +124,9 @@ public:
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
     // The full path of the name confirmed, or nothing on cancel.
     virtual std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) = 0;
+    // The same for a name to save under, which need not exist; an existing file is
+    // confirmed only after the user agreed to replace it.
+    virtual std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) = 0;
 };
 
 // The widget set in use; null until one is installed.

@@ -4,8 +4,8 @@ object ShowcaseForm: TShowcaseForm
   BorderIcons = [biSystemMenu, biMinimize]
   BorderStyle = bsSingle
   Caption = 'TXImage3 Showcase'
-  ClientHeight = 453
-  ClientWidth = 416
+  ClientHeight = 400
+  ClientWidth = 600
   Color = clBtnFace
   Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
@@ -20,16 +20,99 @@ object ShowcaseForm: TShowcaseForm
   object xmg: TXImage3
     Left = 8
     Top = 8
-    Width = 400
-    Height = 400
+    Width = 384
+    Height = 384
+  end
+  object OpenButton: TButton
+    Left = 400
+    Top = 8
+    Width = 192
+    Height = 25
+    Caption = '&Open Picture...'
+    TabOrder = 0
+    OnClick = OpenButtonClick
+  end
+  object SaveButton: TButton
+    Left = 400
+    Top = 38
+    Width = 192
+    Height = 25
+    Caption = '&Save Picture...'
+    TabOrder = 1
+    OnClick = SaveButtonClick
   end
   object PaletteButton: TButton
-    Left = 148
-    Top = 416
-    Width = 120
+    Left = 400
+    Top = 68
+    Width = 192
     Height = 25
     Caption = 'Choose &Palette...'
-    TabOrder = 0
+    TabOrder = 2
     OnClick = PaletteButtonClick
+  end
+  object AngleLabel: TLabel
+    Left = 400
+    Top = 104
+    Width = 192
+    Height = 16
+    Caption = '&Angle: 0'#176
+    FocusControl = AngleBar
+  end
+  object AngleBar: TTrackBar
+    Left = 400
+    Top = 120
+    Width = 192
+    Height = 32
+    Min = -180
+    Max = 180
+    Position = 0
+    LineSize = 1
+    PageSize = 15
+    Frequency = 15
+    TabOrder = 3
+    OnChange = AngleBarChange
+  end
+  object TurnButton: TButton
+    Left = 400
+    Top = 158
+    Width = 192
+    Height = 25
+    Caption = '&Turn'
+    TabOrder = 4
+    OnClick = TurnButtonClick
+  end
+  object PacedBox: TCheckBox
+    Left = 400
+    Top = 190
+    Width = 192
+    Height = 20
+    Caption = 'Pa&ced: a frame each refresh'
+    Checked = True
+    TabOrder = 5
+    OnClick = PacedBoxClick
+  end
+  object TextBox: TCheckBox
+    Left = 400
+    Top = 212
+    Width = 192
+    Height = 20
+    Caption = 'Angled te&xt'
+    Checked = True
+    TabOrder = 6
+    OnClick = TextBoxClick
+  end
+  object PictureLabel: TLabel
+    Left = 400
+    Top = 244
+    Width = 192
+    Height = 48
+    Caption = ''
+  end
+  object CostLabel: TLabel
+    Left = 400
+    Top = 300
+    Width = 192
+    Height = 64
+    Caption = ''
   end
 end

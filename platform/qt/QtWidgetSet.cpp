@@ -85,11 +85,7 @@ void QtWidgetSet::SetEnabled(TControlHandle* widget, bool enabled) {
 void QtWidgetSet::SetCaption(TControlHandle* widget, const std::string& caption) {
     QWidget* w = WidgetOf(widget);
     if (!w) return;
-    // Qt reads "&" as the accelerator mark, as the class library does.
-    if (auto* button = qobject_cast<QPushButton*>(w))
-        button->setText(ToQString(caption));
-    else
-        w->setWindowTitle(ToQString(caption));
+    if (!SetControlCaption(*w, caption)) w->setWindowTitle(ToQString(caption));
 }
 
 void QtWidgetSet::SetParent(TControlHandle* widget, TControlHandle* parent) {

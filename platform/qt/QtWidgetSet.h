@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+class QWidget;
+
 class QtWidgetSet final : public TWidgetSet {
 public:
     QtWidgetSet();
@@ -21,12 +23,18 @@ public:
     TControlHandle* CreateButton(TButton& button) override;
     TControlHandle* CreateImage(TImage& image) override;
     TControlHandle* CreatePanel(TControl& control) override;
+    TControlHandle* CreateLabel(TLabel& label) override;
+    TControlHandle* CreateTrackBar(TTrackBar& bar) override;
+    TControlHandle* CreateCheckBox(TCheckBox& box) override;
     void DestroyWidget(TControlHandle* widget) override;
 
     void SetBounds(TControlHandle* widget, const TRect& bounds) override;
     void SetVisible(TControlHandle* widget, bool visible) override;
     void SetEnabled(TControlHandle* widget, bool enabled) override;
     void SetCaption(TControlHandle* widget, const std::string& caption) override;
+    void SetFocusControl(TControlHandle* label, TControlHandle* control) override;
+    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override;
+    void SetChecked(TControlHandle* box, bool checked) override;
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
     void Invalidate(TControlHandle* widget) override;
     void SetTabOrder(TControlHandle* first, TControlHandle* second) override;
@@ -58,6 +66,7 @@ public:
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
+    std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override;
 
     TextMask RenderText(const LOGFONT& font, int x, int y, const std::string& text,
                         bool antialias) override;
@@ -65,6 +74,9 @@ public:
     bool RendersWithOutlineFont(const LOGFONT& font) override;
 
 private:
+    // The text of a button, check box or label; false for a widget that has none.
+    static bool SetControlCaption(QWidget& widget, const std::string& caption);
+
     struct Attached; // an application's quit watcher and frame pacer
     Attached* Find(TApplication& app);
 

@@ -1,5 +1,6 @@
 // The program entry: the toolkit's application, the widget set over it, the class library's
 // application object, then the program's WinMain.
+#include "platform/ParamStr.h"
 #include "platform/TApplication.h"
 #include "platform/WinMain.h"
 #include "platform/qt/QtWidgetSet.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(toolkitHandler);
     QtWidgetSet widgets;
     SetWidgetSet(&widgets);
+    // The toolkit has taken its own options out of argv.
+    SetProgramArguments(std::vector<std::string>(argv, argv + argc));
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) cmdLine += ' ';

@@ -3,7 +3,9 @@
 #include "platform/Exception.h"
 #include "platform/TApplication.h"
 #include "platform/TButton.h"
+#include "platform/TCheckBox.h"
 #include "platform/TImage.h"
+#include "platform/TLabel.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -33,11 +35,22 @@ TControlHandle* MemoryWidgetSet::CreateImage(TImage& image) {
 TControlHandle* MemoryWidgetSet::CreatePanel(TControl& control) {
     return Make(TControlHandle::Panel, control);
 }
+TControlHandle* MemoryWidgetSet::CreateLabel(TLabel& label) {
+    return Make(TControlHandle::Label, label);
+}
+TControlHandle* MemoryWidgetSet::CreateTrackBar(TTrackBar& bar) {
+    return Make(TControlHandle::TrackBar, bar);
+}
+TControlHandle* MemoryWidgetSet::CreateCheckBox(TCheckBox& box) {
+    return Make(TControlHandle::CheckBox, box);
+}
 
 void MemoryWidgetSet::DestroyWidget(TControlHandle* widget) {
     EXPECT_TRUE(live_.erase(widget)) << "a widget given back twice, or never made here";
-    for (TControlHandle* w : live_)
+    for (TControlHandle* w : live_) {
         if (w->Parent == widget) w->Parent = nullptr;
+        if (w->FocusControl == widget) w->FocusControl = nullptr;
+    }
     if (focused_ == widget) focused_ = nullptr;
     delete widget;
 }
@@ -147,6 +160,8 @@ void MemoryWidgetSet::Reset() {
     ErrorBoxes.clear();
     OnOpenDialog = nullptr;
     OpenDialogs.clear();
+    OnSaveDialog = nullptr;
+    SaveDialogs.clear();
     TabOrders.clear();
     wakeUps_ = 0;
     Paced = true;
@@ -160,6 +175,11 @@ void MemoryWidgetSet::ShowErrorBox(const std::string& title, const std::string& 
 std::optional<std::string> MemoryWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
     OpenDialogs.push_back(request);
     return OnOpenDialog ? OnOpenDialog(request) : std::nullopt;
+}
+
+std::optional<std::string> MemoryWidgetSet::ExecuteSaveDialog(const TOpenFileRequest& request) {
+    SaveDialogs.push_back(request);
+    return OnSaveDialog ? OnSaveDialog(request) : std::nullopt;
 }
 
 TextMask MemoryWidgetSet::RenderText(const LOGFONT&, int, int, const std::string&, bool) {

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/TApplication.h"
 #include "platform/TControl.h"
+#include "platform/TTrackBar.h"
 #include "platform/WidgetSet.h"
 
 #include <deque>
@@ -18,7 +19,7 @@
 
 // A widget in memory.
 struct TControlHandle {
-    enum Kind { Form, Button, Image, Panel };
+    enum Kind { Form, Button, Image, Panel, Label, TrackBar, CheckBox };
 
     Kind Type = Panel;
     TControl* Control = nullptr;
@@ -29,6 +30,11 @@ struct TControlHandle {
     std::string Caption;
     int Invalidations = 0;
     int PacedChanges = 0; // of Invalidations, those asked for paced
+    // Labels, track bars and check boxes.
+    TControlHandle* FocusControl = nullptr;
+    TTrackBarRange Range;
+    int RangeUpdates = 0;
+    bool Checked = false;
     // Forms.
     bool FixedSize = false;
     TFormBorderStyle BorderStyle = bsSizeable;
@@ -54,12 +60,23 @@ public:
     TControlHandle* CreateButton(TButton& button) override;
     TControlHandle* CreateImage(TImage& image) override;
     TControlHandle* CreatePanel(TControl& control) override;
+    TControlHandle* CreateLabel(TLabel& label) override;
+    TControlHandle* CreateTrackBar(TTrackBar& bar) override;
+    TControlHandle* CreateCheckBox(TCheckBox& box) override;
     void DestroyWidget(TControlHandle* widget) override;
 
     void SetBounds(TControlHandle* widget, const TRect& bounds) override;
     void SetVisible(TControlHandle* widget, bool visible) override;
     void SetEnabled(TControlHandle* widget, bool enabled) override;
     void SetCaption(TControlHandle* widget, const std::string& caption) override;
+    void SetFocusControl(TControlHandle* label, TControlHandle* control) override {
+        label->FocusControl = control;
+    }
+    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override {
+        bar->Range = range;
+        ++bar->RangeUpdates;
+    }
+    void SetChecked(TControlHandle* box, bool checked) override { box->Checked = checked; }
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
     void Invalidate(TControlHandle* widget) override;
     void SetTabOrder(TControlHandle* first, TControlHandle* second) override;
@@ -97,6 +114,7 @@ public:
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
+    std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override;
 
     // No text in memory: these raise EInvalidGraphicOperation.
     TextMask RenderText(const LOGFONT&, int, int, const std::string&, bool) override;
@@ -126,6 +144,9 @@ public:
     // Answers the open-file dialog; none set: the user cancels.
     std::function<std::optional<std::string>(const TOpenFileRequest&)> OnOpenDialog;
     std::vector<TOpenFileRequest> OpenDialogs;
+    // The same for the save-file dialog.
+    std::function<std::optional<std::string>(const TOpenFileRequest&)> OnSaveDialog;
+    std::vector<TOpenFileRequest> SaveDialogs;
     std::vector<std::pair<TControlHandle*, TControlHandle*>> TabOrders;
 
 private:

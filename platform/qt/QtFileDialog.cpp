@@ -1,4 +1,4 @@
-// The Qt widget set: the open-file dialog.
+// The Qt widget set: the open-file and save-file dialogs.
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
@@ -22,14 +22,14 @@ QStringList QtNameFilters(const std::vector<TFilterEntry>& entries) {
     return filters;
 }
 
-} // namespace
-
-std::optional<std::string> QtWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
+std::optional<std::string> Execute(const TOpenFileRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(QApplication::activeWindow(), ToQString(request.Title));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Saving asks before it replaces a file (Qt's default for AcceptSave).
+    dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.DefaultExt));
     dialog.setSizeGripEnabled(true);
     QStringList filters = QtNameFilters(request.Filters);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
@@ -45,4 +45,14 @@ std::optional<std::string> QtWidgetSet::ExecuteOpenDialog(const TOpenFileRequest
     QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return QFileInfo(chosen.first()).absoluteFilePath().toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> QtWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
+    return Execute(request, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::string> QtWidgetSet::ExecuteSaveDialog(const TOpenFileRequest& request) {
+    return Execute(request, QFileDialog::AcceptSave);
 }

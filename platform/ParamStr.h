@@ -1,0 +1,14 @@
+// The program's command line, argument by argument: ParamStr(0) is the program's path,
+// ParamStr(1) to ParamStr(ParamCount()) the arguments, each whole (names with spaces stay
+// one argument). The toolkit's own options (-platform, -style, ...) are not among them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int ParamCount();
+// Empty for an index outside 0..ParamCount().
+std::string ParamStr(int index);
+
+// For the program entry: the program's path and its arguments.
+void SetProgramArguments(std::vector<std::string> arguments);

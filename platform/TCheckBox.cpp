@@ -1,0 +1,42 @@
+#include "platform/TCheckBox.h"
+
+#include "platform/TApplication.h"
+#include "platform/WidgetSet.h"
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+    WidgetCreated(RequireWidgetSet().CreateCheckBox(*this));
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    Store(checked, true);
+}
+
+void TCheckBox::Store(bool checked, bool notify) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    if (Handle()) RequireWidgetSet().SetChecked(Handle(), checked_);
+    if (!notify) return;
+    if (Application)
+        Application->Dispatch(this, OnClick, this);
+    else if (OnClick)
+        OnClick(this);
+}
+
+void TCheckBox::ToggledByUser(bool checked) {
+    SetChecked(checked); // the program's own changes come back equal and do nothing
+}
+
+void TCheckBox::ApplyCaption() {
+    if (Handle()) RequireWidgetSet().SetCaption(Handle(), Caption());
+}
+
+bool TCheckBox::ReadProperty(const TPropertyReader& r) {
+    using R = const TPropertyReader&;
+    static const PropertyTable<TCheckBox> table{
+        {"Caption", [](TCheckBox& c, R r) { c.SetCaption(r.String()); }},
+        // Silent: the form's handlers may need controls not read yet.
+        {"Checked", [](TCheckBox& c, R r) { c.Store(r.Boolean(), false); }},
+        {"OnClick", [](TCheckBox& c, R r) { c.OnClick = r.Method(); }},
+    };
+    return table.Apply(*this, r) || TWinControl::ReadProperty(r);
+}

@@ -1,0 +1,102 @@
+// The Qt widget set: labels, track bars and check boxes.
+#include "platform/TCheckBox.h"
+#include "platform/TLabel.h"
+#include "platform/TTrackBar.h"
+#include "platform/qt/ControlHandle.h"
+#include "platform/qt/QtWidgetSet.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace {
+
+// The caption the class library gave a label, kept on the widget: what it shows depends on
+// whether the label has a control to focus.
+const char* const kCaptionProperty = "ximage3Caption";
+
+// A label without a control to focus shows no accelerator: its marks are dropped and "&&"
+// becomes "&", as the accelerator's owner would show them.
+QString WithoutMarks(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+void ShowLabelCaption(QLabel& label) {
+    const QString caption = label.property(kCaptionProperty).toString();
+    label.setText(label.buddy() ? caption : WithoutMarks(caption));
+}
+
+} // namespace
+
+TControlHandle* QtWidgetSet::CreateLabel(TLabel&) {
+    auto* widget = new QLabel;
+    widget->setTextFormat(Qt::PlainText);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return new TControlHandle{widget};
+}
+
+TControlHandle* QtWidgetSet::CreateTrackBar(TTrackBar& bar) {
+    auto* widget = new QSlider(Qt::Horizontal);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setTickPosition(QSlider::TicksBelow);
+    // The connection ends with the widget, which the control destroys.
+    QObject::connect(widget, &QSlider::valueChanged, widget,
+                     [&bar](int position) { bar.MovedByUser(position); });
+    return new TControlHandle{widget};
+}
+
+TControlHandle* QtWidgetSet::CreateCheckBox(TCheckBox& box) {
+    auto* widget = new QCheckBox;
+    widget->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(widget, &QCheckBox::toggled, widget,
+                     [&box](bool checked) { box.ToggledByUser(checked); });
+    return new TControlHandle{widget};
+}
+
+bool QtWidgetSet::SetControlCaption(QWidget& widget, const std::string& caption) {
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        button->setText(ToQString(caption)); // Qt reads "&" as the class library does
+        return true;
+    }
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        label->setProperty(kCaptionProperty, ToQString(caption));
+        ShowLabelCaption(*label);
+        return true;
+    }
+    return false;
+}
+
+void QtWidgetSet::SetFocusControl(TControlHandle* labelHandle, TControlHandle* control) {
+    auto* label = qobject_cast<QLabel*>(WidgetOf(labelHandle));
+    if (!label) return;
+    label->setBuddy(WidgetOf(control));
+    ShowLabelCaption(*label);
+}
+
+void QtWidgetSet::SetTrackBarRange(TControlHandle* barHandle, const TTrackBarRange& range) {
+    auto* slider = qobject_cast<QSlider*>(WidgetOf(barHandle));
+    if (!slider) return;
+    // The class library has settled the range already: the widget's own clamping on the way
+    // must not come back as the user's move.
+    const QSignalBlocker quiet(slider);
+    slider->setRange(range.Min, range.Max);
+    slider->setValue(range.Position);
+    slider->setSingleStep(range.LineSize);
+    slider->setPageStep(range.PageSize);
+    slider->setTickInterval(range.Frequency);
+    slider->setTickPosition(range.Frequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+}
+
+void QtWidgetSet::SetChecked(TControlHandle* boxHandle, bool checked) {
+    auto* box = qobject_cast<QCheckBox*>(WidgetOf(boxHandle));
+    if (!box) return;
+    const QSignalBlocker quiet(box);
+    box->setChecked(checked);
+}
