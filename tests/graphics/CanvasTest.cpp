@@ -18,6 +18,12 @@ void MakeNumbered(TBitmap& b, int w, int h, std::function<TColor(int)> palette =
             static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(10 * y + x);
 }
 
+void FillBmpIndex(TBitmap& b, int index) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            static_cast<std::uint8_t*>(b.ScanLine(y))[x] = std::uint8_t(index);
+}
+
 TEST(CanvasDraw, EqualPalettesCopyIndexesAndClip) {
     struct Case {
         int x, y;
@@ -84,6 +90,64 @@ TEST(CanvasDraw, FarOutsideAndEmptyDrawNothing) {
     EXPECT_EQ(changes, 0);
     dst.Canvas()->Draw(0, 0, &src);
     EXPECT_EQ(changes, 1);
+}
+
+// Each target pixel takes the source pixel under its centre: source column
+// floor((2 (x - left) + 1) w / (2 rw)), rows alike.
+TEST(CanvasStretchDraw, TakesThePixelUnderEachCentreAndClips) {
+    struct Case {
+        const char* What;
+        TRect Rect;
+        std::vector<int> Columns; // the source column each target column 0..7 shows, -1: none
+        std::vector<int> Rows;    // the same for target rows 0..5
+    };
+    const Case cases[] = {
+        {"the same size copies", {0, 0, 4, 3}, {0, 1, 2, 3, -1, -1, -1, -1}, {0, 1, 2, -1, -1, -1}},
+        {"twice the size doubles", {0, 0, 8, 6}, {0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 1, 2, 2}},
+        {"half the width drops every other",
+         {1, 0, 3, 3},
+         {-1, 1, 3, -1, -1, -1, -1, -1},
+         {0, 1, 2, -1, -1, -1}},
+        {"half as much again", {0, 0, 6, 4}, {0, 1, 1, 2, 3, 3, -1, -1}, {0, 1, 1, 2, -1, -1}},
+        {"partly off the left and top",
+         {-4, -3, 4, 3},
+         {2, 2, 3, 3, -1, -1, -1, -1},
+         {1, 2, 2, -1, -1, -1}},
+        {"partly off the right", {6, 0, 14, 6}, {-1, -1, -1, -1, -1, -1, 0, 0}, {0, 0, 1, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TBitmap src, dst;
+        MakeNumbered(src, 4, 3);
+        dst.SetPixelFormat(pf8bit);
+        dst.SetPalette(MakeTestPalette(Grey));
+        dst.SetSize(8, 6);
+        FillBmpIndex(dst, 99);
+        dst.Canvas()->StretchDraw(c.Rect, &src);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = c.Columns[std::size_t(x)], sy = c.Rows[std::size_t(y)];
+                const int expected = sx < 0 || sy < 0 ? 99 : 10 * sy + sx;
+                EXPECT_EQ(IndexAtTop(dst, x, y), expected) << x << "," << y;
+            }
+    }
+}
+
+TEST(CanvasStretchDraw, GoesThroughThePalettesAsDrawDoesAndSkipsEmptyRectangles) {
+    TBitmap src, dst;
+    MakeNumbered(src, 2, 2, [](int i) { return RGB(std::uint8_t(i), 7, 200); });
+    dst.SetPixelFormat(pf32bit);
+    dst.SetSize(4, 4);
+    int changes = 0;
+    dst.Canvas()->OnChange = [&] { ++changes; };
+    for (const TRect& empty : {TRect{2, 2, 2, 4}, TRect{3, 3, 1, 1}, TRect{9, 9, 12, 12}})
+        dst.Canvas()->StretchDraw(empty, &src);
+    EXPECT_EQ(changes, 0);
+    dst.Canvas()->StretchDraw({0, 0, 4, 4}, &src);
+    EXPECT_EQ(changes, 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dst.Canvas()->Pixel(x, y), RGB(std::uint8_t(10 * (y / 2) + x / 2), 7, 200));
 }
 
 TEST(Canvas, FillRectAndPixelsClipToTheBitmap) {

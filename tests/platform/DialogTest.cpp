@@ -1,5 +1,5 @@
-// The open-file dialog: its filter, what the widget set is asked to show, and what the
-// answer does to FileName.
+// The file dialogs: the filter, what the widget set is asked to show, and what the answer
+// does to FileName; the save dialog's own request and the default extension.
 #include "MemoryWidgetSet.h"
 #include "platform/TOpenDialog.h"
 
@@ -92,6 +92,53 @@ TEST_F(DialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne) 
         dialog->Execute();
         ASSERT_EQ(widgets.OpenDialogs.size(), 1u);
         EXPECT_EQ(widgets.OpenDialogs[0].Folder, c.Folder);
+    }
+}
+
+TEST_F(DialogTest, TheSaveDialogAsksForANameToSaveUnder) {
+    TSaveDialog save(Application);
+    save.SetTitle("Save Picture");
+    save.SetFilter("Bitmaps (*.bmp)|*.bmp");
+    save.SetDefaultExt("bmp");
+    save.SetFileName("/pictures/house-30.bmp");
+    widgets.OnSaveDialog = [](const TOpenFileRequest&) { return std::string("/pictures/new"); };
+    EXPECT_TRUE(save.Execute());
+    EXPECT_TRUE(widgets.OpenDialogs.empty()) << "not the open-file dialog";
+    ASSERT_EQ(widgets.SaveDialogs.size(), 1u);
+    const TOpenFileRequest& r = widgets.SaveDialogs[0];
+    EXPECT_EQ(r.Title, "Save Picture");
+    EXPECT_EQ(r.FileName, "/pictures/house-30.bmp");
+    EXPECT_EQ(r.DefaultExt, "bmp");
+    ASSERT_EQ(r.Filters.size(), 1u);
+    EXPECT_EQ(r.Filters[0].Patterns, std::vector<std::string>{"*.bmp"});
+    EXPECT_EQ(save.FileName(), "/pictures/new.bmp");
+
+    widgets.OnSaveDialog = nullptr;
+    EXPECT_FALSE(save.Execute());
+    EXPECT_EQ(save.FileName(), "/pictures/new.bmp") << "a cancel keeps the name";
+}
+
+TEST_F(DialogTest, ANameConfirmedWithoutExtensionGetsTheDefaultOne) {
+    struct Case {
+        const char* DefaultExt;
+        const char* Confirmed;
+        const char* FileName;
+    };
+    const Case cases[] = {
+        {"bmp", "/a/picture", "/a/picture.bmp"},
+        {"bmp", "/a/picture.", "/a/picture.bmp"},
+        {"bmp", "/a/picture.dib", "/a/picture.dib"},
+        {"bmp", "/a/picture.BMP", "/a/picture.BMP"},
+        {"bmp", "/a/.hidden", "/a/.hidden.bmp"},
+        {"bmp", "/a.d/picture", "/a.d/picture.bmp"},
+        {"", "/a/picture", "/a/picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Confirmed);
+        dialog->SetDefaultExt(c.DefaultExt);
+        widgets.OnOpenDialog = [&](const TOpenFileRequest&) { return std::string(c.Confirmed); };
+        ASSERT_TRUE(dialog->Execute());
+        EXPECT_EQ(dialog->FileName(), c.FileName);
     }
 }
 
