@@ -136,4 +136,30 @@ TEST_F(QtDialogTest, ForceCurrentDirectoryStartsAnEmptyInitialDirInTheCurrentOne
     QDir::setCurrent(before);
 }
 
+TEST_F(QtDialogTest, TheSaveDialogSavesAsksBeforeReplacingAndGivesTheDefaultExtension) {
+    TSaveDialog save(Application);
+    save.SetTitle("Save Picture");
+    save.SetFilter("Bitmaps (*.bmp)|*.bmp");
+    save.SetDefaultExt("bmp");
+    save.SetInitialDir(dir.path().toStdString());
+    bool seen = false;
+    WhenModal([&](QWidget* modal) {
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fd, nullptr);
+        seen = true;
+        EXPECT_EQ(fd->windowTitle(), "Save Picture");
+        EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(fd->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(fd->defaultSuffix(), "bmp");
+        auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, "new");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_TRUE(save.Execute());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(save.FileName(), Path("new.bmp"));
+}
+
 } // namespace
