@@ -57,7 +57,8 @@ for id in "${ids[@]}"; do
     appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
         { cat "$work/as.log"; fail "$id.metainfo.xml is not valid"; }
     path=$(sed -n 's/^Path=//p' "$entry")
-    exec=$(sed -n 's/^Exec=//p' "$entry")
+    # The program, without the field codes (%f: a file the desktop hands over).
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
     [ "$path" = /usr/share/ximage3 ] || fail "$id: Path=$path"
     [ -f "$root$path/plim256b.bmp" ] || fail "$id: no picture in Path=$path"
     [ -x "$root$exec" ] || fail "$id: Exec=$exec is not a program of the package"
