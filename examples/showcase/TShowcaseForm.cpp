@@ -7,6 +7,7 @@
 #include "platform/WinMain.h"
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,9 +142,9 @@ double TShowcaseForm::Angle() const {
 void TShowcaseForm::ShowAngle(double radians) {
     AngleLabel->SetCaption(Format("&Angle: %d\u00B0", AngleBar->Position()));
     if (pictureFile_.empty()) return;
-    cost_.RotateMicros = TurnTo(radians);
-    cost_.DrawMicros = Present(radians);
-    cost_.Frames = 1;
+    const double rotate = TurnTo(radians);
+    const double draw = Present(radians);
+    cost_ = {rotate, draw, rotate, draw, 1};
     ShowCost();
 }
 
@@ -226,22 +227,33 @@ void TShowcaseForm::Turn() {
         }
     } done{*this, focused};
     const double start = Angle();
-    FrameCost sum;
+    FrameCost sum{0, 0, 1e300, 1e300, 0};
     for (int frame = 0; frame < TurnFrames; ++frame) {
         const double angle = start + frame * TurnStep;
-        sum.RotateMicros += TurnTo(angle);
-        sum.DrawMicros += Present(angle);
+        const double rotate = TurnTo(angle);
+        const double draw = Present(angle);
+        sum.RotateMicros += rotate;
+        sum.DrawMicros += draw;
+        sum.FastestRotateMicros = std::min(sum.FastestRotateMicros, rotate);
+        sum.FastestDrawMicros = std::min(sum.FastestDrawMicros, draw);
         ++sum.Frames;
         Application->ProcessMessages();
     }
-    cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.Frames};
+    cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.FastestRotateMicros,
+             sum.FastestDrawMicros, sum.Frames};
     ShowCost();
 }
 
 void TShowcaseForm::ShowCost() {
-    std::string text = Format("RotateBmp: %.0f \u00B5s a frame\nDraw: %.0f \u00B5s a frame\n",
-                              cost_.RotateMicros, cost_.DrawMicros);
-    if (cost_.Frames > 1) text += Format("(mean of %d frames)\n", cost_.Frames);
+    std::string text;
+    if (cost_.Frames > 1)
+        text = Format("RotateBmp: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
+                      "%.0f)\nA frame, mean of %d\n",
+                      cost_.RotateMicros, cost_.FastestRotateMicros, cost_.DrawMicros,
+                      cost_.FastestDrawMicros, cost_.Frames);
+    else
+        text = Format("RotateBmp: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost_.RotateMicros,
+                      cost_.DrawMicros);
     CostLabel->SetCaption(text + "Path: " + RotateBmpPathName(RotateBmpPathHere()));
 }
 

@@ -55,10 +55,13 @@ public:
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
 
-    // What the last frames cost, each on average, in microseconds.
+    // What the last frames cost, in microseconds: on average, and the fastest frame (a
+    // paced turn waits between frames, so its frames start on cooler caches).
     struct FrameCost {
         double RotateMicros = 0;
         double DrawMicros = 0;
+        double FastestRotateMicros = 0;
+        double FastestDrawMicros = 0;
         int Frames = 0;
     };
     const FrameCost& LastCost() const { return cost_; }

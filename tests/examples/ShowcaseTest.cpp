@@ -213,6 +213,58 @@ TEST_F(ShowcaseTest, OpenPictureTakesAGoodFileAndKeepsThePreviousPictureOnABadOn
     EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 30);
 }
 
+// A bitmap of 8 bits, RLE-compressed, whose pixel data ends at once: all index 0, however
+// large, in a file of a few bytes.
+void WriteEmptyRle8(const std::string& name, std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> file;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    const std::uint32_t offset = 14 + 40 + 1024;
+    put('B' | 'M' << 8, 2), put(offset + 2, 4), put(0, 4), put(offset, 4);
+    put(40, 4), put(std::uint32_t(width), 4), put(std::uint32_t(height), 4), put(1, 2), put(8, 2);
+    put(1, 4), put(2, 4), put(2835, 4), put(2835, 4), put(256, 4), put(0, 4); // BI_RLE8
+    for (int i = 0; i < 256; ++i) put(std::uint32_t(i * 0x010101), 4);
+    put(0x0100, 2); // end of bitmap
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+TEST_F(ShowcaseTest, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsRefused) {
+    CreateForm();
+    WritePicture("large.bmp", 500, 300);
+    form->OpenPicture("large.bmp");
+    // ceil(sqrt(500^2 + 300^2)) = 584, shown at 384 / 584 in the 384 x 384 view.
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Width(), 584);
+    const TRect area = form->PictureArea();
+    EXPECT_EQ(std::tie(area.Left, area.Top, area.Right, area.Bottom),
+              std::make_tuple(0, 0, 384, 384));
+    form->AngleBar->SetPosition(45);
+    const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    const auto colours = turned->PaletteColors();
+    const Pixels pixels = Turned();
+    for (auto [x, y] : {std::pair{0, 0}, {192, 100}, {300, 250}, {383, 383}}) {
+        // The pixel under the centre of view pixel (x, y), as StretchDraw takes it.
+        const int sx = (2 * x + 1) * 584 / (2 * 384), sy = (2 * y + 1) * 584 / (2 * 384);
+        const TColor c = colours[pixels[std::size_t(583 - sy) * 584 + std::size_t(sx)]];
+        EXPECT_EQ(view.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
+            << x << "," << y;
+    }
+
+    // 12000 x 12000 needs a working area of 16971 pixels across.
+    WriteEmptyRle8("huge.bmp", 12000, 12000);
+    try {
+        form->OpenPicture("huge.bmp");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_EQ(e.Message,
+                  "Picture too large to turn: 12000 x 12000 pixels (at most 16384 pixels across)");
+    }
+    EXPECT_EQ(form->PictureFile(), "large.bmp");
+    EXPECT_EQ(Turned(), pixels);
+}
+
 TEST_F(ShowcaseTest, TheAngleTurnsThePictureAtOnceByProgramOrKeyboard) {
     CreateForm();
     form->AngleBar->SetPosition(30);
@@ -260,8 +312,12 @@ TEST_F(ShowcaseTest, TurnShowsTwentyFiveFramesFromTheAngleSetWithNothingElseAtHa
     EXPECT_EQ(enabledWhileTurning, 0);
     EXPECT_TRUE(form->TurnButton->Enabled());
     EXPECT_EQ(form->LastCost().Frames, 25);
-    EXPECT_GT(form->LastCost().RotateMicros, 0.0);
-    EXPECT_NE(form->CostLabel->Caption().find("(mean of 25 frames)"), std::string::npos);
+    const TShowcaseForm::FrameCost& cost = form->LastCost();
+    EXPECT_GT(cost.FastestRotateMicros, 0.0);
+    EXPECT_LE(cost.FastestRotateMicros, cost.RotateMicros);
+    EXPECT_LE(cost.FastestDrawMicros, cost.DrawMicros);
+    EXPECT_NE(form->CostLabel->Caption().find("A frame, mean of 25"), std::string::npos)
+        << form->CostLabel->Caption();
     EXPECT_TRUE(errors.empty());
 }
 
