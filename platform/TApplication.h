@@ -9,6 +9,7 @@
 //   Application->Run();
 #pragma once
 
+#include "platform/Events.h"
 #include "platform/Exception.h"
 #include "platform/TComponent.h"
 
@@ -126,6 +127,15 @@ private:
 
 // The application object, made by the program entry.
 extern TApplication* Application;
+
+// Fires a control's event: through Application->Dispatch, so that an exception leaving the
+// handler reaches the error box; called directly while there is no application object.
+inline void FireEvent(TObject* Sender, const TNotifyEvent& handler) {
+    if (Application)
+        Application->Dispatch(Sender, handler, Sender);
+    else if (handler)
+        handler(Sender);
+}
 
 // The initialisation hook that Initialize runs; none is installed by the library.
 extern void (*InitProc)();

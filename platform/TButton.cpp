@@ -8,11 +8,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TButton::Click() {
-    if (Application) {
-        Application->Dispatch(this, OnClick, this);
-    } else if (OnClick) {
-        OnClick(this);
-    }
+    FireEvent(this, OnClick);
 }
 
 void TButton::ApplyCaption() {

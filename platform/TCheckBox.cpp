@@ -16,10 +16,7 @@ void TCheckBox::Store(bool checked, bool notify) {
     checked_ = checked;
     if (Handle()) RequireWidgetSet().SetChecked(Handle(), checked_);
     if (!notify) return;
-    if (Application)
-        Application->Dispatch(this, OnClick, this);
-    else if (OnClick)
-        OnClick(this);
+    FireEvent(this, OnClick);
 }
 
 void TCheckBox::ToggledByUser(bool checked) {

@@ -33,11 +33,7 @@ void TForm::AfterConstruction() {
 }
 
 void TForm::DoCreate() {
-    if (Application) {
-        Application->Dispatch(this, OnCreate, this);
-    } else if (OnCreate) {
-        OnCreate(this);
-    }
+    FireEvent(this, OnCreate);
 }
 
 void TForm::ApplyBounds() {

@@ -16,10 +16,7 @@ void TTrackBar::Change(TTrackBarRange range) {
     range_ = range;
     if (Handle()) RequireWidgetSet().SetTrackBarRange(Handle(), range_);
     if (!moved || reading_) return;
-    if (Application)
-        Application->Dispatch(this, OnChange, this);
-    else if (OnChange)
-        OnChange(this);
+    FireEvent(this, OnChange);
 }
 
 void TTrackBar::SetMin(int min) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 TShowcaseForm* ShowcaseForm = nullptr;
 
@@ -281,11 +282,8 @@ void TShowcaseForm::SetBusy(bool busy) {
 }
 
 void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
-    auto* dialog = new TOpenDialog(this);
-    struct Owned {
-        TOpenDialog* dialog;
-        ~Owned() { delete dialog; }
-    } owned{dialog};
+    // Owned by the form while it is shown, and gone with this call however it ends.
+    const std::unique_ptr<TOpenDialog> dialog(new TOpenDialog(this));
     dialog->SetTitle("Open Picture");
     dialog->SetFilter("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib|All files|*");
     if (!pictureFile_.empty()) dialog->SetFileName(pictureFile_);
@@ -297,11 +295,7 @@ void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
 
 void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
-    auto* dialog = new TSaveDialog(this);
-    struct Owned {
-        TSaveDialog* dialog;
-        ~Owned() { delete dialog; }
-    } owned{dialog};
+    const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     dialog->SetTitle("Save Picture");
     dialog->SetFilter("Bitmaps (*.bmp)|*.bmp");
     dialog->SetDefaultExt("bmp");
