@@ -81,6 +81,8 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     SetBusy(true);
     OpenButton->SetEnabled(true);
     Application->SetPacedPresentation(PacedBox->Checked());
+    // The view's bitmap is made now, at the control's size, and not in the first frame timed.
+    xmg->Canvas();
     const std::string named = ParamCount() >= 1 ? ParamStr(1) : std::string();
     for (const std::string& name : {named, std::string(DemoPictureName)}) {
         if (name.empty()) continue;
