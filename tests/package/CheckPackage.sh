@@ -62,6 +62,9 @@ for id in "${ids[@]}"; do
     [ "$path" = /usr/share/ximage3 ] || fail "$id: Path=$path"
     [ -f "$root$path/plim256b.bmp" ] || fail "$id: no picture in Path=$path"
     [ -x "$root$exec" ] || fail "$id: Exec=$exec is not a program of the package"
+    # Docks and task bars find the entry of a window by its class, the program's name.
+    [ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$(basename "$exec")" ] ||
+        fail "$id: StartupWMClass= is not the program's name"
     [ -f "$root/usr/share/icons/hicolor/48x48/apps/$(sed -n 's/^Icon=//p' "$entry").png" ] ||
         fail "$id: its Icon= is not in the package"
 done
