@@ -34,6 +34,11 @@ struct Sums16 {
     std::uintptr_t origin;         // its address, for rows one stride apart
 };
 
+// The lanes of a 16-pixel step that lie before the end of the segment, `left` pixels on.
+inline __mmask16 RowMask(std::int32_t left) {
+    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1u);
+}
+
 // What every 16-lane step shares.
 struct Common {
     int shift;
@@ -77,12 +82,31 @@ struct Common {
         s.u = _mm512_add_epi32(s.u, stepU);
         s.v = _mm512_sub_epi32(s.v, stepV);
     }
-};
 
-// The lanes of a 16-pixel step that lie before the end of the segment, `left` pixels on.
-inline __mmask16 RowMask(std::int32_t left) {
-    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1u);
-}
+    // The checks of a 16-pixel step, `left` pixels before the end of its segment.
+    struct Checks {
+        __mmask16 in;     // lanes before the end
+        __mmask16 kept;   // of those, the ones outside the band
+        __mmask16 hit;    // of those, the ones whose source lies inside the area
+        __m512i col, row; // the source column and row
+    };
+    Checks Check(const Sums16& s, std::int32_t left) const {
+        Checks c;
+        c.in = RowMask(left);
+        c.kept = Kept(c.in, s);
+        c.col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
+        c.row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
+        c.hit = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(c.kept, c.col, colsV),
+                                             c.row, rowsV);
+        return c;
+    }
+    // The 4-byte word that holds the source pixel and ends inside its row, at column
+    // min(col, W - 4), and how far right to shift it: 8 (col - word). Only for steps with hits.
+    void Word(const Checks& c, __m512i& word, __m512i& bits) const {
+        word = _mm512_min_epi32(c.col, lastWord);
+        bits = _mm512_slli_epi32(_mm512_sub_epi32(c.col, word), 3);
+    }
+};
 
 // The bytes of px picked by `bits` stored where `hit` says.
 inline void StoreHits(__m512i px, __m512i bits, __mmask16 hit, std::uint8_t* out) {
@@ -136,21 +160,16 @@ struct StridedLanes : Common {
     // that holds a source pixel is the one ending inside its row, at column min(col, W - 4).
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
         if constexpr (kMode != 0) return RowWise<true>(s, left, out);
-        const __mmask16 in = RowMask(left);
-        const __mmask16 kept = Kept(in, s);
-        const __m512i col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
-        const __m512i row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
-        const __mmask16 hit = _mm512_mask_cmplt_epu32_mask(
-            _mm512_mask_cmplt_epu32_mask(kept, col, colsV), row, rowsV);
-        if (hit != 0) {
-            const __m512i word = _mm512_min_epi32(col, lastWord);
-            const __m512i bits = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
-            const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, strideV), word);
-            StoreHits(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), hit, index, base, 1),
-                      bits, hit, out);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m512i word, bits;
+            Word(c, word, bits);
+            const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(c.row, strideV), word);
+            StoreHits(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), c.hit, index, base, 1),
+                      bits, c.hit, out);
         }
         Advance(s);
-        return static_cast<__mmask16>(in & ~kept);
+        return static_cast<__mmask16>(c.in & ~c.kept);
     }
 
     Sums16 Start(const SegmentSums& segment) const {
@@ -303,21 +322,16 @@ struct PointerLanes : Common {
     PointerLanes(const GuardedSetup& g, std::uint8_t* const* rows) : Common(g), src(rows) {}
 
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const __mmask16 in = RowMask(left);
-        const __mmask16 kept = Kept(in, s);
-        const __m512i col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
-        const __m512i row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
-        const __mmask16 hit = _mm512_mask_cmplt_epu32_mask(
-            _mm512_mask_cmplt_epu32_mask(kept, col, colsV), row, rowsV);
-        if (hit != 0) {
-            const __m512i word = _mm512_min_epi32(col, lastWord);
-            const __m512i bits = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
-            const auto hitA = static_cast<__mmask8>(hit);
-            const auto hitB = static_cast<__mmask8>(hit >> 8);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m512i word, bits;
+            Word(c, word, bits);
+            const auto hitA = static_cast<__mmask8>(c.hit);
+            const auto hitB = static_cast<__mmask8>(c.hit >> 8);
             const __m512i ptrA = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), hitA,
-                                                             _mm512_castsi512_si256(row), src, 8);
+                                                             _mm512_castsi512_si256(c.row), src, 8);
             const __m512i ptrB = _mm512_mask_i32gather_epi64(
-                _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(row, 1), src, 8);
+                _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(c.row, 1), src, 8);
             const __m512i addrA =
                 _mm512_add_epi64(ptrA, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(word)));
             const __m512i addrB =
@@ -326,10 +340,10 @@ struct PointerLanes : Common {
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitA, addrA, nullptr, 1);
             const __m256i pxB =
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitB, addrB, nullptr, 1);
-            StoreHits(_mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1), bits, hit, out);
+            StoreHits(_mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1), bits, c.hit, out);
         }
         Advance(s);
-        return static_cast<__mmask16>(in & ~kept);
+        return static_cast<__mmask16>(c.in & ~c.kept);
     }
     std::uint64_t Inner(Sums&, std::uint8_t*) const { return 0; } // never called
 };
