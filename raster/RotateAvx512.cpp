@@ -3,11 +3,12 @@
 // and is only called after the processor has been checked, so it includes nothing with inline
 // functions but the intrinsics and the skeleton.
 //
-// Rows of a strided block, the bitmaps' case, go in 16-pixel steps checked lane by lane at the
-// ends of a segment and, inside, 64 pixels a step with no checks: four gathers of the 4-byte word
-// at each source pixel, or, at angles whose rows climb slowly, one load and one byte permutation
-// per source row that the 64 sources touch. Rows given by pointers alone gather their pointers
-// first, 16 pixels a step, every lane checked.
+// Rows of a strided block, the bitmaps' case: at angles whose rows climb slowly, 64 pixels a step
+// by source rows (a load per source row that the 64 sources touch, a byte permutation per two
+// rows), checked lane by lane at the ends of a segment and unchecked inside; at the other angles
+// 16-pixel steps checked lane by lane at the ends and, inside, 64 pixels a step with four
+// unchecked gathers of the 4-byte word at each source pixel. Rows given by pointers alone gather
+// their pointers first, 16 pixels a step, every lane checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
