@@ -5,6 +5,7 @@
 // about 24 refresh intervals. Offscreen, one thread.
 //
 //   build/bench/frame_bench
+#include "bench/DemoAngles.h"
 #include "demo/TForm1.h"
 #include "platform/ExpandIndexes.h"
 #include "platform/TApplication.h"
@@ -22,11 +23,9 @@
 
 namespace {
 
-std::vector<double> DemoAngles() {
-    std::vector<double> angles;
-    for (double a = 0.0; a < FullTurn; a += RotationStep) angles.push_back(a);
-    return angles;
-}
+using bench::DemoAngles;
+static_assert(bench::kDemoRotationStep == RotationStep && bench::kDemoFullTurn == FullTurn,
+              "the benchmarks' angles are the demo's");
 
 void Rotate(std::size_t frame) {
     static const std::vector<double> angles = DemoAngles();

@@ -4,6 +4,7 @@
 // ClearBmp and FillBmp beside memset of the same bytes. After the usual output a table gives the
 // medians over the repetitions, their spread and the ratios. tools/plot-rotate-bench.py plots the
 // sizes from the JSON output.
+#include "bench/DemoAngles.h"
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
@@ -28,11 +29,7 @@ namespace {
 
 constexpr int kSide = 400;
 
-std::vector<double> DemoAngles() {
-    std::vector<double> angles;
-    for (double a = 0; a < 6.283185307179586; a += 0.261799) angles.push_back(a);
-    return angles;
-}
+using bench::DemoAngles;
 
 // A bottom-up block of rows, stride = width, as the control's bitmaps have it.
 struct Block {

@@ -1,6 +1,7 @@
 // The guard band of RotateBmp's fixed-point paths, and the spans and sums that the paths plan
 // their rows with. Built with -fno-math-errno: std::llrint(long double) is one x87 store.
 #include "raster/detail/rotate.h"
+#include "raster/detail/segment.h"
 
 #include <cmath>
 #include <cstdint>
@@ -44,21 +45,20 @@ namespace raster::detail {
  * a power of two, g < G is one test of the fraction bits from log2(G) up: all of them zero.
  *
  * The 32-bit lanes. The vector paths take each row in segments of at most kSegmentColumns + 63
- * columns, their lanes reaching less than D = kLaneReach columns from the segment's start x_s. There the
- * exact 64-bit sum gives the base column n_s = U*(x_s) >> F and the remainder
- * Q = U*(x_s) - b - n_s 2^F, 0 <= Q < 2^F; with F' fraction bits and h = F - F' the lanes take
- *     C' = round(c 2^F'),  A = round(Q 2^-h) + b',  u(d) = A + d*C'   for the lane d columns on,
- * and the source column is n_s + (u(d) >> F'). Against T(x_s + d) - n_s + beta' the error is
- *     the 64-bit sum's own, E units of 2^-F:                 at most E 2^-h units
- *     the rounding of A:                                     at most 1/2 unit
- *     C' against c 2^F', times d:                            below D/2 units
- *     U at x_s + d against the linear form, as above:        below 1/2 unit
- * so E' = ceil(E 2^-h) + D/2 + 1 bounds it, and the test is the one above with G' the least power
- * of two >= 2E' and b' = G' - E'. The lanes stay within (D + 2) 2^F' + G' of zero, which sets
- * F'. The width no longer grows with the picture: with D = 384, F' = 22 and G' = 512 at every
- * size up to tens of thousands of pixels (at 8000 x 8000 the 64-bit term is below 2^-20), where
- * sums counted from x = 0 had room only up to about 8,186 rows or columns (F' = 17 and G' = 2^13
- * there, a sixteenth of a pixel). The row sums are the same, so the row likewise: n_s from V*.
+ * columns, their lanes reaching less than D = kLaneReach columns from the segment's start x_s.
+ * There the exact 64-bit sum gives the base column n_s = U*(x_s) >> F and the remainder Q = U*(x_s)
+ * - b - n_s 2^F, 0 <= Q < 2^F; with F' fraction bits and h = F - F' the lanes take C' = round(c
+ * 2^F'),  A = round(Q 2^-h) + b',  u(d) = A + d*C'   for the lane d columns on, and the source
+ * column is n_s + (u(d) >> F'). Against T(x_s + d) - n_s + beta' the error is the 64-bit sum's own,
+ * E units of 2^-F:                 at most E 2^-h units the rounding of A: at most 1/2 unit C'
+ * against c 2^F', times d:                            below D/2 units U at x_s + d against the
+ * linear form, as above:        below 1/2 unit so E' = ceil(E 2^-h) + D/2 + 1 bounds it, and the
+ * test is the one above with G' the least power of two >= 2E' and b' = G' - E'. The lanes stay
+ * within (D + 2) 2^F' + G' of zero, which sets F'. The width no longer grows with the picture: with
+ * D = 384, F' = 22 and G' = 512 at every size up to tens of thousands of pixels (at 8000 x 8000 the
+ * 64-bit term is below 2^-20), where sums counted from x = 0 had room only up to about 8,186 rows
+ * or columns (F' = 17 and G' = 2^13 there, a sixteenth of a pixel). The row sums are the same, so
+ * the row likewise: n_s from V*.
  *
  * At 400 x 400 the 64-bit band is about 3e-14 wide (F = 54) and the lanes' about 1.2e-4: the
  * vector paths recompute about one pixel in 4,000 on ordinary angles. At angles whose sine or
@@ -79,8 +79,14 @@ FixedBand MakeFixedBand(const SinCos& sc, std::int32_t rows, std::int32_t cols) 
     std::int64_t threshold = 1;
     while (threshold < 2 * e) threshold *= 2;
     const std::int64_t bias = threshold - e;
+    // z 2^shift by doubling, exact in long double, where a call of ldexp per candidate cost about
+    // a microsecond a call of RotateBmp.
     int shift = 0;
-    while (shift < kBits - 1 && std::ldexp(z, shift + 1) + bias < limit) ++shift;
+    long double scaled = z;
+    while (shift < kBits - 1 && 2 * scaled + bias < limit) {
+        scaled *= 2;
+        ++shift;
+    }
     // The band must be narrow beside the unit, and the sums must stay in range.
     if (shift < 12 || threshold > (std::int64_t{1} << (shift - 4)) ||
         !(std::ldexp(z, shift) + bias < limit))
@@ -137,16 +143,7 @@ void FixedRowSums(const GuardedSetup& g, std::int32_t r, std::int64_t& u, std::i
 }
 
 SegmentSums StartSegment(const GuardedSetup& g, std::int64_t ku, std::int64_t kv, std::int32_t k) {
-    const std::int64_t x = std::int64_t{1} - g.cols + g.wc + k;
-    const int h = g.fx64.shift - g.lanes.shift;
-    const std::int64_t half = std::int64_t{1} << (h - 1);
-    const std::int64_t u = ku + x * g.fx64.cos - g.fx64.bias; // exact, see above
-    const std::int64_t v = kv - x * g.fx64.sin - g.fx64.bias;
-    const std::int64_t col = u >> g.fx64.shift, row = v >> g.fx64.shift;
-    const std::int64_t qu = u - (col << g.fx64.shift), qv = v - (row << g.fx64.shift);
-    return SegmentSums{static_cast<std::int32_t>(((qu + half) >> h) + g.lanes.bias),
-                       static_cast<std::int32_t>(((qv + half) >> h) + g.lanes.bias),
-                       static_cast<std::int32_t>(col), static_cast<std::int32_t>(row)};
+    return SegmentStart(g, ku, kv, k);
 }
 
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& g) {
@@ -160,6 +157,8 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
     g.sinL = sc.sin;
     g.cosL = sc.cos;
     const auto s = static_cast<double>(sc.sin), c = static_cast<double>(sc.cos);
+    g.sinD = s;
+    g.cosD = c;
     const double flat = std::ldexp(1.0, -600);
     g.inverseCos = std::fabs(c) < flat ? 0.0 : 1.0 / c;
     g.inverseMinusSin = std::fabs(s) < flat ? 0.0 : -1.0 / s;
@@ -186,45 +185,48 @@ void Clip(double inverse, double offset, double lo, double hi, double& xMin, dou
     xMax = b < xMax ? b : xMax;
 }
 
-// The interval of x in row r where both sums, in double, lie within [uLo, uHi] and [vLo, vHi]:
+// The sums of row r at x = 0 in double, which both spans of the row start from.
+struct RowStart {
+    double ku, kv, x0;
+};
+RowStart RowStartOf(const GuardedSetup& g, std::int32_t r) {
+    const double y = static_cast<double>(r + 1 - g.rows + g.hc);
+    return RowStart{y * g.sinD + (g.wc + 0.5), y * g.cosD + (g.hc + 0.5), 1.0 - g.cols + g.wc};
+}
+
+// The interval of x in a row where both sums, in double, lie within [uLo, uHi] and [vLo, vHi]:
 // the column sum T = y*sin + x*cos + W/2 + 1/2 and the row sum y*cos - x*sin + H/2 + 1/2, whose
 // floors are the source column and row. Relative rounding here is 2^-50 on values below 2^28.
-bool SumInterval(const GuardedSetup& g, std::int32_t r, double uLo, double uHi, double vLo,
+bool SumInterval(const GuardedSetup& g, const RowStart& row, double uLo, double uHi, double vLo,
                  double vHi, double& xMin, double& xMax) {
-    const double y = static_cast<double>(r + 1 - g.rows + g.hc);
-    const auto s = static_cast<double>(g.sinL), c = static_cast<double>(g.cosL);
-    const double ku = y * s + (g.wc + 0.5), kv = y * c + (g.hc + 0.5);
-    const double x0 = 1.0 - g.cols + g.wc;
-    xMin = x0;
-    xMax = x0 + (g.cols - 1);
-    Clip(g.inverseCos, ku, uLo, uHi, xMin, xMax);
-    Clip(g.inverseMinusSin, kv, vLo, vHi, xMin, xMax);
-    xMin -= x0;
-    xMax -= x0;
+    xMin = row.x0;
+    xMax = row.x0 + (g.cols - 1);
+    Clip(g.inverseCos, row.ku, uLo, uHi, xMin, xMax);
+    Clip(g.inverseMinusSin, row.kv, vLo, vHi, xMin, xMax);
+    xMin -= row.x0;
+    xMax -= row.x0;
     return xMin <= xMax;
 }
 
-} // namespace
-
-Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
+Span ColumnSpanOf(const GuardedSetup& g, const RowStart& row) {
     // A written pixel has U + W/2 + 1/2 in [0, W] and V + H/2 + 1/2 in [0, H]; a margin of 2
     // covers this double arithmetic's own rounding.
     double xMin, xMax;
-    if (!SumInterval(g, r, -2.0, g.cols + 2.0, -2.0, g.rows + 2.0, xMin, xMax)) return Span{0, 0};
+    if (!SumInterval(g, row, -2.0, g.cols + 2.0, -2.0, g.rows + 2.0, xMin, xMax)) return Span{0, 0};
     // Truncation is within 1 of floor and of ceil, which the extra column on each side covers.
     const auto begin = static_cast<std::int32_t>(xMin) - 2;
     const auto end = static_cast<std::int32_t>(xMax) + 3;
     return Span{begin < 0 ? 0 : begin, end > g.cols ? g.cols : end};
 }
 
-Span InnerSpan(const GuardedSetup& g, std::int32_t r) {
+Span InnerSpanOf(const GuardedSetup& g, const RowStart& row) {
     // Column sums in [2, W - 5] and row sums in [2, H - 2], with the rounding of the double sums
     // and of the fixed-point ones far below 1, put the fixed-point floors at columns 1 .. W - 4
     // and rows 1 .. H - 2, and the exact form's rounded values (at most one below the floor, on a
     // tie) at columns 0 .. W - 4 and rows 0 .. H - 2.
     double xMin, xMax;
     if (g.cols < 8 || g.rows < 5 ||
-        !SumInterval(g, r, 2.0, g.cols - 5.0, 2.0, g.rows - 2.0, xMin, xMax))
+        !SumInterval(g, row, 2.0, g.cols - 5.0, 2.0, g.rows - 2.0, xMin, xMax))
         return Span{0, 0};
     // Truncation is within 1 of the value: begin > xMin and end - 1 < xMax, strictly inside.
     const auto begin = static_cast<std::int32_t>(xMin) + 2;
@@ -232,10 +234,21 @@ Span InnerSpan(const GuardedSetup& g, std::int32_t r) {
     return begin < end ? Span{begin, end} : Span{0, 0};
 }
 
+} // namespace
+
+Span ColumnSpan(const GuardedSetup& g, std::int32_t r) {
+    return ColumnSpanOf(g, RowStartOf(g, r));
+}
+
+Span InnerSpan(const GuardedSetup& g, std::int32_t r) {
+    return InnerSpanOf(g, RowStartOf(g, r));
+}
+
 void PlanRows(const GuardedSetup& g, std::int32_t first, std::int32_t count, RowPlan* plans) {
     for (std::int32_t i = 0; i < count; ++i) {
-        plans[i].span = ColumnSpan(g, first + i);
-        plans[i].inner = InnerSpan(g, first + i);
+        const RowStart row = RowStartOf(g, first + i);
+        plans[i].span = ColumnSpanOf(g, row);
+        plans[i].inner = InnerSpanOf(g, row);
         FixedRowSums(g, first + i, plans[i].ku, plans[i].kv);
     }
 }

@@ -88,18 +88,32 @@ struct Common {
         s.v = _mm256_sub_epi32(s.v, stepV);
     }
 
-    // The checks of an 8-pixel step: lanes before the end of the segment (`left` pixels on), in
-    // the band, and with their source inside the area, at source column col and row row.
-    void Check(const Sums8& s, std::int32_t left, __m256i& near, __m256i& hit, __m256i& col,
-               __m256i& row) const {
+    // The checks of an 8-pixel step, `left` pixels before the end of its segment.
+    struct Checks {
+        __m256i near;     // lanes before the end in the band, all ones
+        __m256i hitV;     // lanes before the end outside the band whose source lies in the area
+        int hit;          // the same, bit i for lane i
+        __m256i col, row; // the source column and row
+    };
+    Checks Check(const Sums8& s, std::int32_t left) const {
+        Checks c;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(left < 8 ? left : 8), lanes);
-        near = _mm256_and_si256(inRow, InBand(s));
-        col = _mm256_add_epi32(_mm256_srai_epi32(s.u, shift), s.col0);
-        row = _mm256_add_epi32(_mm256_srai_epi32(s.v, shift), s.row0);
-        hit = _mm256_andnot_si256(
-            near, _mm256_and_si256(
-                      _mm256_and_si256(LessUnsigned(col, colsV), LessUnsigned(row, rowsV)), inRow));
+        c.near = _mm256_and_si256(inRow, InBand(s));
+        c.col = _mm256_add_epi32(_mm256_srai_epi32(s.u, shift), s.col0);
+        c.row = _mm256_add_epi32(_mm256_srai_epi32(s.v, shift), s.row0);
+        c.hitV = _mm256_andnot_si256(
+            c.near,
+            _mm256_and_si256(
+                _mm256_and_si256(LessUnsigned(c.col, colsV), LessUnsigned(c.row, rowsV)), inRow));
+        c.hit = _mm256_movemask_ps(_mm256_castsi256_ps(c.hitV));
+        return c;
+    }
+    // The 4-byte word that holds the source pixel and ends inside its row, at column
+    // min(col, W - 4), and how far right to shift it: 8 (col - word). Only for steps with hits.
+    void Word(const Checks& c, __m256i& word, __m256i& bits) const {
+        word = _mm256_min_epi32(c.col, lastWord);
+        bits = _mm256_slli_epi32(_mm256_sub_epi32(c.col, word), 3);
     }
 
     // The low bytes of px, shifted right by `bits`, into out where `hit` says.
@@ -141,18 +155,16 @@ struct StridedLanes : Common {
     // 8 pixels, every lane checked: a source outside the area is skipped, and the word that holds
     // a source pixel is the one ending inside its row.
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        __m256i near, hitV, col, row;
-        Check(s, left, near, hitV, col, row);
-        const int hit = _mm256_movemask_ps(_mm256_castsi256_ps(hitV));
-        if (hit != 0) {
-            const __m256i word = _mm256_min_epi32(col, lastWord);
-            const __m256i bits = _mm256_slli_epi32(_mm256_sub_epi32(col, word), 3);
-            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), word);
-            StoreHits(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, hitV, 1),
-                      bits, hit, out);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m256i word, bits;
+            Word(c, word, bits);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(c.row, strideV), word);
+            StoreHits(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, c.hitV, 1),
+                      bits, c.hit, out);
         }
         Advance(s);
-        return Bits(near);
+        return Bits(c.near);
     }
 
     // 8 inner lanes: the low byte of the source pixel's word, gathered without checks.
@@ -198,24 +210,20 @@ struct PointerLanes : Common {
     PointerLanes(const GuardedSetup& g, std::uint8_t* const* rows) : Common(g), src(rows) {}
 
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        __m256i near, hitV, col, row;
-        Check(s, left, near, hitV, col, row);
-        const int hit = _mm256_movemask_ps(_mm256_castsi256_ps(hitV));
-        if (hit != 0) {
-            // A 4-byte word that ends inside the row holds the pixel: the word at column
-            // min(col, W - 4), shifted right by the remaining columns.
-            const __m256i word = _mm256_min_epi32(col, lastWord);
-            const __m256i bits = _mm256_slli_epi32(_mm256_sub_epi32(col, word), 3);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m256i word, bits;
+            Word(c, word, bits);
             const __m128i lo =
-                GatherFromPointers(src, _mm256_castsi256_si128(row), _mm256_castsi256_si128(word),
-                                   _mm256_castsi256_si128(hitV));
-            const __m128i hi = GatherFromPointers(src, _mm256_extracti128_si256(row, 1),
+                GatherFromPointers(src, _mm256_castsi256_si128(c.row), _mm256_castsi256_si128(word),
+                                   _mm256_castsi256_si128(c.hitV));
+            const __m128i hi = GatherFromPointers(src, _mm256_extracti128_si256(c.row, 1),
                                                   _mm256_extracti128_si256(word, 1),
-                                                  _mm256_extracti128_si256(hitV, 1));
-            StoreHits(_mm256_set_m128i(hi, lo), bits, hit, out);
+                                                  _mm256_extracti128_si256(c.hitV, 1));
+            StoreHits(_mm256_set_m128i(hi, lo), bits, c.hit, out);
         }
         Advance(s);
-        return Bits(near);
+        return Bits(c.near);
     }
     std::uint64_t Inner(Sums&, std::uint8_t*) const { return 0; } // never called
 };

@@ -3,11 +3,12 @@
 // and is only called after the processor has been checked, so it includes nothing with inline
 // functions but the intrinsics and the skeleton.
 //
-// Rows of a strided block, the bitmaps' case, go in 16-pixel steps checked lane by lane at the
-// ends of a segment and, inside, 64 pixels a step with no checks: four gathers of the 4-byte word
-// at each source pixel, or, at angles whose rows climb slowly, one load and one byte permutation
-// per source row that the 64 sources touch. Rows given by pointers alone gather their pointers
-// first, 16 pixels a step, every lane checked.
+// Rows of a strided block, the bitmaps' case: at angles whose rows climb slowly, 64 pixels a step
+// by source rows (a load per source row that the 64 sources touch, a byte permutation per two
+// rows), checked lane by lane at the ends of a segment and unchecked inside; at the other angles
+// 16-pixel steps checked lane by lane at the ends and, inside, 64 pixels a step with four
+// unchecked gathers of the 4-byte word at each source pixel. Rows given by pointers alone gather
+// their pointers first, 16 pixels a step, every lane checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -31,7 +32,13 @@ struct Sums16 {
     __m512i u, v;
     __m512i col0, row0;            // the base pixel, in every lane
     std::int32_t baseCol, baseRow; // the same
+    std::uintptr_t origin;         // its address, for rows one stride apart
 };
+
+// The lanes of a 16-pixel step that lie before the end of the segment, `left` pixels on.
+inline __mmask16 RowMask(std::int32_t left) {
+    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1u);
+}
 
 // What every 16-lane step shares.
 struct Common {
@@ -63,7 +70,8 @@ struct Common {
                       _mm512_set1_epi32(s.col),
                       _mm512_set1_epi32(s.row),
                       s.col,
-                      s.row};
+                      s.row,
+                      0};
     }
 
     // The lanes of `in` whose two fractions both lie outside the band.
@@ -75,12 +83,31 @@ struct Common {
         s.u = _mm512_add_epi32(s.u, stepU);
         s.v = _mm512_sub_epi32(s.v, stepV);
     }
-};
 
-// The lanes of a 16-pixel step that lie before the end of the segment, `left` pixels on.
-inline __mmask16 RowMask(std::int32_t left) {
-    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1u);
-}
+    // The checks of a 16-pixel step, `left` pixels before the end of its segment.
+    struct Checks {
+        __mmask16 in;     // lanes before the end
+        __mmask16 kept;   // of those, the ones outside the band
+        __mmask16 hit;    // of those, the ones whose source lies inside the area
+        __m512i col, row; // the source column and row
+    };
+    Checks Check(const Sums16& s, std::int32_t left) const {
+        Checks c;
+        c.in = RowMask(left);
+        c.kept = Kept(c.in, s);
+        c.col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
+        c.row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
+        c.hit = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(c.kept, c.col, colsV),
+                                             c.row, rowsV);
+        return c;
+    }
+    // The 4-byte word that holds the source pixel and ends inside its row, at column
+    // min(col, W - 4), and how far right to shift it: 8 (col - word). Only for steps with hits.
+    void Word(const Checks& c, __m512i& word, __m512i& bits) const {
+        word = _mm512_min_epi32(c.col, lastWord);
+        bits = _mm512_slli_epi32(_mm512_sub_epi32(c.col, word), 3);
+    }
+};
 
 // The bytes of px picked by `bits` stored where `hit` says.
 inline void StoreHits(__m512i px, __m512i bits, __mmask16 hit, std::uint8_t* out) {
@@ -97,7 +124,8 @@ inline std::uint64_t Lanes64(__mmask16 a, __mmask16 b, __mmask16 c, __mmask16 d)
 // Rows one stride apart. kMode: 0 gathers, 1 source rows going down, 2 going up.
 template <int kMode>
 struct StridedLanes : Common {
-    static constexpr int kStep = 16;
+    // Checked steps by source rows too, where the inner steps go by them.
+    static constexpr int kStep = kMode == 0 ? 16 : 64;
     static constexpr int kInner = 64;
     using Sums = Sums16;
 
@@ -106,7 +134,7 @@ struct StridedLanes : Common {
     __m512i upperHalf;        // 64-bit lanes 0..3 again, for bytes 32..63
     const std::uint8_t* base; // row 0 of the block
     std::int64_t stride;
-    std::int32_t cols;
+    std::int32_t rows, cols;
 
     StridedLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
         : Common(g) {
@@ -118,6 +146,7 @@ struct StridedLanes : Common {
         upperHalf = _mm512_setr_epi64(0, 1, 2, 3, 0, 1, 2, 3);
         base = src[0];
         stride = rowStride;
+        rows = g.rows;
         cols = g.cols;
     }
 
@@ -131,38 +160,43 @@ struct StridedLanes : Common {
     // 16 pixels, every lane checked: a source outside the area is skipped, and the 4-byte word
     // that holds a source pixel is the one ending inside its row, at column min(col, W - 4).
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const __mmask16 in = RowMask(left);
-        const __mmask16 kept = Kept(in, s);
-        const __m512i col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
-        const __m512i row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
-        const __mmask16 hit = _mm512_mask_cmplt_epu32_mask(
-            _mm512_mask_cmplt_epu32_mask(kept, col, colsV), row, rowsV);
-        if (hit != 0) {
-            const __m512i word = _mm512_min_epi32(col, lastWord);
-            const __m512i bits = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
-            const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, strideV), word);
-            StoreHits(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), hit, index, base, 1),
-                      bits, hit, out);
+        if constexpr (kMode != 0) return RowWise<true>(s, left, out);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m512i word, bits;
+            Word(c, word, bits);
+            const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(c.row, strideV), word);
+            StoreHits(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), c.hit, index, base, 1),
+                      bits, c.hit, out);
         }
         Advance(s);
-        return static_cast<__mmask16>(in & ~kept);
+        return static_cast<__mmask16>(c.in & ~c.kept);
     }
 
-    // 16 inner lanes: the source pixel's word, gathered without checks.
+    Sums16 Start(const SegmentSums& segment) const {
+        Sums16 s = Common::Start(segment);
+        // An integer: the base pixel need not lie inside the area.
+        s.origin = reinterpret_cast<std::uintptr_t>(base) +
+                   static_cast<std::uintptr_t>(std::int64_t{segment.row} * stride + segment.col);
+        return s;
+    }
+
+    // 16 inner lanes: the source pixel's word, gathered without checks, at offsets from the base
+    // pixel (which saves adding it to every lane).
     __m512i InnerGather(Sums& s, __mmask16& kept) const {
         kept = Kept(0xFFFF, s);
-        const __m512i col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
-        const __m512i row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
+        const __m512i col = _mm512_srai_epi32(s.u, shift);
+        const __m512i row = _mm512_srai_epi32(s.v, shift);
         const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, strideV), col);
         Advance(s);
-        return _mm512_i32gather_epi32(index, base, 1);
+        return _mm512_i32gather_epi32(index, reinterpret_cast<const void*>(s.origin), 1);
     }
 
     std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
         if constexpr (kMode == 0)
             return Gathered(s, out);
         else
-            return RowWise(s, out);
+            return RowWise<false>(s, 64, out);
     }
 
     // 64 inner pixels by gathers. Every lane is stored, those in the band too: the exact form
@@ -177,26 +211,38 @@ struct StridedLanes : Common {
         return ~Lanes64(k0, k1, k2, k3);
     }
 
-    // 64 inner pixels by source rows, for |sin| below kSegmentSine. Along 64 destination pixels
-    // the source columns move by at most 63 and the rows by at most 63, monotonically: relative to
+    // 64 pixels by source rows, for |sin| below kSegmentSine. Along 64 destination pixels the
+    // source columns move by at most 63 and the rows by at most 63, monotonically: relative to
     // the least column and to the first row each fits in a byte, and each source row touched is
     // one load of the 64 bytes from the least column (masked at the end of the row: masked bytes
-    // are never read) and one permutation into the lanes on that row.
-    std::uint64_t RowWise(Sums& s, std::uint8_t* out) const {
+    // are never read) and one permutation into the lanes on that row. Inner steps store every
+    // lane: inside InnerSpan every source lies in the area, and the exact form rewrites the lanes
+    // in the band afterwards. Checked steps (kChecked) store only the lanes before the segment's
+    // end, outside the band and with their source in the area; rows outside the area are not
+    // read, nor columns outside it, so that they need no gathers at the ends of a segment.
+    template <bool kChecked>
+    std::uint64_t RowWise(Sums& s, std::int32_t left, std::uint8_t* out) const {
         constexpr bool kRowsDown = kMode == 1;
-        __mmask16 k[4];
+        __mmask16 k[4], hit[4] = {};
         __m512i col[4], row[4];
         for (int i = 0; i < 4; ++i) {
-            k[i] = Kept(0xFFFF, s);
+            const __mmask16 in = kChecked ? RowMask(left - 16 * i) : __mmask16{0xFFFF};
+            k[i] = Kept(in, s);
             col[i] = _mm512_srai_epi32(s.u, shift); // from the base pixel
             row[i] = _mm512_srai_epi32(s.v, shift);
+            if constexpr (kChecked)
+                hit[i] = _mm512_mask_cmplt_epu32_mask(
+                    _mm512_mask_cmplt_epu32_mask(k[i], _mm512_add_epi32(col[i], s.col0), colsV),
+                    _mm512_add_epi32(row[i], s.row0), rowsV);
             Advance(s);
         }
         const std::int32_t colFirst = _mm_cvtsi128_si32(_mm512_castsi512_si128(col[0]));
         const std::int32_t colLast = _mm_extract_epi32(_mm512_extracti32x4_epi32(col[3], 3), 3);
         const std::int32_t rowFirst = _mm_cvtsi128_si32(_mm512_castsi512_si128(row[0]));
         const std::int32_t rowLast = _mm_extract_epi32(_mm512_extracti32x4_epi32(row[3], 3), 3);
-        const std::int32_t colBase = colFirst < colLast ? colFirst : colLast;
+        // The first column loaded: the least, or column 0 when that lies left of the area.
+        std::int32_t colBase = colFirst < colLast ? colFirst : colLast;
+        if (kChecked && s.baseCol + colBase < 0) colBase = -s.baseCol;
         // Differences of small numbers from their low bytes alone, modulo 256.
         const __m512i relCol = _mm512_sub_epi8(Narrow(col[0], col[1], col[2], col[3]),
                                                _mm512_set1_epi8(static_cast<char>(colBase)));
@@ -204,25 +250,65 @@ struct StridedLanes : Common {
         const __m512i first8 = _mm512_set1_epi8(static_cast<char>(rowFirst));
         const __m512i relRow =
             kRowsDown ? _mm512_sub_epi8(first8, rows8) : _mm512_sub_epi8(rows8, first8);
-        const std::int32_t count = (kRowsDown ? rowFirst - rowLast : rowLast - rowFirst) + 1;
         const std::int32_t room = cols - (s.baseCol + colBase);
-        const __mmask64 inRow = room >= 64 ? ~__mmask64{0} : (__mmask64{1} << room) - 1;
-        const std::int64_t step = kRowsDown ? -stride : stride;
-        const std::uint8_t* at =
-            base + (std::int64_t{s.baseRow} + rowFirst) * stride + (s.baseCol + colBase);
-        const __m512i one = _mm512_set1_epi8(1);
-        __m512i which = _mm512_setzero_si512();
-        // Lanes of one row each: OR-ing them keeps the permutations off one another's latency.
-        __m512i gathered = _mm512_setzero_si512();
-        for (std::int32_t i = 0; i < count; ++i, at += step) {
-            const __m512i bytes = _mm512_maskz_loadu_epi8(inRow, at);
-            gathered = _mm512_or_si512(
-                gathered, _mm512_maskz_permutexvar_epi8(_mm512_cmpeq_epi8_mask(relRow, which),
-                                                        relCol, bytes));
-            which = _mm512_add_epi8(which, one);
+        const __mmask64 inRow = room >= 64  ? ~__mmask64{0}
+                                : room <= 0 ? __mmask64{0}
+                                            : (__mmask64{1} << room) - 1;
+        const std::int32_t rowStep = kRowsDown ? -1 : 1;
+        std::int32_t first = 0, count = (kRowsDown ? rowFirst - rowLast : rowLast - rowFirst) + 1;
+        if constexpr (kChecked) {
+            // Only the source rows inside the area, counted from rowFirst.
+            const std::int32_t top = s.baseRow + rowFirst; // absolute row of the first
+            const std::int32_t below = kRowsDown ? top - (rows - 1) : -top; // rows before 0..H-1
+            if (below > 0) first = below;
+            const std::int32_t inside = kRowsDown ? top + 1 : rows - top; // rows up to the edge
+            if (inside < count) count = inside;
         }
-        _mm512_storeu_si512(out, gathered);
-        return ~Lanes64(k[0], k[1], k[2], k[3]);
+        if (kChecked && room <= 0) count = 0; // every column right of the area
+        const std::int64_t step = kRowsDown ? -stride : stride;
+        // The address of the first row read, as an integer: formed for the rows read alone.
+        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base) +
+                            static_cast<std::uintptr_t>(
+                                (std::int64_t{s.baseRow} + rowFirst + first * rowStep) * stride +
+                                (s.baseCol + colBase));
+        // Two source rows a permutation: the lane's row relative to the first read, halved, picks
+        // the pair, and its lowest bit (as bit 6 of the index) the row within the pair.
+        const __m512i rel = _mm512_sub_epi8(relRow, _mm512_set1_epi8(static_cast<char>(first)));
+        const __m512i pair = _mm512_and_si512(rel, _mm512_set1_epi8(static_cast<char>(0xFE)));
+        const __m512i index =
+            _mm512_or_si512(_mm512_and_si512(relCol, _mm512_set1_epi8(63)),
+                            _mm512_slli_epi16(_mm512_and_si512(rel, _mm512_set1_epi8(1)), 6));
+        const __m512i two = _mm512_set1_epi8(2);
+        __m512i which = _mm512_setzero_si512();
+        // Lanes of one pair each: OR-ing them keeps the permutations off one another's latency.
+        __m512i gathered = _mm512_setzero_si512();
+        // A count down and the address alone live in the loop: the skeleton around it leaves few
+        // registers, and a counter kept on the stack put a store and a load on every round.
+        std::int32_t n = count - first;
+        for (; n >= 2; n -= 2, at += static_cast<std::uintptr_t>(2 * step)) {
+            const __m512i a = _mm512_maskz_loadu_epi8(inRow, reinterpret_cast<const void*>(at));
+            const __m512i b = _mm512_maskz_loadu_epi8(
+                inRow, reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(step)));
+            gathered = _mm512_or_si512(
+                gathered,
+                _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(pair, which), a, index, b));
+            which = _mm512_add_epi8(which, two);
+        }
+        if (n > 0) {
+            const __m512i a = _mm512_maskz_loadu_epi8(inRow, reinterpret_cast<const void*>(at));
+            gathered = _mm512_or_si512(
+                gathered,
+                _mm512_maskz_permutexvar_epi8(_mm512_cmpeq_epi8_mask(pair, which), index, a));
+        }
+        if constexpr (kChecked) {
+            _mm512_mask_storeu_epi8(out, Lanes64(hit[0], hit[1], hit[2], hit[3]), gathered);
+            const __mmask16 in[4] = {RowMask(left), RowMask(left - 16), RowMask(left - 32),
+                                     RowMask(left - 48)};
+            return Lanes64(in[0] & ~k[0], in[1] & ~k[1], in[2] & ~k[2], in[3] & ~k[3]);
+        } else {
+            _mm512_storeu_si512(out, gathered);
+            return ~Lanes64(k[0], k[1], k[2], k[3]);
+        }
     }
 };
 
@@ -237,21 +323,16 @@ struct PointerLanes : Common {
     PointerLanes(const GuardedSetup& g, std::uint8_t* const* rows) : Common(g), src(rows) {}
 
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const __mmask16 in = RowMask(left);
-        const __mmask16 kept = Kept(in, s);
-        const __m512i col = _mm512_add_epi32(_mm512_srai_epi32(s.u, shift), s.col0);
-        const __m512i row = _mm512_add_epi32(_mm512_srai_epi32(s.v, shift), s.row0);
-        const __mmask16 hit = _mm512_mask_cmplt_epu32_mask(
-            _mm512_mask_cmplt_epu32_mask(kept, col, colsV), row, rowsV);
-        if (hit != 0) {
-            const __m512i word = _mm512_min_epi32(col, lastWord);
-            const __m512i bits = _mm512_slli_epi32(_mm512_sub_epi32(col, word), 3);
-            const auto hitA = static_cast<__mmask8>(hit);
-            const auto hitB = static_cast<__mmask8>(hit >> 8);
+        const Checks c = Check(s, left);
+        if (c.hit != 0) {
+            __m512i word, bits;
+            Word(c, word, bits);
+            const auto hitA = static_cast<__mmask8>(c.hit);
+            const auto hitB = static_cast<__mmask8>(c.hit >> 8);
             const __m512i ptrA = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), hitA,
-                                                             _mm512_castsi512_si256(row), src, 8);
+                                                             _mm512_castsi512_si256(c.row), src, 8);
             const __m512i ptrB = _mm512_mask_i32gather_epi64(
-                _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(row, 1), src, 8);
+                _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(c.row, 1), src, 8);
             const __m512i addrA =
                 _mm512_add_epi64(ptrA, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(word)));
             const __m512i addrB =
@@ -260,10 +341,10 @@ struct PointerLanes : Common {
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitA, addrA, nullptr, 1);
             const __m256i pxB =
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitB, addrB, nullptr, 1);
-            StoreHits(_mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1), bits, hit, out);
+            StoreHits(_mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1), bits, c.hit, out);
         }
         Advance(s);
-        return static_cast<__mmask16>(in & ~kept);
+        return static_cast<__mmask16>(c.in & ~c.kept);
     }
     std::uint64_t Inner(Sums&, std::uint8_t*) const { return 0; } // never called
 };
@@ -276,7 +357,12 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
         return;
     }
     std::int32_t stride = 0;
-    if (!ConstantStride(src, g.rows, g.cols, stride)) {
+    // The inner gathers take 32-bit offsets from a segment's base pixel, which may lie a few rows
+    // outside the area: rows so far apart that those would not fit take the pointer lanes.
+    if (!ConstantStride(src, g.rows, g.cols, stride) ||
+        (std::int64_t{g.rows} + 8) * (stride < 0 ? -std::int64_t{stride} : std::int64_t{stride}) +
+                g.cols + 8 >=
+            std::int64_t{1} << 31) {
         RotateSegments(g, src, dst, PointerLanes(g, src));
         return;
     }

@@ -1,6 +1,6 @@
 // The skeleton of the vector paths, one template over the lane width: each path's file (built
 // with its own instruction set) supplies its steps and instantiates it. Includes nothing with
-// inline functions, for the same reason as tiles.h.
+// inline functions of external linkage, for the same reason as tiles.h.
 //
 // A row segment of one tile goes in three kinds of step, each lane's sums in 32-bit fixed point
 // from the segment's start (GuardBand.cpp):
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "raster/detail/rotate.h"
+#include "raster/detail/segment.h"
 #include "raster/detail/tiles.h"
 
 #include <cstddef>
@@ -28,41 +29,50 @@ namespace raster::detail {
 //   std::uint64_t Inner(Sums&, std::uint8_t* out) const;
 // Both steps write the pixels at out[0 ..] whose sources they find (Checked no more than `left`),
 // move the sums on by their width and return their lanes in the band, bit i for pixel i.
+// One row segment, columns [begin, end) of row r, in a function of its own: inlined into the visit
+// of the tiles, its loops shared the registers with the visit's own state, and the compiler kept
+// loop counters and addresses of the steps on the stack.
+template <class Lanes>
+inline void RotateSegment(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* out,
+                          const Lanes& lanes, std::int32_t r, const RowPlan& plan,
+                          std::int32_t begin, std::int32_t end) {
+    // A copy of our own, whose address no byte store can alias: its constants stay in registers
+    // across the stores of pixels, where those through a reference would be loaded again.
+    const Lanes q = lanes;
+    // Marks of a segment and one step past it, 8 pixels a byte.
+    std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8];
+    std::uint8_t* mark = marks;
+    std::uint64_t any = 0;
+    auto sums = q.Start(SegmentStart(g, plan.ku, plan.kv, begin));
+    std::int32_t k = begin;
+    auto checked = [&] {
+        const std::uint64_t bits = q.Checked(sums, end - k, out + k);
+        __builtin_memcpy(mark, &bits, Lanes::kStep / 8); // little-endian: pixel order
+        mark += Lanes::kStep / 8;
+        any |= bits;
+        k += Lanes::kStep;
+    };
+    if constexpr (Lanes::kInner > 0) {
+        const std::int32_t innerEnd = plan.inner.end < end ? plan.inner.end : end;
+        while (k < end && k < plan.inner.begin) checked();
+        for (; k + Lanes::kInner <= innerEnd; k += Lanes::kInner) {
+            const std::uint64_t bits = q.Inner(sums, out + k);
+            __builtin_memcpy(mark, &bits, Lanes::kInner / 8);
+            mark += Lanes::kInner / 8;
+            any |= bits;
+        }
+    }
+    while (k < end) checked();
+    if (any != 0) RewriteMarked(g, src, out, r, begin, marks, std::size_t(mark - marks));
+}
+
 template <class Lanes>
 inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
                            std::uint8_t* const* dst, const Lanes& lanes) {
     static_assert(Lanes::kStep % 8 == 0 && Lanes::kStep <= 64 && Lanes::kInner % 8 == 0);
-    // A copy of our own, whose address no byte store can alias: its constants stay in registers
-    // across the stores of pixels, where those through a reference would be loaded again.
-    const Lanes q = lanes;
     VisitTiles<Lanes::kStep, Lanes::kInner>(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
-            // Marks of a segment and one step past it, 8 pixels a byte.
-            std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8];
-            std::uint8_t* mark = marks;
-            std::uint64_t any = 0;
-            auto sums = q.Start(StartSegment(g, plan.ku, plan.kv, begin));
-            std::uint8_t* out = dst[r];
-            std::int32_t k = begin;
-            auto checked = [&] {
-                const std::uint64_t bits = q.Checked(sums, end - k, out + k);
-                __builtin_memcpy(mark, &bits, Lanes::kStep / 8); // little-endian: pixel order
-                mark += Lanes::kStep / 8;
-                any |= bits;
-                k += Lanes::kStep;
-            };
-            if constexpr (Lanes::kInner > 0) {
-                const std::int32_t innerEnd = plan.inner.end < end ? plan.inner.end : end;
-                while (k < end && k < plan.inner.begin) checked();
-                for (; k + Lanes::kInner <= innerEnd; k += Lanes::kInner) {
-                    const std::uint64_t bits = q.Inner(sums, out + k);
-                    __builtin_memcpy(mark, &bits, Lanes::kInner / 8);
-                    mark += Lanes::kInner / 8;
-                    any |= bits;
-                }
-            }
-            while (k < end) checked();
-            if (any != 0) RewriteMarked(g, src, out, r, begin, marks, std::size_t(mark - marks));
+            RotateSegment(g, src, dst[r], lanes, r, plan, begin, end);
         });
 }
 

@@ -72,6 +72,7 @@ struct GuardedSetup {
     std::int32_t rows, cols;            // H and W
     std::int32_t hc, wc;                // H/2 and W/2
     long double sinL, cosL;             // the sine and cosine of the exact form
+    double sinD, cosD;                  // the same rounded to double, for the spans
     double inverseCos, inverseMinusSin; // 1 / cos and -1 / sin in double, 0 when nearly flat
     FixedBand fx64;                     // for the portable path and the row sums
     LaneBand lanes;                     // for 32-bit vector lanes

@@ -27,6 +27,8 @@ enum class Layout {
     Scattered, // one allocation per row, rows in shuffled memory order
     PageEnd,   // each row ends where an inaccessible page begins
     PageStart, // each row begins where an inaccessible page ends
+    FarApart,  // rows one stride apart, rows x stride just within 2^31 bytes, inaccessible
+               // between the rows
 };
 
 inline const char* LayoutName(Layout l) {
@@ -43,12 +45,15 @@ inline const char* LayoutName(Layout l) {
         return "PageEnd";
     case Layout::PageStart:
         return "PageStart";
+    case Layout::FarApart:
+        return "FarApart";
     }
     return "?";
 }
 
 inline constexpr Layout kAllLayouts[] = {Layout::BottomUp,  Layout::TopDown, Layout::Padded,
-                                         Layout::Scattered, Layout::PageEnd, Layout::PageStart};
+                                         Layout::Scattered, Layout::PageEnd, Layout::PageStart,
+                                         Layout::FarApart};
 
 // An 8-bit picture of rows x cols pixels and its row table.
 class Picture {
@@ -97,6 +102,28 @@ public:
                 if (mprotect(run, span, PROT_READ | PROT_WRITE) != 0)
                     throw std::runtime_error("mprotect failed");
                 table_[i] = layout == Layout::PageEnd ? run + span - cols : run;
+            }
+            break;
+        }
+        case Layout::FarApart: {
+            // Address space only: the rows' pages alone are made accessible.
+            const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            const std::size_t span = (static_cast<std::size_t>(cols) + page - 1) / page * page;
+            // rows x stride within 2^31 bytes: as far apart as RotateBmp still takes rows one
+            // stride apart.
+            const std::size_t stride =
+                (std::size_t{1} << 31) / static_cast<std::size_t>(rows) / page * page;
+            if (stride < span) throw std::runtime_error("picture too large to lie far apart");
+            mapBytes_ = static_cast<std::size_t>(rows - 1) * stride + span;
+            void* m = mmap(nullptr, mapBytes_, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
+            map_ = static_cast<std::uint8_t*>(m);
+            for (std::int32_t i = 0; i < rows; ++i) {
+                std::uint8_t* run = map_ + static_cast<std::size_t>(i) * stride;
+                if (mprotect(run, span, PROT_READ | PROT_WRITE) != 0)
+                    throw std::runtime_error("mprotect failed");
+                table_[i] = run;
             }
             break;
         }

@@ -86,6 +86,17 @@ TEST_P(RotatePathTest, RowsAnywhereAndInEitherOrder) {
     }
 }
 
+// Rows so far apart that the block spans nearly 2^31 bytes: offsets from a pixel a few rows
+// outside the area, where a segment may start, no longer fit in 32 bits, though offsets from row
+// 0 do. At these sizes and angles inner steps reach a row that far from their segment's start.
+TEST_P(RotatePathTest, RowsFarApart) {
+    for (auto [cols, angle] : {std::pair{100, 0.474239}, std::pair{160, 3.615832},
+                               std::pair{256, 0.474239}, std::pair{700, 3.615832}}) {
+        SCOPED_TRACE(Describe(36, cols, angle));
+        ASSERT_EQ(Compare(36, cols, angle, Layout::FarApart), "");
+    }
+}
+
 // Rows that end or start at an inaccessible page, at angles all round the turn: whatever a path
 // reads in wide steps, words or whole runs of a source row, must stay inside the row.
 TEST_P(RotatePathTest, ReadsStayInsideRowsThatEndAtAPage) {
