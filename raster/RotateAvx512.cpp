@@ -228,18 +228,24 @@ struct StridedLanes : Common {
         for (int i = 0; i < 4; ++i) {
             const __mmask16 in = kChecked ? RowMask(left - 16 * i) : __mmask16{0xFFFF};
             k[i] = Kept(in, s);
-            col[i] = _mm512_srai_epi32(s.u, shift); // from the base pixel
-            row[i] = _mm512_srai_epi32(s.v, shift);
+            // From the base pixel. (The zero-masked form: GCC 12 takes the unmasked one's
+            // "undefined" vector for an uninitialised value once it is inlined here.)
+            col[i] = _mm512_maskz_srai_epi32(0xFFFF, s.u, shift);
+            row[i] = _mm512_maskz_srai_epi32(0xFFFF, s.v, shift);
             if constexpr (kChecked)
                 hit[i] = _mm512_mask_cmplt_epu32_mask(
                     _mm512_mask_cmplt_epu32_mask(k[i], _mm512_add_epi32(col[i], s.col0), colsV),
                     _mm512_add_epi32(row[i], s.row0), rowsV);
             Advance(s);
         }
-        const std::int32_t colFirst = _mm_cvtsi128_si32(_mm512_castsi512_si128(col[0]));
-        const std::int32_t colLast = _mm_extract_epi32(_mm512_extracti32x4_epi32(col[3], 3), 3);
-        const std::int32_t rowFirst = _mm_cvtsi128_si32(_mm512_castsi512_si128(row[0]));
-        const std::int32_t rowLast = _mm_extract_epi32(_mm512_extracti32x4_epi32(row[3], 3), 3);
+        const std::int32_t colFirst =
+            _mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, col[0], 0));
+        const std::int32_t colLast =
+            _mm_extract_epi32(_mm512_maskz_extracti32x4_epi32(0xF, col[3], 3), 3);
+        const std::int32_t rowFirst =
+            _mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, row[0], 0));
+        const std::int32_t rowLast =
+            _mm_extract_epi32(_mm512_maskz_extracti32x4_epi32(0xF, row[3], 3), 3);
         // The first column loaded: the least, or column 0 when that lies left of the area.
         std::int32_t colBase = colFirst < colLast ? colFirst : colLast;
         if (kChecked && s.baseCol + colBase < 0) colBase = -s.baseCol;
