@@ -286,7 +286,9 @@ private:
             std::uint64_t value = 0;
             auto [end, ec] = std::from_chars(text_.data() + digits, text_.data() + pos_, value, 16);
             if (digits == pos_ || ec != std::errc()) Fail("bad hexadecimal number");
-            v.Int = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+            // Sixty-four bits as written, two's complement: negated unsigned, so that
+            // -$8000000000000000 is no overflow.
+            v.Int = static_cast<std::int64_t>(negative ? 0 - value : value);
         } else {
             std::size_t digits = pos_;
             while (!AtEnd() && IsDigit(text_[pos_])) ++pos_;

@@ -1,7 +1,9 @@
 // The form-text parser: values of every kind, nesting, and the faults it reports.
-#include "platform/Exception.h"
 #include "platform/FormParser.h"
 
+#include "platform/Exception.h"
+
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -70,6 +72,9 @@ TEST(FormParser, Integers) {
         {"+7", 7},
         {"$FF", 255},
         {"-$10", -16},
+        {"$FFFFFFFFFFFFFFFF", -1},
+        {"-$8000000000000000", INT64_MIN},
+        {"$8000000000000000", INT64_MIN},
         {"2147483647", 2147483647},
         {"-2147483648", -2147483648LL},
     };
@@ -177,8 +182,7 @@ TEST(FormParser, ReportsFaultsWithTheirLine) {
                       deepBoth = NestedText(40, 25), fuzzed = NestedText(1, 100000);
     const FaultCase cases[] = {
         {"objects 65 deep", deepObjects.c_str(), "line 65: nesting deeper than 64 levels"},
-        {"lists 64 deep in an object", deepLists.c_str(),
-         "line 2: nesting deeper than 64 levels"},
+        {"lists 64 deep in an object", deepLists.c_str(), "line 2: nesting deeper than 64 levels"},
         {"objects and lists 65 deep", deepBoth.c_str(), "line 41: nesting deeper than 64 levels"},
         {"100000 open lists", fuzzed.c_str(), "line 2: nesting deeper than 64 levels"},
         {"empty text", "", "line 1: expected 'object'"},
