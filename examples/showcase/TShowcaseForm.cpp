@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 
 TShowcaseForm* ShowcaseForm = nullptr;
@@ -81,8 +82,13 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     SetBusy(true);
     OpenButton->SetEnabled(true);
     Application->SetPacedPresentation(PacedBox->Checked());
-    // The view's bitmap is made now, at the control's size, and not in the first frame timed.
-    xmg->Canvas();
+    // The view's bitmap is made now, at the control's size, and not in the first frame timed;
+    // its font is the caption's, which each frame only turns.
+    TFont* font = xmg->Canvas()->Font();
+    font->SetName("DejaVu Sans");
+    font->SetHeight(-13);
+    font->SetStyle(fsBold);
+    font->SetColor(clWhite);
     const std::string named = ParamCount() >= 1 ? ParamStr(1) : std::string();
     for (const std::string& name : {named, std::string(DemoPictureName)}) {
         if (name.empty()) continue;
@@ -187,31 +193,26 @@ double TShowcaseForm::Present(double radians) {
         view->FillRect(margin);
     view->StretchDraw(area, xmg->Bmps[Turned]);
     const double micros = MicrosSince(start);
-    if (TextBox->Checked()) DrawCaption(view, radians);
+    if (TextBox->Checked()) DrawCaption(view, area, radians);
     return micros;
 }
 
 // The file's name along the picture's lower edge, turned with it: the cell's corner is the
-// point of the unturned picture, turned about the view's middle as the picture turns.
-void TShowcaseForm::DrawCaption(TCanvas* canvas, double radians) {
-    const TRect area = PictureArea();
+// point of the unturned picture, turned about the view's middle as the picture turns. (A
+// text's width is along its own line, whatever the angle.)
+void TShowcaseForm::DrawCaption(TCanvas* canvas, const TRect& area, double radians) {
     const double scale = double(area.Width()) / xmg->Bmps[Turned]->Width();
     const double pictureHeight = xmg->Bmps[Picture]->Height() * scale;
-    canvas->Font()->SetName("DejaVu Sans");
-    canvas->Font()->SetHeight(-13);
-    canvas->Font()->SetStyle(fsBold);
-    canvas->Font()->SetColor(clWhite);
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(clBlack);
     const std::string text = " " + std::filesystem::path(pictureFile_).filename().string() +
                              Format(", %d\u00B0 ", int(std::lround(radians * 180.0 / Pi)) % 360);
-    xmg->SetFontAngle(canvas, 0);
+    xmg->SetFontAngle(canvas, static_cast<std::int32_t>(std::lround(radians * 1800.0 / Pi)));
     const int textWidth = canvas->TextWidth(text), textHeight = canvas->TextHeight(text);
     const double dx = -textWidth / 2.0,
                  dy = std::max(pictureHeight / 2.0 - textHeight - 4.0, -textHeight / 2.0);
     const double c = std::cos(radians), s = std::sin(radians);
     const double cx = (area.Left + area.Right) / 2.0, cy = (area.Top + area.Bottom) / 2.0;
-    xmg->SetFontAngle(canvas, static_cast<std::int32_t>(std::lround(radians * 1800.0 / Pi)));
     canvas->TextOut(int(std::lround(cx + dx * c + dy * s)), int(std::lround(cy - dx * s + dy * c)),
                     text);
 }
@@ -276,10 +277,8 @@ void TShowcaseForm::ShowPictureFacts() {
 // While a turn runs, nothing may replace the bitmaps it reads.
 void TShowcaseForm::SetBusy(bool busy) {
     busy_ = busy;
-    for (TControl* control :
-         {static_cast<TControl*>(OpenButton), static_cast<TControl*>(SaveButton),
-          static_cast<TControl*>(PaletteButton), static_cast<TControl*>(AngleBar),
-          static_cast<TControl*>(TurnButton)})
+    for (TControl* control : std::initializer_list<TControl*>{OpenButton, SaveButton, PaletteButton,
+                                                              AngleBar, TurnButton})
         control->SetEnabled(!busy);
 }
 

@@ -74,7 +74,7 @@ private:
     void ShowAngle(double radians); // turns the picture to the angle and shows it
     double TurnTo(double radians);  // RotateBmp into the turned bitmap; microseconds
     double Present(double radians); // draws the turned bitmap and its caption; microseconds
-    void DrawCaption(TCanvas* canvas, double radians);
+    void DrawCaption(TCanvas* canvas, const TRect& area, double radians);
     void ShowCost();
     void ShowPictureFacts();
     void SetBusy(bool busy);

@@ -33,7 +33,6 @@ struct TControlHandle {
     // Labels, track bars and check boxes.
     TControlHandle* FocusControl = nullptr;
     TTrackBarRange Range;
-    int RangeUpdates = 0;
     bool Checked = false;
     // Forms.
     bool FixedSize = false;
@@ -74,7 +73,6 @@ public:
     }
     void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override {
         bar->Range = range;
-        ++bar->RangeUpdates;
     }
     void SetChecked(TControlHandle* box, bool checked) override { box->Checked = checked; }
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
