@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,15 @@ public:
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("demo-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        scratch_.emplace("demo-test");
     }
     void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        scratch_.reset();
         WindowTest::TearDown(); // destroys the application object and with it the form
         Form1 = nullptr;
     }
 
-    const fs::path& dir() const { return dir_; }
+    const fs::path& dir() const { return scratch_->Path(); }
     static void CopyDemoPicture() {
         fs::copy_file(fs::path(DEMO_ASSET_DIR) / DemoPictureName, DemoPictureName);
     }
@@ -87,8 +82,7 @@ protected:
     std::function<void(int frame)> onFrame;
 
 private:
-    fs::path previous_;
-    fs::path dir_;
+    std::optional<ScratchFolder> scratch_;
 };
 
 inline QRgb ToQRgb(TColor c) {

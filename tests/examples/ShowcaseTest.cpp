@@ -12,9 +12,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,19 +40,13 @@ class ShowcaseTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("showcase-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        scratch_.emplace("showcase-test");
         for (const char* asset : {"plim256b.bmp", "color1.pal"})
             fs::copy_file(fs::path(DEMO_ASSET_DIR) / asset, asset);
         SetProgramArguments({"showcase"});
     }
     void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        scratch_.reset();
         WindowTest::TearDown();
         ShowcaseForm = nullptr;
         SetProgramArguments({});
@@ -106,8 +100,7 @@ protected:
     TXImage3* xmg = nullptr;
 
 private:
-    fs::path previous_;
-    fs::path dir_;
+    std::optional<ScratchFolder> scratch_;
 };
 
 TEST_F(ShowcaseTest, StartsWithTheDemoPictureInTheMiddleOfAWorkingAreaAsLargeAsItsDiagonal) {

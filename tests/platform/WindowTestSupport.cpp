@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 void WindowTest::SetUp() {
     Application = new TApplication(nullptr);
@@ -16,6 +17,21 @@ void WindowTest::TearDown() {
     delete Application;
     Application = nullptr;
     QCoreApplication::processEvents();
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix)
+    : previous_(std::filesystem::current_path()) {
+    dir_ = std::filesystem::temp_directory_path() /
+           (prefix + "-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(dir_, ignored);
 }
 
 void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs) {
