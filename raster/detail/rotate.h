@@ -125,6 +125,12 @@ struct RowPlan {
 // size of the picture and the angle.
 inline constexpr std::int32_t kBandRows = 16;
 inline constexpr std::int32_t kTileSourceRows = 256;
+// Wide pictures are visited in columns of tiles, all bands of one column before the next, as
+// wide as keep the bytes that one band's row of tiles touches (source lines and destination rows)
+// near kColumnFootprint: consecutive bands read the same source lines along their common edge,
+// which stay cached only while a band's footprint is this small. Measured at 3000 to 8000 pixels
+// a side: 96 KiB about halved the time at steep angles; 160 KiB and more lost most of it.
+inline constexpr double kColumnFootprint = 96 * 1024;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].
 void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);

@@ -1,0 +1,122 @@
+// The order of the tiled visit: whatever the size and angle, each pixel of each row's ColumnSpan
+// lies in exactly one segment, segments keep their bounds, and with inner steps no segment
+// boundary falls inside a row's grid of inner steps. Wide pictures at steep angles are split into
+// columns of tiles; there the bands are visited column by column.
+#include "raster/detail/rotate.h"
+#include "raster/detail/tiles.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace raster::detail;
+
+struct Visit {
+    std::int32_t row, begin, end;
+};
+
+template <int kStep, int kInner>
+std::vector<Visit> Visits(const GuardedSetup& g) {
+    std::vector<Visit> visits;
+    VisitTiles<kStep, kInner>(g,
+                              [&](std::int32_t r, const RowPlan&, std::int32_t a, std::int32_t b) {
+                                  visits.push_back({r, a, b});
+                              });
+    return visits;
+}
+
+std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d x %d at %.17g", rows, cols, angle);
+    return text;
+}
+
+// Coverage, bounds and the inner grid for one visit; the number of times the visit left one
+// column of tiles for the next, going back to a lower band.
+template <int kStep, int kInner>
+int CheckVisit(const GuardedSetup& g) {
+    const std::vector<Visit> visits = Visits<kStep, kInner>(g);
+    std::vector<std::uint8_t> count(static_cast<std::size_t>(g.rows) * g.cols, 0);
+    int columnsLeft = 0;
+    std::int32_t lastBand = 0;
+    for (const Visit& v : visits) {
+        const Span span = ColumnSpan(g, v.row);
+        EXPECT_LT(v.begin, v.end) << "row " << v.row;
+        EXPECT_GE(v.begin, span.begin) << "row " << v.row;
+        EXPECT_LE(v.end, span.end) << "row " << v.row;
+        EXPECT_LE(v.end - v.begin, kSegmentColumns + (kInner > 1 ? kInner - 1 : 0))
+            << "row " << v.row << " at " << v.begin;
+        for (std::int32_t k = v.begin; k < v.end; ++k)
+            ++count[static_cast<std::size_t>(v.row) * g.cols + k];
+        const std::int32_t band = v.row / kBandRows;
+        if (band < lastBand) ++columnsLeft;
+        lastBand = band;
+    }
+    for (std::int32_t r = 0; r < g.rows; ++r) {
+        const Span span = ColumnSpan(g, r);
+        for (std::int32_t k = 0; k < g.cols; ++k) {
+            const int want = k >= span.begin && k < span.end ? 1 : 0;
+            const int got = count[static_cast<std::size_t>(r) * g.cols + k];
+            if (got != want) {
+                ADD_FAILURE() << "pixel (" << r << ", " << k << ") visited " << got << " times";
+                return columnsLeft;
+            }
+        }
+    }
+    if constexpr (kInner > 1) {
+        // Inner steps run from the row's first inner step on a grid of kInner: a segment that
+        // starts inside InnerSpan starts on that grid.
+        for (const Visit& v : visits) {
+            const Span span = ColumnSpan(g, v.row), inner = InnerSpan(g, v.row);
+            const std::int32_t ahead = inner.begin - span.begin;
+            const std::int32_t anchor =
+                span.begin + (ahead > 0 ? (ahead + kStep - 1) / kStep * kStep : 0);
+            if (v.begin > anchor && v.begin < inner.end) {
+                EXPECT_EQ((v.begin - anchor) % kInner, 0) << "row " << v.row << " at " << v.begin;
+            }
+        }
+    }
+    return columnsLeft;
+}
+
+struct Case {
+    std::int32_t rows, cols;
+    double angle;
+    bool columns; // expected to go in more than one column of tiles
+};
+
+TEST(VisitTiles, CoversEverySpanOnceInColumnsOfTiles) {
+    const Case cases[] = {
+        {400, 400, 0.785398, false},    // the demo's size: one column
+        {300, 3000, 0.0, false},        // flat: whole rows stream best
+        {300, 3000, 0.02, false},       // nearly flat: bands share no source lines
+        {1500, 3000, 0.261799, true},   // shallow, by source rows on the vector paths
+        {2000, 2000, 0.785398, true},   // steep: gathers
+        {2000, 2000, -1.5707963, true}, // a column of the source per row
+        {3000, 300, 2.0, false},        // tall and narrow: one column
+        {2000, 5001, 3.92699, true},    // a last column narrower than the others
+        {1, 2600, 1.0, true},           // a band of one row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.rows, c.cols, c.angle));
+        GuardedSetup g;
+        ASSERT_TRUE(MakeGuardedSetup(AngleSinCos(c.angle), c.rows, c.cols, g));
+        const int portable = CheckVisit<1, 1>(g);
+        const int avx2 = CheckVisit<8, 32>(g);
+        const int avx512 = CheckVisit<16, 64>(g);
+        const int rowWise = CheckVisit<64, 64>(g);
+        if (c.rows > kBandRows) {
+            EXPECT_EQ(portable > 0, c.columns);
+            EXPECT_EQ(avx2, portable);
+            EXPECT_EQ(avx512, portable);
+            EXPECT_EQ(rowWise, portable);
+        }
+    }
+}
+
+} // namespace
