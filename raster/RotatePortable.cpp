@@ -11,25 +11,51 @@ namespace raster::detail {
 void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
     const std::int64_t rows = g.rows, cols = g.cols;
     const int shift = g.fx64.shift;
-    const std::int64_t c = g.fx64.cos, s = g.fx64.sin, band = g.fx64.threshold;
-    const std::int64_t fraction = (std::int64_t{1} << shift) - 1;
+    const std::int64_t c = g.fx64.cos, s = g.fx64.sin;
+    // The fraction bits from log2(threshold) up: all zero within the band (a power of two).
+    const std::uint64_t high =
+        ((std::uint64_t{1} << shift) - 1) & ~static_cast<std::uint64_t>(g.fx64.threshold - 1);
     const std::int64_t x0 = 1 - cols + g.wc;
     VisitTiles<1, 1>(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
             std::uint8_t* out = dst[r];
-            for (std::int32_t k = begin; k < end; ++k) {
-                const std::int64_t x = x0 + k;
-                const std::int64_t u = plan.ku + x * c; // exact, see GuardBand.cpp
-                const std::int64_t v = plan.kv - x * s;
-                if ((u & fraction) < band || (v & fraction) < band) {
+            // The sums of column k, moved on by one column a pixel: exact integers, the same as
+            // ku + x * C at every column (see GuardBand.cpp).
+            std::int64_t u = plan.ku + (x0 + begin) * c;
+            std::int64_t v = plan.kv - (x0 + begin) * s;
+            auto inBand = [high](std::int64_t a, std::int64_t b) {
+                return (static_cast<std::uint64_t>(a) & high) == 0 ||
+                       (static_cast<std::uint64_t>(b) & high) == 0;
+            };
+            // Every source checked against the area.
+            auto checked = [&](std::int32_t from, std::int32_t to) {
+                for (std::int32_t k = from; k < to; ++k, u += c, v -= s) {
+                    if (inBand(u, v)) {
+                        RotateExactSpan(g, src, out, r, k, k + 1);
+                        continue;
+                    }
+                    const std::int64_t col = u >> shift; // floor
+                    const std::int64_t row = v >> shift;
+                    if (row < 0 || row >= rows || col < 0 || col >= cols) continue;
+                    out[k] = src[row][col];
+                }
+            };
+            // Inside InnerSpan every source lies in the area, by either evaluation.
+            const std::int32_t innerBegin = plan.inner.begin > begin ? plan.inner.begin : begin;
+            const std::int32_t innerEnd = plan.inner.end < end ? plan.inner.end : end;
+            if (innerBegin >= innerEnd) {
+                checked(begin, end);
+                return;
+            }
+            checked(begin, innerBegin);
+            for (std::int32_t k = innerBegin; k < innerEnd; ++k, u += c, v -= s) {
+                if (inBand(u, v)) [[unlikely]] {
                     RotateExactSpan(g, src, out, r, k, k + 1);
                     continue;
                 }
-                const std::int64_t col = u >> shift; // floor
-                const std::int64_t row = v >> shift;
-                if (row < 0 || row >= rows || col < 0 || col >= cols) continue;
-                out[k] = src[row][col];
+                out[k] = src[v >> shift][u >> shift];
             }
+            checked(innerEnd, end);
         });
 }
 
