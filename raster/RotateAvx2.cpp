@@ -143,13 +143,12 @@ struct StridedLanes : Common {
     static constexpr int kInner = 32;
     using Sums = Sums8;
 
-    __m256i strideV, lowByte;
-    const int* base; // row 0 of the block
+    __m256i strideV;
+    const std::uint8_t* base; // row 0 of the block
 
     StridedLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t stride) : Common(g) {
         strideV = _mm256_set1_epi32(stride);
-        lowByte = _mm256_set1_epi32(0xFF);
-        base = reinterpret_cast<const int*>(src[0]);
+        base = src[0];
     }
 
     // 8 pixels, every lane checked: a source outside the area is skipped, and the word that holds
@@ -160,38 +159,42 @@ struct StridedLanes : Common {
             __m256i word, bits;
             Word(c, word, bits);
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(c.row, strideV), word);
-            StoreHits(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, c.hitV, 1),
+            StoreHits(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                                  reinterpret_cast<const int*>(base), index, c.hitV,
+                                                  1),
                       bits, c.hit, out);
         }
         Advance(s);
         return Bits(c.near);
     }
 
-    // 8 inner lanes: the low byte of the source pixel's word, gathered without checks.
-    __m256i InnerGather(Sums& s, __m256i& near) const {
+    // The offsets from row 0 of 8 inner lanes' sources, unchecked, and their lanes in the band.
+    __m256i InnerIndex(Sums& s, __m256i& near) const {
         near = InBand(s);
         const __m256i col = _mm256_add_epi32(_mm256_srai_epi32(s.u, shift), s.col0);
         const __m256i row = _mm256_add_epi32(_mm256_srai_epi32(s.v, shift), s.row0);
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), col);
         Advance(s);
-        return _mm256_and_si256(_mm256_i32gather_epi32(base, index, 1), lowByte);
+        return _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), col);
     }
 
-    // 32 inner pixels. Every lane is stored, those in the band too: the exact form rewrites them
-    // afterwards, and inside InnerSpan it writes every pixel.
+    // 32 inner pixels, a byte load each from offsets worked out in the lanes: 32 plain loads cost
+    // about half of four 8-lane gathers here. Every lane is stored, those in the band too: the
+    // exact form rewrites them afterwards, and inside InnerSpan it writes every pixel.
     std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
+        alignas(32) std::int32_t index[32];
         __m256i n0, n1, n2, n3;
-        const __m256i p0 = InnerGather(s, n0);
-        const __m256i p1 = InnerGather(s, n1);
-        const __m256i p2 = InnerGather(s, n2);
-        const __m256i p3 = InnerGather(s, n3);
-        // Packing works within 128-bit halves: the 4-byte pieces come out as lanes 0-3 of p0, p1,
-        // p2, p3, then lanes 4-7 of each.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), InnerIndex(s, n0));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), InnerIndex(s, n1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), InnerIndex(s, n2));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 24), InnerIndex(s, n3));
+        // The offsets kept in memory: GCC would otherwise extract every lane and insert every
+        // byte. The row in a register of its own, which no byte store can alias.
+        asm("" : "+m"(index));
+        const std::uint8_t* const from = base;
+#pragma GCC unroll 32
+        for (int i = 0; i < 32; ++i) out[i] = from[index[i]];
+        // The lanes of n0 .. n3 in order, one byte each.
         const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-        const __m256i bytes =
-            _mm256_packus_epi16(_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_permutevar8x32_epi32(bytes, order));
         const __m256i near =
             _mm256_packs_epi16(_mm256_packs_epi32(n0, n1), _mm256_packs_epi32(n2, n3));
         return static_cast<std::uint32_t>(

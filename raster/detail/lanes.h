@@ -34,18 +34,17 @@ namespace raster::detail {
 // loop counters and addresses of the steps on the stack.
 template <class Lanes>
 inline void RotateSegment(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* out,
-                          const Lanes& lanes, std::int32_t r, const RowPlan& plan,
-                          std::int32_t begin, std::int32_t end) {
-    // A copy of our own, whose address no byte store can alias: its constants stay in registers
-    // across the stores of pixels, where those through a reference would be loaded again.
-    const Lanes q = lanes;
+                          const Lanes& q, std::int32_t r, const RowPlan& plan, std::int32_t begin,
+                          std::int32_t end) {
     // Marks of a segment and one step past it, 8 pixels a byte.
     std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8];
     std::uint8_t* mark = marks;
     std::uint64_t any = 0;
     auto sums = q.Start(SegmentStart(g, plan.ku, plan.kv, begin));
     std::int32_t k = begin;
-    auto checked = [&] {
+    // Inlined by force: GCC made it a call of its own on the AVX2 path, about a fifth of a call's
+    // time at 400 x 400, with the sums and constants going through memory.
+    auto checked = [&]() __attribute__((always_inline)) {
         const std::uint64_t bits = q.Checked(sums, end - k, out + k);
         __builtin_memcpy(mark, &bits, Lanes::kStep / 8); // little-endian: pixel order
         mark += Lanes::kStep / 8;
@@ -70,9 +69,13 @@ template <class Lanes>
 inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
                            std::uint8_t* const* dst, const Lanes& lanes) {
     static_assert(Lanes::kStep % 8 == 0 && Lanes::kStep <= 64 && Lanes::kInner % 8 == 0);
+    // A copy of our own, whose address no byte store can alias: its constants stay in registers
+    // across the stores of pixels, where those through a reference would be loaded again. One a
+    // call: a copy a segment was a `rep movsq` of the AVX2 constants, a tenth of a call at 400².
+    const Lanes q = lanes;
     VisitTiles<Lanes::kStep, Lanes::kInner>(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
-            RotateSegment(g, src, dst[r], lanes, r, plan, begin, end);
+            RotateSegment(g, src, dst[r], q, r, plan, begin, end);
         });
 }
 
