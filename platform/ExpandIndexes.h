@@ -12,9 +12,9 @@ namespace platform::detail {
 void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                    const std::uint32_t (&table)[256]);
 
-// The paths on their own, for the tests and benchmarks: the plain loop, the AVX-512 (BW, VBMI)
-// one, which may only be called when Avx512ExpandAvailable() says so, and the AVX2 one (gathers,
-// not dispatched: slower than the plain loop where measured), likewise with
+// The paths on their own, for the tests and benchmarks: the plain one (portable C++), the AVX-512
+// (BW, VBMI) one, which may only be called when Avx512ExpandAvailable() says so, and the AVX2 one
+// (gathers, not dispatched: slower than the plain loop where measured), likewise with
 // Avx2ExpandAvailable(). Both ask the processor once for the whole program, with RotateBmp.
 void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t count,
                         const std::uint32_t (&table)[256]);

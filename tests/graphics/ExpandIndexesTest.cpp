@@ -1,5 +1,5 @@
-// Palette indexes to 32-bit pixels: every path against the plain loop, over every index value,
-// lengths on both sides of the 64-pixel step, and unaligned memory.
+// Palette indexes to 32-bit pixels: every path against a lookup a pixel at a time, over every
+// index value, lengths on both sides of the 8- and 64-pixel steps, and unaligned memory.
 #include "platform/ExpandIndexes.h"
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct PathCase {
 TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
     const PathCase paths[] = {
         {"dispatched", platform::detail::ExpandIndexes, true},
+        {"plain", platform::detail::ExpandIndexesPlain, true},
         {"avx512", platform::detail::ExpandIndexesAvx512,
          platform::detail::Avx512ExpandAvailable()},
         {"avx2", platform::detail::ExpandIndexesAvx2, platform::detail::Avx2ExpandAvailable()},
@@ -38,8 +39,8 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
             continue;
         }
         SCOPED_TRACE(path.name);
-        for (std::size_t count :
-             {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 200u, 256u, 400u, 1000u}) {
+        for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u,
+                                  200u, 256u, 400u, 1000u}) {
             for (std::size_t offset : {0u, 1u, 3u}) {
                 std::vector<std::uint8_t> in(count + offset);
                 for (std::size_t i = 0; i < in.size(); ++i)
@@ -47,8 +48,7 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
                                                             : static_cast<std::uint8_t>(rng());
                 std::vector<std::uint32_t> want(count + offset + 1, 0x12345678u);
                 std::vector<std::uint32_t> got(want);
-                platform::detail::ExpandIndexesPlain(in.data() + offset, want.data() + offset,
-                                                     count, table);
+                for (std::size_t i = 0; i < count; ++i) want[offset + i] = table[in[offset + i]];
                 path.expand(in.data() + offset, got.data() + offset, count, table);
                 ASSERT_EQ(got, want) << count << " pixels at offset " << offset;
             }
