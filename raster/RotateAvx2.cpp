@@ -20,6 +20,10 @@
 namespace raster::detail {
 namespace {
 
+// From this |sin| on, the 8 sources of a step lie on 4 rows or more: rows a multiple of
+// kAliasingStride apart then go side by side, as at the angles where the AVX-512 path gathers.
+constexpr double kSteepSine = 0.45;
+
 // Unsigned a < b for each 32-bit lane, as an all-ones lane mask.
 inline __m256i LessUnsigned(__m256i a, __m256i b) {
     const __m256i flip = _mm256_set1_epi32(INT32_MIN);
@@ -177,6 +181,18 @@ struct StridedLanes : Common {
         return _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), col);
     }
 
+    // 8 inner pixels, unchecked, for the visit side by side.
+    std::uint64_t InnerStep(Sums& s, std::uint8_t* out) const {
+        alignas(32) std::int32_t index[8];
+        __m256i near;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), InnerIndex(s, near));
+        asm("" : "+m"(index)); // as in Inner
+        const std::uint8_t* const from = base;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) out[i] = from[index[i]];
+        return Bits(near);
+    }
+
     // 32 inner pixels, a byte load each from offsets worked out in the lanes: 32 plain loads cost
     // about half of four 8-lane gathers here. Every lane is stored, those in the band too: the
     // exact form rewrites them afterwards, and inside InnerSpan it writes every pixel.
@@ -239,10 +255,15 @@ void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
         return;
     }
     std::int32_t stride = 0;
-    if (ConstantStride(src, g.rows, g.cols, stride))
-        RotateSegments(g, src, dst, StridedLanes(g, src, stride));
-    else
+    if (!ConstantStride(src, g.rows, g.cols, stride)) {
         RotateSegments(g, src, dst, PointerLanes(g, src));
+        return;
+    }
+    const auto sine = static_cast<double>(g.sinL);
+    if (stride % kAliasingStride == 0 && (sine <= -kSteepSine || sine >= kSteepSine))
+        RotateSegmentsInterleaved(g, src, dst, StridedLanes(g, src, stride));
+    else
+        RotateSegments(g, src, dst, StridedLanes(g, src, stride));
 }
 
 } // namespace raster::detail

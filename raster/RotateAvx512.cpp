@@ -192,6 +192,15 @@ struct StridedLanes : Common {
         return _mm512_i32gather_epi32(index, reinterpret_cast<const void*>(s.origin), 1);
     }
 
+    // 16 inner pixels by one unchecked gather, for the visit side by side.
+    std::uint64_t InnerStep(Sums& s, std::uint8_t* out) const {
+        __mmask16 kept;
+        __m128i bytes = _mm512_cvtepi32_epi8(InnerGather(s, kept));
+        asm("" : "+v"(bytes)); // as in StoreHits
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        return static_cast<__mmask16>(~kept);
+    }
+
     std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
         if constexpr (kMode == 0)
             return Gathered(s, out);
@@ -378,6 +387,8 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
             RotateSegments(g, src, dst, StridedLanes<1>(g, src, stride));
         else
             RotateSegments(g, src, dst, StridedLanes<2>(g, src, stride));
+    } else if (stride % kAliasingStride == 0) {
+        RotateSegmentsInterleaved(g, src, dst, StridedLanes<0>(g, src, stride));
     } else {
         RotateSegments(g, src, dst, StridedLanes<0>(g, src, stride));
     }

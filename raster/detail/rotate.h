@@ -131,6 +131,9 @@ inline constexpr std::int32_t kTileSourceRows = 256;
 // which stay cached only while a band's footprint is this small. Measured at 3000 to 8000 pixels
 // a side: 96 KiB about halved the time at steep angles; 160 KiB and more lost most of it.
 inline constexpr double kColumnFootprint = 96 * 1024;
+// Rows a multiple of this many bytes apart put the sources of a steep step into few cache sets;
+// the vector paths then visit a band's rows side by side (RotateSegmentsInterleaved in lanes.h).
+inline constexpr std::int32_t kAliasingStride = 1024;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].
 void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);

@@ -42,15 +42,22 @@ inline std::int32_t GroupColumns(const GuardedSetup& g, double sine, std::int32_
     return width;
 }
 
+// A row segment of a band: columns [begin, end) of the band's row i.
+struct BandSegment {
+    std::int32_t i, begin, end;
+};
+
 // Calls segment(r, plan, begin, end) for every row segment, columns [begin, end) of row r within
-// its ColumnSpan, of about kSegmentColumns columns; plan is the row's RowPlan. With kInner > 1, a
+// its ColumnSpan, of about kSegmentColumns columns; plan is the row's RowPlan. With kInterleave,
+// calls segment(r0, plans, segments, count) instead for the segments of a band that start at the
+// same column, one of a row at most, so that they can be done side by side. With kInner > 1, a
 // visit in steps of kStep pixels from the span's start up to InnerSpan and of kInner pixels inside
 // it: the segment boundaries of each row move back, by less than kInner, onto its own grid of
 // inner steps, so that no boundary breaks an inner step. A segment is then at most
 // kSegmentColumns + kInner - 1 columns long. Each band's segments start at its leftmost span and
 // go kSegmentColumns on; tiles and columns of tiles only group them, so the order of the visit
 // changes and no segment does.
-template <int kStep, int kInner, class Segment>
+template <int kStep, int kInner, bool kInterleave = false, class Segment>
 inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
     const double sine = g.sinL < 0 ? -static_cast<double>(g.sinL) : static_cast<double>(g.sinL);
     const std::int32_t tile = TileColumns(g, sine);
@@ -88,18 +95,33 @@ inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
                 g0 > lo ? lo + (g0 - lo + kSegmentColumns - 1) / kSegmentColumns * kSegmentColumns
                         : lo;
             const std::int32_t last = g1 < hi ? g1 : hi;
+            // Row i's segment that starts at c; empty when begin >= end.
+            auto segmentAt = [&](std::int32_t i, std::int32_t c) {
+                const Span span = plan[i].span;
+                if (span.begin >= span.end) return Span{0, 0}; // and anchor[i] is not set
+                const bool atLo = c == lo, atHi = hi - c <= kSegmentColumns;
+                const std::int32_t from = atLo ? span.begin : snap(i, c);
+                const std::int32_t to = atHi ? span.end : snap(i, c + kSegmentColumns);
+                return Span{span.begin > from ? span.begin : from, span.end < to ? span.end : to};
+            };
             for (std::int32_t c0 = first; c0 < last; c0 += tile) {
                 const std::int32_t tileEnd = last - c0 <= tile ? last : c0 + tile;
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const Span span = plan[i].span;
-                    if (span.begin >= span.end) continue;
+                if constexpr (kInterleave) {
                     for (std::int32_t c = c0; c < tileEnd; c += kSegmentColumns) {
-                        const bool atLo = c == lo, atHi = hi - c <= kSegmentColumns;
-                        const std::int32_t from = atLo ? span.begin : snap(i, c);
-                        const std::int32_t to = atHi ? span.end : snap(i, c + kSegmentColumns);
-                        const std::int32_t a = span.begin > from ? span.begin : from;
-                        const std::int32_t b = span.end < to ? span.end : to;
-                        if (a < b) segment(r0 + i, plan[i], a, b);
+                        BandSegment segments[kBandRows];
+                        int count = 0;
+                        for (std::int32_t i = 0; i < n; ++i) {
+                            const Span s = segmentAt(i, c);
+                            if (s.begin < s.end) segments[count++] = BandSegment{i, s.begin, s.end};
+                        }
+                        if (count > 0) segment(r0, plan, segments, count);
+                    }
+                } else {
+                    for (std::int32_t i = 0; i < n; ++i) {
+                        for (std::int32_t c = c0; c < tileEnd; c += kSegmentColumns) {
+                            const Span s = segmentAt(i, c);
+                            if (s.begin < s.end) segment(r0 + i, plan[i], s.begin, s.end);
+                        }
                     }
                 }
             }

@@ -1,13 +1,15 @@
 // The order of the tiled visit: whatever the size and angle, each pixel of each row's ColumnSpan
 // lies in exactly one segment, segments keep their bounds, and with inner steps no segment
-// boundary falls inside a row's grid of inner steps. Wide pictures at steep angles are split into
-// columns of tiles; there the bands are visited column by column.
+// boundary falls inside a row's grid of inner steps, whether a band's rows go one after the other
+// or side by side. Wide pictures at steep angles are split into columns of tiles; there the bands
+// are visited column by column.
 #include "raster/detail/rotate.h"
 #include "raster/detail/tiles.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -20,13 +22,32 @@ struct Visit {
     std::int32_t row, begin, end;
 };
 
-template <int kStep, int kInner>
+template <int kStep, int kInner, bool kInterleave>
 std::vector<Visit> Visits(const GuardedSetup& g) {
     std::vector<Visit> visits;
-    VisitTiles<kStep, kInner>(g,
-                              [&](std::int32_t r, const RowPlan&, std::int32_t a, std::int32_t b) {
-                                  visits.push_back({r, a, b});
-                              });
+    if constexpr (kInterleave) {
+        VisitTiles<kStep, kInner, true>(
+            g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
+                // One segment a row at most, each with its row's plan, starting near one another.
+                EXPECT_LE(count, kBandRows);
+                for (int j = 0; j < count; ++j) {
+                    const BandSegment& s = segments[j];
+                    if (j > 0) {
+                        EXPECT_GT(s.i, segments[j - 1].i);
+                    }
+                    const Span span = ColumnSpan(g, r0 + s.i);
+                    EXPECT_EQ(plan[s.i].span.begin, span.begin);
+                    EXPECT_EQ(plan[s.i].span.end, span.end);
+                    EXPECT_LT(std::abs(s.begin - segments[0].begin), kSegmentColumns + kInner);
+                    visits.push_back({r0 + s.i, s.begin, s.end});
+                }
+            });
+    } else {
+        VisitTiles<kStep, kInner>(
+            g, [&](std::int32_t r, const RowPlan&, std::int32_t a, std::int32_t b) {
+                visits.push_back({r, a, b});
+            });
+    }
     return visits;
 }
 
@@ -38,9 +59,9 @@ std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
 
 // Coverage, bounds and the inner grid for one visit; the number of times the visit left one
 // column of tiles for the next, going back to a lower band.
-template <int kStep, int kInner>
+template <int kStep, int kInner, bool kInterleave = false>
 int CheckVisit(const GuardedSetup& g) {
-    const std::vector<Visit> visits = Visits<kStep, kInner>(g);
+    const std::vector<Visit> visits = Visits<kStep, kInner, kInterleave>(g);
     std::vector<std::uint8_t> count(static_cast<std::size_t>(g.rows) * g.cols, 0);
     int columnsLeft = 0;
     std::int32_t lastBand = 0;
@@ -110,11 +131,15 @@ TEST(VisitTiles, CoversEverySpanOnceInColumnsOfTiles) {
         const int avx2 = CheckVisit<8, 32>(g);
         const int avx512 = CheckVisit<16, 64>(g);
         const int rowWise = CheckVisit<64, 64>(g);
+        const int sideBySide = CheckVisit<16, 64, true>(g);
+        const int sideBySideAvx2 = CheckVisit<8, 32, true>(g);
         if (c.rows > kBandRows) {
             EXPECT_EQ(portable > 0, c.columns);
             EXPECT_EQ(avx2, portable);
             EXPECT_EQ(avx512, portable);
             EXPECT_EQ(rowWise, portable);
+            EXPECT_EQ(sideBySide, portable);
+            EXPECT_EQ(sideBySideAvx2, portable);
         }
     }
 }
