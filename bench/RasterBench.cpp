@@ -185,13 +185,14 @@ void BM_RotateVsOpenCv(benchmark::State& state) {
                                   std::chrono::duration<double>(theirsTime).count();
 }
 
-// Paths by sizes: the demo's 400 x 400, and squares up to 8000 x 8000. A large square takes
-// seconds an iteration, so those run fewer repetitions.
+// Paths by sizes: the demo's 400 x 400, and squares up to 8000 x 8000; 1024, 2048 and 4096 have
+// rows a multiple of 1024 bytes apart, 3000 and 8000 do not (see bench/README.md). A large
+// square takes seconds an iteration, so those run fewer repetitions.
 template <bool kLarge>
 void RotateVsOpenCvArgs(benchmark::internal::Benchmark* b) {
     using raster::detail::RotatePath;
     const std::vector<int> sides =
-        kLarge ? std::vector<int>{4096, 8000} : std::vector<int>{400, 1024, 2048};
+        kLarge ? std::vector<int>{3000, 4096, 8000} : std::vector<int>{400, 1024, 2048};
     for (int side : sides)
         for (RotatePath path : {RotatePath::Portable, RotatePath::Avx2, RotatePath::Avx512})
             b->Args({static_cast<int>(path), side});
