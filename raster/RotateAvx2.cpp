@@ -21,7 +21,8 @@ namespace raster::detail {
 namespace {
 
 // From this |sin| on, the 8 sources of a step lie on 4 rows or more: rows a multiple of
-// kAliasingStride apart then go side by side, as at the angles where the AVX-512 path gathers.
+// kAliasingStride apart then go side by side (lanes.h), at the angles where the AVX-512 path
+// gathers.
 constexpr double kSteepSine = 0.45;
 
 // Unsigned a < b for each 32-bit lane, as an all-ones lane mask.

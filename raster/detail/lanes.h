@@ -82,14 +82,14 @@ inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
         });
 }
 
-// Rows a multiple of 1024 bytes apart, at steep angles. The 16 sources of a step lie on as many
-// rows, at nearly the same column: their lines fall in one or two sets of the first-level cache,
-// whose 12 ways cannot hold what the next row of the band reads again, and at 4096 bytes not even
-// the second level's could. The segments of a band that start at one column therefore go side by
-// side, one step of kStep pixels each in turn, so that a line is read again by the next row while
-// cached. Measured on 2000 x 2000 pixels 4096 bytes apart, AVX-512, this took 90 degrees from 2.6
-// to 1.2 ns a pixel and 45 degrees from 1.5 to 0.7; on rows 4160 bytes apart it made every angle
-// slower, so rows at other distances keep the visit a row at a time.
+// Rows a multiple of kAliasingStride bytes apart, at steep angles. The sources of a step lie on
+// as many rows, at nearly the same column: their lines fall in one or two sets of the first-level
+// cache, whose 12 ways cannot hold what the next row of the band reads again, and at 4096 bytes
+// the second level's could not either. The segments of a band that start at one column therefore
+// go side by side, one step of kStep pixels each in turn, so that a line is read again by the next
+// row while cached. Measured on 2000 x 2000 pixels 4096 bytes apart, AVX-512, this took 90 degrees
+// from 2.6 to 1.2 ns a pixel and 45 degrees from 1.5 to 0.7; on rows 4160 bytes apart it made
+// every angle slower, so rows at other distances keep the visit a row at a time.
 template <class Lanes>
 inline void RotateSideBySide(const GuardedSetup& g, std::uint8_t* const* src,
                              std::uint8_t* const* dst, const Lanes& q, std::int32_t r0,

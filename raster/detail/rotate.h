@@ -133,7 +133,9 @@ inline constexpr std::int32_t kTileSourceRows = 256;
 inline constexpr double kColumnFootprint = 96 * 1024;
 // Rows a multiple of this many bytes apart put the sources of a steep step into few cache sets;
 // the vector paths then visit a band's rows side by side (RotateSegmentsInterleaved in lanes.h).
-inline constexpr std::int32_t kAliasingStride = 1024;
+// At multiples of 1024 that are not multiples of 2048 it was about even on the AVX-512 path and
+// slower on the AVX2 one.
+inline constexpr std::int32_t kAliasingStride = 2048;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].
 void PlanRows(const GuardedSetup& setup, std::int32_t first, std::int32_t count, RowPlan* plans);
