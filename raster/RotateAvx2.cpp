@@ -3,9 +3,10 @@
 // the processor has been checked, so it includes nothing with inline functions but the
 // intrinsics and the skeleton.
 //
-// Rows of a strided block go 8 pixels a step, every lane checked, at the ends of a segment, and
-// 32 pixels a step without checks inside InnerSpan. Rows given by pointers alone go 8 pixels a
-// step, every lane checked.
+// Rows of a strided block go 8 pixels a step, every lane checked (a masked gather), at the ends
+// of a segment, and 32 pixels a step without checks inside InnerSpan, the offsets worked out in
+// the lanes and the pixels read with byte loads. Rows given by pointers alone go 8 pixels a step,
+// every lane checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

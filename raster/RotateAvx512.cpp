@@ -7,7 +7,8 @@
 // by source rows (a load per source row that the 64 sources touch, a byte permutation per two
 // rows), checked lane by lane at the ends of a segment and unchecked inside; at the other angles
 // 16-pixel steps checked lane by lane at the ends and, inside, 64 pixels a step with four
-// unchecked gathers of the 4-byte word at each source pixel. Rows given by pointers alone gather
+// unchecked gathers of the 4-byte word at each source pixel (16 pixels a step, a band's rows side
+// by side, where rows lie a multiple of 2048 bytes apart). Rows given by pointers alone gather
 // their pointers first, 16 pixels a step, every lane checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
