@@ -2,7 +2,9 @@
 // bands of kBandRows rows, each band in tiles of whole segments of kSegmentColumns columns, and
 // in each tile the row segments that can receive a pixel.
 // Includes nothing with inline functions: the vector paths, built with their own instruction sets,
-// include it too.
+// include it too. For the same reason its own functions have internal linkage, so that each file
+// keeps its own copy: one copy of external linkage, chosen by the linker, could be the one built
+// for AVX-512 and run on a processor without it.
 #pragma once
 
 #include "raster/detail/rotate.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 
 namespace raster::detail {
+namespace {
 
 // The width of a tile, in whole segments: a row's walk across a tile w columns wide touches about
 // w |sine| source rows, and the tile is as wide as keeps that near kTileSourceRows. Shallow angles
@@ -41,6 +44,8 @@ inline std::int32_t GroupColumns(const GuardedSetup& g, double sine, std::int32_
     while (width + tile < g.cols && footprint(width + tile) <= kColumnFootprint) width += tile;
     return width;
 }
+
+} // namespace
 
 // A row segment of a band: columns [begin, end) of the band's row i.
 struct BandSegment {
