@@ -4,6 +4,7 @@
 #include "raster/detail/rotate.h"
 #include "raster/detail/tiles.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace raster::detail {
@@ -40,13 +41,10 @@ void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_
                     out[k] = src[row][col];
                 }
             };
-            // Inside InnerSpan every source lies in the area, by either evaluation.
-            const std::int32_t innerBegin = plan.inner.begin > begin ? plan.inner.begin : begin;
-            const std::int32_t innerEnd = plan.inner.end < end ? plan.inner.end : end;
-            if (innerBegin >= innerEnd) {
-                checked(begin, end);
-                return;
-            }
+            // Inside InnerSpan every source lies in the area, by either evaluation. Its part of
+            // the segment, empty where they do not meet.
+            const std::int32_t innerBegin = std::clamp(plan.inner.begin, begin, end);
+            const std::int32_t innerEnd = std::clamp(plan.inner.end, innerBegin, end);
             checked(begin, innerBegin);
             for (std::int32_t k = innerBegin; k < innerEnd; ++k, u += c, v -= s) {
                 if (inBand(u, v)) [[unlikely]] {

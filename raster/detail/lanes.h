@@ -32,6 +32,9 @@ namespace raster::detail {
 // Lanes for the interleaved visit (RotateSegmentsInterleaved) also provide
 //   std::uint64_t InnerStep(Sums&, std::uint8_t* out) const;
 // an unchecked step of kStep pixels inside InnerSpan.
+// Room for the marks of a segment and one step past it, 8 pixels a byte.
+inline constexpr std::size_t kSegmentMarkBytes = (kSegmentColumns + 128) / 8 + 8;
+
 // One row segment, columns [begin, end) of row r, in a function of its own: inlined into the visit
 // of the tiles, its loops shared the registers with the visit's own state, and the compiler kept
 // loop counters and addresses of the steps on the stack.
@@ -39,8 +42,7 @@ template <class Lanes>
 inline void RotateSegment(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* out,
                           const Lanes& q, std::int32_t r, const RowPlan& plan, std::int32_t begin,
                           std::int32_t end) {
-    // Marks of a segment and one step past it, 8 pixels a byte.
-    std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8];
+    std::uint8_t marks[kSegmentMarkBytes];
     std::uint8_t* mark = marks;
     std::uint64_t any = 0;
     auto sums = q.Start(SegmentStart(g, plan.ku, plan.kv, begin));
@@ -98,7 +100,7 @@ inline void RotateSideBySide(const GuardedSetup& g, std::uint8_t* const* src,
         typename Lanes::Sums sums;
         std::int32_t k;
         std::uint64_t any;
-        std::uint8_t marks[(kSegmentColumns + 128) / 8 + 8]; // as in RotateSegment
+        std::uint8_t marks[kSegmentMarkBytes];
     };
     Row rows[kBandRows];
     for (int j = 0; j < count; ++j) {
