@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -204,6 +205,13 @@ inline void ReferenceRotate(std::uint8_t** src, std::uint8_t** dst, std::int32_t
 }
 
 // First differing pixel of two pictures of one size, as text; empty when they agree.
+// "rows x cols at angle", for the traces of failing cases.
+inline std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d x %d at %.17g", rows, cols, angle);
+    return text;
+}
+
 inline std::string FirstDifference(const Picture& got, const Picture& want) {
     const auto a = got.Pixels(), b = want.Pixels();
     const auto differing = std::inner_product(a.begin(), a.end(), b.begin(), std::size_t{0},

@@ -18,6 +18,7 @@ namespace {
 
 using raster::detail::kLaneReach;
 using raster::detail::RotatePath;
+using rastertest::Describe;
 using rastertest::Layout;
 using rastertest::Picture;
 
@@ -44,12 +45,6 @@ protected:
         return rastertest::FirstDifference(dst, want);
     }
 };
-
-std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%d x %d at %.17g", rows, cols, angle);
-    return text;
-}
 
 TEST_P(RotatePathTest, RandomAnglesAndSizes) {
     std::mt19937 rng(77);

@@ -3,12 +3,12 @@
 // boundary falls inside a row's grid of inner steps, whether a band's rows go one after the other
 // or side by side. Wide pictures at steep angles are split into columns of tiles; there the bands
 // are visited column by column.
+#include "Pictures.h"
 #include "raster/detail/rotate.h"
 #include "raster/detail/tiles.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace raster::detail;
+using rastertest::Describe;
 
 struct Visit {
     std::int32_t row, begin, end;
@@ -49,12 +50,6 @@ std::vector<Visit> Visits(const GuardedSetup& g) {
             });
     }
     return visits;
-}
-
-std::string Describe(std::int32_t rows, std::int32_t cols, double angle) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%d x %d at %.17g", rows, cols, angle);
-    return text;
 }
 
 // Coverage, bounds and the inner grid for one visit; the number of times the visit left one
@@ -121,7 +116,7 @@ TEST(VisitTiles, CoversEverySpanOnceInColumnsOfTiles) {
         {2000, 2000, -1.5707963, true}, // a column of the source per row
         {3000, 300, 2.0, false},        // tall and narrow: one column
         {2000, 5001, 3.92699, true},    // a last column narrower than the others
-        {1, 2600, 1.0, true},           // a band of one row
+        {1, 2600, 1.0, true},           // a band of one row (its columns not seen from here)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.rows, c.cols, c.angle));
