@@ -21,10 +21,14 @@
 namespace raster::detail {
 namespace {
 
-// From this |sin| on, the 8 sources of a step lie on 4 rows or more: rows a multiple of
-// kAliasingStride apart then go side by side (lanes.h), at the angles where the AVX-512 path
-// gathers.
+// From this |sin| on, rows a multiple of kAliasingStride apart go side by side (lanes.h): the 8
+// sources of a step lie on 4 rows or more, at the same column give or take a few, and at the
+// distances of the side-by-side visit those crowd into few sets of the first-level cache. Rows a
+// multiple of twice that apart go side by side from a lower |sin| on: measured at 4096 x 4096,
+// side by side was 0.9 of the time a row at a time at |sin| 0.34 and 0.67 at 0.37, and 1.16 at
+// 0.25; at 2048 x 2048 it was slower at every |sin| below 0.45.
 constexpr double kSteepSine = 0.45;
+constexpr double kSteepSineTwiceAliased = 0.3;
 
 // Unsigned a < b for each 32-bit lane, as an all-ones lane mask.
 inline __m256i LessUnsigned(__m256i a, __m256i b) {
@@ -262,7 +266,8 @@ void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
         return;
     }
     const auto sine = static_cast<double>(g.sinL);
-    if (stride % kAliasingStride == 0 && (sine <= -kSteepSine || sine >= kSteepSine))
+    const double steep = stride % (2 * kAliasingStride) == 0 ? kSteepSineTwiceAliased : kSteepSine;
+    if (stride % kAliasingStride == 0 && (sine <= -steep || sine >= steep))
         RotateSegmentsInterleaved(g, src, dst, StridedLanes(g, src, stride));
     else
         RotateSegments(g, src, dst, StridedLanes(g, src, stride));

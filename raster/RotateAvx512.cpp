@@ -28,6 +28,18 @@ namespace {
 // that a load and a permutation per row beat four gathers.
 constexpr double kSegmentSine = 0.45;
 
+// The same for rows a multiple of kAliasingStride apart. The 64-byte loads of a step's rows lie
+// at nearly the same column, and those rows' lines fall into the same sets of the first-level
+// cache (all of them at multiples of twice that distance): from some 12 rows a step on, the next
+// row of the band, which reads the same lines again, finds them evicted. Gathers side by side do
+// better there. Measured on the demo's angles, gathers side by side took at 4096 x 4096 0.43 of
+// the time of the row-wise steps at |sin| 0.37 and 0.88 at 0.25, and 1.9 times as long at 0.125;
+// at 2048 x 2048 0.6 to 0.7 at 0.37, about even at 0.25.
+inline double RowWiseSine(std::int32_t stride) {
+    if (stride % kAliasingStride != 0) return kSegmentSine;
+    return stride % (2 * kAliasingStride) == 0 ? 0.2 : 0.3;
+}
+
 // The sums of 16 lanes and the segment's base pixel.
 struct Sums16 {
     __m512i u, v;
@@ -383,7 +395,8 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
         return;
     }
     const auto sine = static_cast<double>(g.sinL);
-    if (sine > -kSegmentSine && sine < kSegmentSine) {
+    const double rowWise = RowWiseSine(stride);
+    if (sine > -rowWise && sine < rowWise) {
         if (g.lanes.sin > 0)
             RotateSegments(g, src, dst, StridedLanes<1>(g, src, stride));
         else

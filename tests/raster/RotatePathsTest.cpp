@@ -186,15 +186,15 @@ TEST_P(RotatePathTest, ExactTiesRoundToEven) {
 }
 
 // Rows a multiple of 1024 bytes apart, where the vector paths visit a band's rows side by side
-// at steep angles (from 2048 on) or a row at a time: every pixel, those in the band rewritten by
-// the exact form (exact ties, and the sines near 1/2 of pi / 6), at steep and shallow angles,
-// rows either way up.
+// at steep angles (from 2048 on, and from lower sines at multiples of 4096: 0.4 and 2.9) or a row
+// at a time: every pixel, those in the band rewritten by the exact form (exact ties, and the sines
+// near 1/2 of pi / 6), at steep and shallow angles, rows either way up.
 TEST_P(RotatePathTest, RowsAMultipleOf1024BytesApart) {
     const raster::detail::SinCos ties[] = {{0.5L, 0.5L}, {-0.5L, 0.875L}, {1.0L, 0.0L}};
     for (Layout layout : {Layout::BottomUp, Layout::TopDown}) {
         for (auto [rows, cols] : {std::pair{300, 1024}, std::pair{1100, 1024}, std::pair{90, 2048},
                                   std::pair{40, 3072}, std::pair{24, 4096}}) {
-            for (double angle : {0.8, 1.5707963267948966, 2.5, -1.2, kPi / 6, 4.0, 0.1}) {
+            for (double angle : {0.8, 1.5707963267948966, 2.5, -1.2, kPi / 6, 4.0, 0.1, 0.4, 2.9}) {
                 SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
                 ASSERT_EQ(Compare(rows, cols, angle, layout), "");
             }
