@@ -3,19 +3,19 @@
 // and is only called after the processor has been checked, so it includes nothing with inline
 // functions but the intrinsics and the skeleton.
 //
-// Rows of a strided block, the bitmaps' case: at angles whose rows climb slowly, 64 pixels a step
-// by source rows (a load per source row that the 64 sources touch, a byte permutation per two
-// rows), checked lane by lane at the ends of a segment and unchecked inside; at the other angles
-// 16-pixel steps checked lane by lane at the ends and, inside, 64 pixels a step with four
-// unchecked gathers of the 4-byte word at each source pixel (16 pixels a step, a band's rows side
-// by side, where rows lie a multiple of 2048 bytes apart). Rows given by pointers alone gather
-// their pointers first, 16 pixels a step, every lane checked.
+// Rows of a strided block, the bitmaps' case, at every angle: blocks of 8 x 8 pixels wherever 8
+// rows of a band lie inside their InnerSpan (detail/blocks.h), each block's sources looked up in
+// a window of 11 source rows by two byte permutations; the rest of each row in 16-pixel steps
+// checked lane by lane and, inside InnerSpan, 64 pixels a step with four unchecked gathers of the
+// 4-byte word at each source pixel. Rows given by pointers alone gather their pointers first, 16
+// pixels a step, every lane checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "raster/detail/blocks.h"
 #include "raster/detail/lanes.h"
 #include "raster/detail/rotate.h"
 
@@ -23,22 +23,6 @@
 
 namespace raster::detail {
 namespace {
-
-// Below this |sin| the 64 sources of a step touch few enough source rows (1 + 64 |sin| at most)
-// that a load and a permutation per row beat four gathers.
-constexpr double kSegmentSine = 0.45;
-
-// The same for rows a multiple of kAliasingStride apart. The 64-byte loads of a step's rows lie
-// at nearly the same column, and those rows' lines fall into the same sets of the first-level
-// cache (all of them at multiples of twice that distance): from some 12 rows a step on, the next
-// row of the band, which reads the same lines again, finds them evicted. Gathers side by side do
-// better there. Measured on the demo's angles, gathers side by side took at 4096 x 4096 0.43 of
-// the time of the row-wise steps at |sin| 0.37 and 0.88 at 0.25, and 1.9 times as long at 0.125;
-// at 2048 x 2048 0.6 to 0.7 at 0.37, about even at 0.25.
-inline double RowWiseSine(std::int32_t stride) {
-    if (stride % kAliasingStride != 0) return kSegmentSine;
-    return stride % (2 * kAliasingStride) == 0 ? 0.2 : 0.3;
-}
 
 // The sums of 16 lanes and the segment's base pixel.
 struct Sums16 {
@@ -134,17 +118,32 @@ inline std::uint64_t Lanes64(__mmask16 a, __mmask16 b, __mmask16 c, __mmask16 d)
     return _cvtmask64_u64(_mm512_kunpackd(_mm512_kunpackw(d, c), _mm512_kunpackw(b, a)));
 }
 
-// Rows one stride apart. kMode: 0 gathers, 1 source rows going down, 2 going up.
-template <int kMode>
-struct StridedLanes : Common {
-    // Checked steps by source rows too, where the inner steps go by them.
-    static constexpr int kStep = kMode == 0 ? 16 : 64;
+// Byte 0 of each 32-bit lane of four registers, in order, as 64 bytes.
+struct Narrowing {
+    __m512i pickLow;   // byte 0 of each lane of two registers, into bytes 0..31
+    __m512i upperHalf; // 64-bit lanes 0..3 again, for bytes 32..63
+
+    Narrowing() {
+        alignas(64) std::uint8_t pick[64] = {};
+        for (int i = 0; i < 32; ++i)
+            pick[i] = static_cast<std::uint8_t>(i < 16 ? 4 * i : 64 + 4 * (i - 16));
+        pickLow = _mm512_load_si512(pick);
+        upperHalf = _mm512_setr_epi64(0, 1, 2, 3, 0, 1, 2, 3);
+    }
+    __m512i Narrow(__m512i a, __m512i b, __m512i c, __m512i d) const {
+        const __m512i low = _mm512_permutex2var_epi8(a, pickLow, b);
+        const __m512i high = _mm512_permutex2var_epi8(c, pickLow, d);
+        return _mm512_mask_permutexvar_epi64(low, 0xF0, upperHalf, high);
+    }
+};
+
+// Rows one stride apart, by gathers: the parts of rows outside the blocks.
+struct StridedLanes : Common, Narrowing {
+    static constexpr int kStep = 16;
     static constexpr int kInner = 64;
     using Sums = Sums16;
 
     __m512i strideV;
-    __m512i pickLow;          // byte 0 of each lane of two registers, into bytes 0..31
-    __m512i upperHalf;        // 64-bit lanes 0..3 again, for bytes 32..63
     const std::uint8_t* base; // row 0 of the block
     std::int64_t stride;
     std::int32_t rows, cols;
@@ -152,28 +151,15 @@ struct StridedLanes : Common {
     StridedLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
         : Common(g) {
         strideV = _mm512_set1_epi32(rowStride);
-        alignas(64) std::uint8_t pick[64] = {};
-        for (int i = 0; i < 32; ++i)
-            pick[i] = static_cast<std::uint8_t>(i < 16 ? 4 * i : 64 + 4 * (i - 16));
-        pickLow = _mm512_load_si512(pick);
-        upperHalf = _mm512_setr_epi64(0, 1, 2, 3, 0, 1, 2, 3);
         base = src[0];
         stride = rowStride;
         rows = g.rows;
         cols = g.cols;
     }
 
-    // Byte 0 of each 32-bit lane of four registers, in order, as 64 bytes.
-    __m512i Narrow(__m512i a, __m512i b, __m512i c, __m512i d) const {
-        const __m512i low = _mm512_permutex2var_epi8(a, pickLow, b);
-        const __m512i high = _mm512_permutex2var_epi8(c, pickLow, d);
-        return _mm512_mask_permutexvar_epi64(low, 0xF0, upperHalf, high);
-    }
-
     // 16 pixels, every lane checked: a source outside the area is skipped, and the 4-byte word
     // that holds a source pixel is the one ending inside its row, at column min(col, W - 4).
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        if constexpr (kMode != 0) return RowWise<true>(s, left, out);
         const Checks c = Check(s, left);
         if (c.hit != 0) {
             __m512i word, bits;
@@ -205,25 +191,9 @@ struct StridedLanes : Common {
         return _mm512_i32gather_epi32(index, reinterpret_cast<const void*>(s.origin), 1);
     }
 
-    // 16 inner pixels by one unchecked gather, for the visit side by side.
-    std::uint64_t InnerStep(Sums& s, std::uint8_t* out) const {
-        __mmask16 kept;
-        __m128i bytes = _mm512_cvtepi32_epi8(InnerGather(s, kept));
-        asm("" : "+v"(bytes)); // as in StoreHits
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        return static_cast<__mmask16>(~kept);
-    }
-
-    std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
-        if constexpr (kMode == 0)
-            return Gathered(s, out);
-        else
-            return RowWise<false>(s, 64, out);
-    }
-
     // 64 inner pixels by gathers. Every lane is stored, those in the band too: the exact form
     // rewrites them afterwards, and inside InnerSpan it writes every pixel.
-    std::uint64_t Gathered(Sums& s, std::uint8_t* out) const {
+    std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
         __mmask16 k0, k1, k2, k3;
         const __m512i p0 = InnerGather(s, k0);
         const __m512i p1 = InnerGather(s, k1);
@@ -232,111 +202,153 @@ struct StridedLanes : Common {
         _mm512_storeu_si512(out, Narrow(p0, p1, p2, p3));
         return ~Lanes64(k0, k1, k2, k3);
     }
+};
 
-    // 64 pixels by source rows, for |sin| below kSegmentSine. Along 64 destination pixels the
-    // source columns move by at most 63 and the rows by at most 63, monotonically: relative to
-    // the least column and to the first row each fits in a byte, and each source row touched is
-    // one load of the 64 bytes from the least column (masked at the end of the row: masked bytes
-    // are never read) and one permutation into the lanes on that row. Inner steps store every
-    // lane: inside InnerSpan every source lies in the area, and the exact form rewrites the lanes
-    // in the band afterwards. Checked steps (kChecked) store only the lanes before the segment's
-    // end, outside the band and with their source in the area; rows outside the area are not
-    // read, nor columns outside it, so that they need no gathers at the ends of a segment.
-    template <bool kChecked>
-    std::uint64_t RowWise(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        constexpr bool kRowsDown = kMode == 1;
-        __mmask16 k[4], hit[4] = {};
-        __m512i col[4], row[4];
-        for (int i = 0; i < 4; ++i) {
-            const __mmask16 in = kChecked ? RowMask(left - 16 * i) : __mmask16{0xFFFF};
-            k[i] = Kept(in, s);
-            // From the base pixel. (The zero-masked form: GCC 12 takes the unmasked one's
-            // "undefined" vector for an uninitialised value once it is inlined here.)
-            col[i] = _mm512_maskz_srai_epi32(0xFFFF, s.u, shift);
-            row[i] = _mm512_maskz_srai_epi32(0xFFFF, s.v, shift);
-            if constexpr (kChecked)
-                hit[i] = _mm512_mask_cmplt_epu32_mask(
-                    _mm512_mask_cmplt_epu32_mask(k[i], _mm512_add_epi32(col[i], s.col0), colsV),
-                    _mm512_add_epi32(row[i], s.row0), rowsV);
-            Advance(s);
+// The 8 x 8 matrix of 64-bit words in x (x[i] its row i) transposed in place: at each level w
+// the off-diagonal w x w blocks of every 2w x 2w block swap, a two-source permutation a row.
+template <int w>
+inline void SwapWordBlocks(__m512i (&x)[8]) {
+    // Word i of the row kept: itself where (i & w) == 0, else word i - w of the row w below; of
+    // the row below: word i + w of the row above, or itself.
+    const __m512i keep = _mm512_setr_epi64(
+        (0 & w) ? 8 - w : 0, (1 & w) ? 9 - w : 1, (2 & w) ? 10 - w : 2, (3 & w) ? 11 - w : 3,
+        (4 & w) ? 12 - w : 4, (5 & w) ? 13 - w : 5, (6 & w) ? 14 - w : 6, (7 & w) ? 15 - w : 7);
+    const __m512i take = _mm512_setr_epi64(
+        (0 & w) ? 8 : w, (1 & w) ? 9 : 1 + w, (2 & w) ? 10 : 2 + w, (3 & w) ? 11 : 3 + w,
+        (4 & w) ? 12 : 4 + w, (5 & w) ? 13 : 5 + w, (6 & w) ? 14 : 6 + w, (7 & w) ? 15 : 7 + w);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        if ((i & w) != 0) continue;
+        const __m512i a = x[i], b = x[i + w];
+        x[i] = _mm512_permutex2var_epi64(a, keep, b);
+        x[i + w] = _mm512_permutex2var_epi64(a, take, b);
+    }
+}
+inline void TransposeWords(__m512i (&x)[8]) {
+    SwapWordBlocks<1>(x);
+    SwapWordBlocks<2>(x);
+    SwapWordBlocks<4>(x);
+}
+
+// Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart, at the angles where the steps
+// along rows gather. A block's sums span at most 7 (|sin| + |cos|) < 10 units either way, so its
+// sources lie within 11 source rows and 11 columns from the least of each: 11 loads of 16 bytes
+// hold them, and a lane's row and column relative to that corner make its index, 16 a row, into
+// 176 bytes (two permutations, one of two registers and one of one).
+struct BlockLanes : Narrowing {
+    static constexpr int kWindowRows = 11;
+    int shift;
+    __m512i laneU, laneV;        // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
+    __m512i pairU, pairV;        // two rows on
+    __m512i highFraction;        // as in Common
+    std::int32_t blockU, blockV; // a block (8 columns) on
+    std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
+    const std::uint8_t* base;    // row 0
+    std::int64_t stride;
+    std::int32_t rows, cols;
+
+    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride) {
+        const LaneBand& b = g.lanes;
+        shift = b.shift;
+        // A column on, the column sum moves by cos and the row sum by -sin; a row on, by sin and
+        // cos.
+        alignas(64) std::int32_t u[16], v[16];
+        for (int i = 0; i < 16; ++i) {
+            u[i] = (i % 8) * b.cos + (i / 8) * b.sin;
+            v[i] = (i / 8) * b.cos - (i % 8) * b.sin;
         }
-        const std::int32_t colFirst =
-            _mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, col[0], 0));
-        const std::int32_t colLast =
-            _mm_extract_epi32(_mm512_maskz_extracti32x4_epi32(0xF, col[3], 3), 3);
-        const std::int32_t rowFirst =
-            _mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, row[0], 0));
-        const std::int32_t rowLast =
-            _mm_extract_epi32(_mm512_maskz_extracti32x4_epi32(0xF, row[3], 3), 3);
-        // The first column loaded: the least, or column 0 when that lies left of the area.
-        std::int32_t colBase = colFirst < colLast ? colFirst : colLast;
-        if (kChecked && s.baseCol + colBase < 0) colBase = -s.baseCol;
-        // Differences of small numbers from their low bytes alone, modulo 256.
-        const __m512i relCol = _mm512_sub_epi8(Narrow(col[0], col[1], col[2], col[3]),
-                                               _mm512_set1_epi8(static_cast<char>(colBase)));
-        const __m512i rows8 = Narrow(row[0], row[1], row[2], row[3]);
-        const __m512i first8 = _mm512_set1_epi8(static_cast<char>(rowFirst));
-        const __m512i relRow =
-            kRowsDown ? _mm512_sub_epi8(first8, rows8) : _mm512_sub_epi8(rows8, first8);
-        const std::int32_t room = cols - (s.baseCol + colBase);
-        const __mmask64 inRow = room >= 64  ? ~__mmask64{0}
-                                : room <= 0 ? __mmask64{0}
-                                            : (__mmask64{1} << room) - 1;
-        const std::int32_t rowStep = kRowsDown ? -1 : 1;
-        std::int32_t first = 0, count = (kRowsDown ? rowFirst - rowLast : rowLast - rowFirst) + 1;
-        if constexpr (kChecked) {
-            // Only the source rows inside the area, counted from rowFirst.
-            const std::int32_t top = s.baseRow + rowFirst; // absolute row of the first
-            const std::int32_t below = kRowsDown ? top - (rows - 1) : -top; // rows before 0..H-1
-            if (below > 0) first = below;
-            const std::int32_t inside = kRowsDown ? top + 1 : rows - top; // rows up to the edge
-            if (inside < count) count = inside;
-        }
-        if (kChecked && room <= 0) count = 0; // every column right of the area
-        const std::int64_t step = kRowsDown ? -stride : stride;
-        // The address of the first row read, as an integer: formed for the rows read alone.
-        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base) +
-                            static_cast<std::uintptr_t>(
-                                (std::int64_t{s.baseRow} + rowFirst + first * rowStep) * stride +
-                                (s.baseCol + colBase));
-        // Two source rows a permutation: the lane's row relative to the first read, halved, picks
-        // the pair, and its lowest bit (as bit 6 of the index) the row within the pair.
-        const __m512i rel = _mm512_sub_epi8(relRow, _mm512_set1_epi8(static_cast<char>(first)));
-        const __m512i pair = _mm512_and_si512(rel, _mm512_set1_epi8(static_cast<char>(0xFE)));
-        const __m512i index =
-            _mm512_or_si512(_mm512_and_si512(relCol, _mm512_set1_epi8(63)),
-                            _mm512_slli_epi16(_mm512_and_si512(rel, _mm512_set1_epi8(1)), 6));
-        const __m512i two = _mm512_set1_epi8(2);
-        __m512i which = _mm512_setzero_si512();
-        // Lanes of one pair each: OR-ing them keeps the permutations off one another's latency.
-        __m512i gathered = _mm512_setzero_si512();
-        // A count down and the address alone live in the loop: the skeleton around it leaves few
-        // registers, and a counter kept on the stack put a store and a load on every round.
-        std::int32_t n = count - first;
-        for (; n >= 2; n -= 2, at += static_cast<std::uintptr_t>(2 * step)) {
-            const __m512i a = _mm512_maskz_loadu_epi8(inRow, reinterpret_cast<const void*>(at));
-            const __m512i b = _mm512_maskz_loadu_epi8(
-                inRow, reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(step)));
-            gathered = _mm512_or_si512(
-                gathered,
-                _mm512_maskz_permutex2var_epi8(_mm512_cmpeq_epi8_mask(pair, which), a, index, b));
-            which = _mm512_add_epi8(which, two);
-        }
-        if (n > 0) {
-            const __m512i a = _mm512_maskz_loadu_epi8(inRow, reinterpret_cast<const void*>(at));
-            gathered = _mm512_or_si512(
-                gathered,
-                _mm512_maskz_permutexvar_epi8(_mm512_cmpeq_epi8_mask(pair, which), index, a));
-        }
-        if constexpr (kChecked) {
-            _mm512_mask_storeu_epi8(out, Lanes64(hit[0], hit[1], hit[2], hit[3]), gathered);
-            const __mmask16 in[4] = {RowMask(left), RowMask(left - 16), RowMask(left - 32),
-                                     RowMask(left - 48)};
-            return Lanes64(in[0] & ~k[0], in[1] & ~k[1], in[2] & ~k[2], in[3] & ~k[3]);
+        laneU = _mm512_load_si512(u);
+        laneV = _mm512_load_si512(v);
+        pairU = _mm512_set1_epi32(2 * b.sin);
+        pairV = _mm512_set1_epi32(2 * b.cos);
+        highFraction = _mm512_set1_epi32(static_cast<std::int32_t>(
+            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        blockU = 8 * b.cos;
+        blockV = -8 * b.sin;
+        auto least = [](std::int32_t x, std::int32_t y) { return x < y ? x : y; };
+        leastU = least(least(0, 7 * b.cos), least(7 * b.sin, 7 * b.cos + 7 * b.sin));
+        leastV = least(least(0, -7 * b.sin), least(7 * b.cos, 7 * b.cos - 7 * b.sin));
+        base = src[0];
+        stride = rowStride;
+        rows = g.rows;
+        cols = g.cols;
+    }
+
+    // The window's rows from `at` (row `row`, column `col` of the area) as 16 bytes each, 4 rows a
+    // register. Rows past the area's last repeat it and bytes past a row's end are zero: no lane
+    // takes them.
+    void Window(std::uintptr_t at, std::int32_t row, std::int32_t col, __m512i& t0, __m512i& t1,
+                __m512i& t2) const {
+        __m128i r[kWindowRows];
+        const std::int32_t room = cols - col, last = rows - 1 - row;
+        if (room >= 16 && last >= kWindowRows - 1) {
+#pragma GCC unroll 11
+            for (int i = 0; i < kWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
+                r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         } else {
-            _mm512_storeu_si512(out, gathered);
-            return ~Lanes64(k[0], k[1], k[2], k[3]);
+            const auto inRow = static_cast<__mmask16>(room >= 16 ? 0xFFFF : (1u << room) - 1u);
+#pragma GCC unroll 11
+            for (int i = 0; i < kWindowRows; ++i) {
+                const std::int64_t k = i < last ? i : last;
+                r[i] = _mm_maskz_loadu_epi8(
+                    inRow,
+                    reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(k * stride)));
+            }
         }
+        auto four = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+            return _mm512_inserti32x4(
+                _mm512_inserti32x4(_mm512_inserti32x4(_mm512_zextsi128_si512(a), b, 1), c, 2), d,
+                3);
+        };
+        t0 = four(r[0], r[1], r[2], r[3]);
+        t1 = four(r[4], r[5], r[6], r[7]);
+        t2 =
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_zextsi128_si512(r[8]), r[9], 1), r[10], 2);
+    }
+
+    void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k, std::int32_t blocks,
+               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+        const SegmentSums s = SegmentStart(g, top.ku, top.kv, k);
+        const std::uintptr_t origin =
+            reinterpret_cast<std::uintptr_t>(base) +
+            static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
+        __m512i px[kBlocksAGroup];
+#pragma GCC unroll 8
+        for (int b = 0; b < kBlocksAGroup; ++b) {
+            if (b >= blocks) {
+                px[b] = _mm512_setzero_si512();
+                continue;
+            }
+            const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
+            const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
+            __m512i t0, t1, t2;
+            Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),
+                   s.row + row, s.col + col, t0, t1, t2);
+            __m512i u = _mm512_add_epi32(_mm512_set1_epi32(u0), laneU);
+            __m512i v = _mm512_add_epi32(_mm512_set1_epi32(v0), laneV);
+            const __m512i corner = _mm512_set1_epi32(16 * row + col);
+            __mmask16 kept[4];
+            __m512i index[4];
+            for (int q = 0; q < 4; ++q) {
+                kept[q] = _mm512_mask_test_epi32_mask(_mm512_test_epi32_mask(u, highFraction), v,
+                                                      highFraction);
+                index[q] = _mm512_sub_epi32(
+                    _mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(v, shift), 4),
+                                     _mm512_srai_epi32(u, shift)),
+                    corner);
+                u = _mm512_add_epi32(u, pairU);
+                v = _mm512_add_epi32(v, pairV);
+            }
+            const __m512i bytes = Narrow(index[0], index[1], index[2], index[3]);
+            const __m512i low = _mm512_permutex2var_epi8(t0, bytes, t1);
+            const __m512i high = _mm512_permutexvar_epi8(bytes, t2);
+            px[b] = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+            bands[b] = ~Lanes64(kept[0], kept[1], kept[2], kept[3]);
+        }
+        TransposeWords(px); // px[a]: row a of every block, in order
+        const __mmask64 columns =
+            blocks >= kBlocksAGroup ? ~__mmask64{0} : (__mmask64{1} << (8 * blocks)) - 1;
+        for (int a = 0; a < kBlockSide; ++a) _mm512_mask_storeu_epi8(out[a] + k, columns, px[a]);
     }
 };
 
@@ -394,18 +406,7 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
         RotateSegments(g, src, dst, PointerLanes(g, src));
         return;
     }
-    const auto sine = static_cast<double>(g.sinL);
-    const double rowWise = RowWiseSine(stride);
-    if (sine > -rowWise && sine < rowWise) {
-        if (g.lanes.sin > 0)
-            RotateSegments(g, src, dst, StridedLanes<1>(g, src, stride));
-        else
-            RotateSegments(g, src, dst, StridedLanes<2>(g, src, stride));
-    } else if (stride % kAliasingStride == 0) {
-        RotateSegmentsInterleaved(g, src, dst, StridedLanes<0>(g, src, stride));
-    } else {
-        RotateSegments(g, src, dst, StridedLanes<0>(g, src, stride));
-    }
+    RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes(g, src, stride));
 }
 
 } // namespace raster::detail

@@ -1,0 +1,105 @@
+// The visit in blocks of 8 x 8 destination pixels, for a vector path that can look a block's 64
+// sources up in a small window of source rows loaded whole: at any angle a block's sources lie
+// within 11 source rows and 11 columns, which a few loads and two byte permutations fetch in place
+// of 64 gathered words or of a load per source row along 64 pixels of a row. Blocks go where all
+// 8 rows of a band's half lie inside their InnerSpan, the rest of each row in row segments as in
+// lanes.h. Includes nothing with inline functions of external linkage, for the same reason as
+// tiles.h.
+#pragma once
+
+#include "raster/detail/lanes.h"
+#include "raster/detail/rotate.h"
+#include "raster/detail/tiles.h"
+
+#include <cstdint>
+
+namespace raster::detail {
+
+// Rows and columns of a block; a group of kBlocksAGroup blocks side by side is written at once.
+inline constexpr std::int32_t kBlockSide = 8;
+inline constexpr std::int32_t kBlocksAGroup = 8;
+
+// BlockLanes provides
+//   void Group(const GuardedSetup&, const RowPlan& top, std::int32_t k, std::int32_t blocks,
+//              std::uint8_t* const* rows, std::uint64_t (&bands)[kBlocksAGroup]) const;
+// which writes `blocks` blocks (1 to kBlocksAGroup) side by side from column k of the 8 rows
+// rows[0 .. 7], the first of them planned by `top`, every pixel's source inside the area; bands[b]
+// gets block b's pixels in the band, bit 8a + c for its row a and column c.
+//
+// The segments of 8 rows of a band that start at one column go in blocks where every one of the
+// 8 rows is inside both its segment and its InnerSpan; the rest of each segment goes by RowLanes,
+// as in lanes.h.
+template <class RowLanes, class BlockLanes>
+inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
+                               std::uint8_t* const* dst, const RowLanes& q, const BlockLanes& b,
+                               std::int32_t r0, const RowPlan* plan, const BandSegment* segments,
+                               int count) {
+    static_assert(kBandRows % kBlockSide == 0);
+    int next = 0; // segments come one a row at most, in the order of the rows
+    for (std::int32_t top = 0; top < kBandRows && next < count; top += kBlockSide) {
+        const int first = next;
+        while (next < count && segments[next].i < top + kBlockSide) ++next;
+        // The columns where all 8 rows are inside their segment and InnerSpan.
+        std::int32_t lo = 0, hi = 0;
+        if (next - first == kBlockSide) {
+            lo = segments[first].begin;
+            hi = segments[first].end;
+            bool sharedBegin = true; // every row's segment starts at lo
+            for (int j = first; j < next; ++j) {
+                const Span inner = plan[segments[j].i].inner;
+                const std::int32_t from =
+                    segments[j].begin > inner.begin ? segments[j].begin : inner.begin;
+                const std::int32_t to = segments[j].end < inner.end ? segments[j].end : inner.end;
+                sharedBegin = sharedBegin && from == segments[first].begin;
+                lo = from > lo ? from : lo;
+                hi = to < hi ? to : hi;
+            }
+            // Whole blocks, the columns left over at the end that a row part does anyway: the
+            // edge of the area rather than a boundary between segments, which whole blocks meet.
+            const std::int32_t whole = hi > lo ? (hi - lo) / kBlockSide * kBlockSide : 0;
+            if (sharedBegin)
+                hi = lo + whole;
+            else
+                lo = hi - whole;
+        }
+        if (hi <= lo) lo = hi = g.cols; // no block: the segments alone
+        for (int j = first; j < next; ++j) {
+            const BandSegment& s = segments[j];
+            const std::int32_t r = r0 + s.i;
+            const std::int32_t left = s.end < lo ? s.end : lo, right = s.begin > hi ? s.begin : hi;
+            if (s.begin < left) RotateSegment(g, src, dst[r], q, r, plan[s.i], s.begin, left);
+            if (right < s.end) RotateSegment(g, src, dst[r], q, r, plan[s.i], right, s.end);
+        }
+        if (lo >= hi) continue;
+        std::uint8_t* const* rows = dst + r0 + top;
+        for (std::int32_t k = lo; k < hi; k += kBlockSide * kBlocksAGroup) {
+            const std::int32_t blocks =
+                (hi - k) / kBlockSide < kBlocksAGroup ? (hi - k) / kBlockSide : kBlocksAGroup;
+            std::uint64_t bands[kBlocksAGroup];
+            b.Group(g, plan[top], k, blocks, rows, bands);
+            for (std::int32_t block = 0; block < blocks; ++block) {
+                for (std::uint64_t bits = bands[block]; bits != 0; bits &= bits - 1) {
+                    const int lane = __builtin_ctzll(bits);
+                    const std::int32_t r = r0 + top + lane / kBlockSide;
+                    const std::int32_t c = k + kBlockSide * block + lane % kBlockSide;
+                    RotateExactSpan(g, src, dst[r], r, c, c + 1);
+                }
+            }
+        }
+    }
+}
+
+template <class RowLanes, class BlockLanes>
+inline void RotateBlocks(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
+                         const RowLanes& rowLanes, const BlockLanes& blockLanes) {
+    const RowLanes q = rowLanes; // copies of our own, as in RotateSegments
+    const BlockLanes b = blockLanes;
+    // Segment boundaries not moved onto each row's grid of inner steps (kInner 1): the rows of a
+    // band then share them, and their blocks reach them.
+    VisitTiles<RowLanes::kStep, 1, true>(
+        g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
+            RotateBlocksOfBand(g, src, dst, q, b, r0, plan, segments, count);
+        });
+}
+
+} // namespace raster::detail
