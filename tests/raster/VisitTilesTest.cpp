@@ -111,7 +111,7 @@ TEST(VisitTiles, CoversEverySpanOnceInColumnsOfTiles) {
         {400, 400, 0.785398, false},    // the demo's size: one column
         {300, 3000, 0.0, false},        // flat: whole rows stream best
         {300, 3000, 0.02, false},       // nearly flat: bands share no source lines
-        {1500, 3000, 0.261799, true},   // shallow, by source rows on the vector paths
+        {1500, 3000, 0.261799, true},   // shallow
         {2000, 2000, 0.785398, true},   // steep: gathers
         {2000, 2000, -1.5707963, true}, // a column of the source per row
         {3000, 300, 2.0, false},        // tall and narrow: one column
