@@ -3,16 +3,19 @@
 // the processor has been checked, so it includes nothing with inline functions but the
 // intrinsics and the skeleton.
 //
-// Rows of a strided block go 8 pixels a step, every lane checked (a masked gather), at the ends
-// of a segment, and 32 pixels a step without checks inside InnerSpan, the offsets worked out in
-// the lanes and the pixels read with byte loads. Rows given by pointers alone go 8 pixels a step,
-// every lane checked.
+// Rows of a strided block go in blocks of 8 x 8 pixels where 8 rows of a band lie inside their
+// InnerSpan (detail/blocks.h), each block's sources looked up in a window of 11 source rows by a
+// byte shuffle a row; the rest of each row 8 pixels a step, every lane checked (a masked gather),
+// and inside InnerSpan 32 pixels a step without checks, the offsets worked out in the lanes and
+// the pixels read with byte loads. Rows given by pointers alone go 8 pixels a step, every lane
+// checked.
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "raster/detail/blocks.h"
 #include "raster/detail/lanes.h"
 #include "raster/detail/rotate.h"
 
@@ -21,14 +24,18 @@
 namespace raster::detail {
 namespace {
 
-// From this |sin| on, rows a multiple of kAliasingStride apart go side by side (lanes.h): the 8
-// sources of a step lie on 4 rows or more, at the same column give or take a few, and at the
-// distances of the side-by-side visit those crowd into few sets of the first-level cache. Rows a
-// multiple of twice that apart go side by side from a lower |sin| on: measured at 4096 x 4096,
-// side by side was 0.9 of the time a row at a time at |sin| 0.34 and 0.67 at 0.37, and 1.16 at
-// 0.25; at 2048 x 2048 it was slower at every |sin| below 0.45.
-constexpr double kSteepSine = 0.45;
-constexpr double kSteepSineTwiceAliased = 0.3;
+// Sources this large leave the caches between the bands that read them again, and the blocks
+// wait on their windows' lines: each block then asks for those of the same block of the next
+// group (BlockLanes<true>). Measured on 12 angles, blocks without it took 1.2 to 1.45 times as
+// long as with it at 2500, 3000 and 5000 pixels a side, and 1.15 at 8000; at 1024 and 4096 it
+// cost 7 to 8 %. Rows a multiple of kAliasingStride apart are left out: their lines crowd into
+// few cache sets, where lines asked for early evict those still wanted.
+constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
+
+inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
+    const std::int64_t span = stride < 0 ? -std::int64_t{stride} : std::int64_t{stride};
+    return g.rows * span >= kPrefetchBytes && span % kAliasingStride != 0;
+}
 
 // Unsigned a < b for each 32-bit lane, as an all-ones lane mask.
 inline __m256i LessUnsigned(__m256i a, __m256i b) {
@@ -187,21 +194,6 @@ struct StridedLanes : Common {
         return _mm256_add_epi32(_mm256_mullo_epi32(row, strideV), col);
     }
 
-    // 8 inner pixels, unchecked, for the visit side by side.
-    std::uint64_t InnerStep(Sums& s, std::uint8_t* out) const {
-        alignas(32) std::int32_t index[8];
-        __m256i near;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), InnerIndex(s, near));
-        asm("" : "+m"(index)); // as in Inner
-        const std::uint8_t* const from = base;
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) out[i] = from[index[i]];
-        return Bits(near);
-    }
-
-    // 32 inner pixels, a byte load each from offsets worked out in the lanes: 32 plain loads cost
-    // about half of four 8-lane gathers here. Every lane is stored, those in the band too: the
-    // exact form rewrites them afterwards, and inside InnerSpan it writes every pixel.
     std::uint64_t Inner(Sums& s, std::uint8_t* out) const {
         alignas(32) std::int32_t index[32];
         __m256i n0, n1, n2, n3;
@@ -221,6 +213,206 @@ struct StridedLanes : Common {
             _mm256_packs_epi16(_mm256_packs_epi32(n0, n1), _mm256_packs_epi32(n2, n3));
         return static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(near, order)));
+    }
+};
+
+// Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart. As on the AVX-512 path, a block's
+// sources lie within 11 source rows and 11 columns of the least of each, and a lane's row and
+// column relative to that corner make its index, 16 a row. Each of the 11 rows, its 16 bytes in
+// both halves of a register, is looked up by a byte shuffle for the lanes on it: from the last
+// row to the first, a lane takes the row's byte while its index lies at or below the row's end,
+// so that its own row is the last to write it.
+template <bool kPrefetch>
+struct BlockLanes {
+    static constexpr int kWindowRows = 11;
+    int shift;
+    __m256i laneU, laneV;        // lane c of a block's row: c cos and -c sin
+    __m256i rowU, rowV;          // a row on: sin and cos
+    __m256i highFraction;        // as in Common
+    __m256i ends[kWindowRows];   // per window row i: what moves the index of row i to 0x70 .. 0x7F
+    __m256i order;               // dwords of the packed indexes back into rows
+    std::int32_t blockU, blockV; // a block (8 columns) on
+    std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
+    const std::uint8_t* base;    // row 0
+    std::int64_t stride;
+    std::int32_t rows, cols;
+
+    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride) {
+        const LaneBand& b = g.lanes;
+        shift = b.shift;
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.cos));
+        laneV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(-b.sin));
+        rowU = _mm256_set1_epi32(b.sin);
+        rowV = _mm256_set1_epi32(b.cos);
+        highFraction = _mm256_set1_epi32(static_cast<std::int32_t>(
+            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        // Rows up to 7: a saturating add of 0x70 - 16 i; from 8 on, a subtraction of 16 i - 0x70,
+        // which for the lanes of later rows (index up to 175) stays below 0x100.
+        for (int i = 0; i < kWindowRows; ++i)
+            ends[i] = _mm256_set1_epi8(static_cast<char>(i < 8 ? 0x70 - 16 * i : 16 * i - 0x70));
+        order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        blockU = 8 * b.cos;
+        blockV = -8 * b.sin;
+        auto least = [](std::int32_t x, std::int32_t y) { return x < y ? x : y; };
+        leastU = least(least(0, 7 * b.cos), least(7 * b.sin, 7 * b.cos + 7 * b.sin));
+        leastV = least(least(0, -7 * b.sin), least(7 * b.cos, 7 * b.cos - 7 * b.sin));
+        base = src[0];
+        stride = rowStride;
+        rows = g.rows;
+        cols = g.cols;
+    }
+
+    // Asks for the lines of the window of the same block of the next group, 8 blocks on.
+    void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
+        const std::int32_t col = (u0 + kBlocksAGroup * blockU + leastU) >> shift;
+        const std::int32_t row = (v0 + kBlocksAGroup * blockV + leastV) >> shift;
+        std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+        for (int i = 0; i < kWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
+            asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+    }
+
+    // One block at sums u0, v0 from the base pixel: its rows 0 .. 3 and 4 .. 7 as 64-bit words of
+    // two registers, and its pixels in the band.
+    void Block(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
+               __m256i& top, __m256i& bottom, std::uint64_t& band) const {
+        const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
+        if constexpr (kPrefetch) AskForNext(origin, u0, v0);
+        // The window: its rows one stride apart in the source, or near the area's last row or
+        // the end of a row a copy, 16 bytes a row, of what lies inside. Rows past the last
+        // repeat it; near the end of a row only its whole 4-byte words are read, which hold
+        // every column a lane takes (up to W - 4).
+        const std::uintptr_t at =
+            origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+        const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
+        alignas(16) std::uint8_t copy[16 * kWindowRows];
+        const std::uint8_t* window = reinterpret_cast<const std::uint8_t*>(at);
+        std::int64_t step = stride;
+        if (room < 16 || last < kWindowRows - 1) [[unlikely]] {
+            const __m128i words =
+                _mm_cmpgt_epi32(_mm_set1_epi32(room / 4), _mm_setr_epi32(0, 1, 2, 3));
+            for (int i = 0; i < kWindowRows; ++i) {
+                const std::int64_t k = i < last ? i : last;
+                _mm_store_si128(
+                    reinterpret_cast<__m128i*>(copy + 16 * i),
+                    _mm_maskload_epi32(
+                        reinterpret_cast<const int*>(at + static_cast<std::uintptr_t>(k * stride)),
+                        words));
+            }
+            window = copy;
+            step = 16;
+        }
+        auto windowRow = [&](int i) {
+            return _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i * step)));
+        };
+        // From the window's corner: the same fractions, whole parts less its row and column.
+        __m256i u = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(u0) - (static_cast<std::uint32_t>(col) << shift))),
+            laneU);
+        __m256i v = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(v0) - (static_cast<std::uint32_t>(row) << shift))),
+            laneV);
+        __m256i least = _mm256_set1_epi32(-1);
+        auto indexRow = [&]() {
+            const __m256i index = _mm256_add_epi32(
+                _mm256_slli_epi32(_mm256_srai_epi32(v, shift), 4), _mm256_srai_epi32(u, shift));
+            least = _mm256_min_epu32(least, _mm256_min_epu32(_mm256_and_si256(u, highFraction),
+                                                             _mm256_and_si256(v, highFraction)));
+            u = _mm256_add_epi32(u, rowU);
+            v = _mm256_add_epi32(v, rowV);
+            return index;
+        };
+        // Rows 0 .. 3 and 4 .. 7, 4 columns to a dword, dwords out of order (see order).
+        const __m256i i0 = indexRow(), i1 = indexRow(), i2 = indexRow(), i3 = indexRow();
+        const __m256i upper =
+            _mm256_packus_epi16(_mm256_packus_epi32(i0, i1), _mm256_packus_epi32(i2, i3));
+        const __m256i i4 = indexRow(), i5 = indexRow(), i6 = indexRow(), i7 = indexRow();
+        const __m256i lower =
+            _mm256_packus_epi16(_mm256_packus_epi32(i4, i5), _mm256_packus_epi32(i6, i7));
+        band = 0;
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi32(least, _mm256_setzero_si256()),
+                                _mm256_set1_epi32(-1))) [[unlikely]]
+            band = Band(u0, v0);
+        const __m256i lastRow = windowRow(kWindowRows - 1);
+        __m256i x = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(upper, ends[kWindowRows - 1]));
+        __m256i y = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(lower, ends[kWindowRows - 1]));
+#pragma GCC unroll 10
+        for (int i = kWindowRows - 2; i >= 0; --i) {
+            const __m256i t = windowRow(i);
+            const __m256i su =
+                i < 8 ? _mm256_adds_epu8(upper, ends[i]) : _mm256_sub_epi8(upper, ends[i]);
+            const __m256i sl =
+                i < 8 ? _mm256_adds_epu8(lower, ends[i]) : _mm256_sub_epi8(lower, ends[i]);
+            x = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, su), x, su);
+            y = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, sl), y, sl);
+        }
+        top = _mm256_permutevar8x32_epi32(x, order);
+        bottom = _mm256_permutevar8x32_epi32(y, order);
+    }
+
+    // The block's pixels in the band, bit 8a + c: the rare case, lane by lane again.
+    std::uint64_t Band(std::int32_t u0, std::int32_t v0) const {
+        std::uint64_t bits = 0;
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(u0), laneU);
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(v0), laneV);
+        const __m256i zero = _mm256_setzero_si256();
+        for (int a = 0; a < 8; ++a) {
+            const __m256i in =
+                _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, highFraction), zero),
+                                _mm256_cmpeq_epi32(_mm256_and_si256(v, highFraction), zero));
+            bits |=
+                std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in)))}
+                << (8 * a);
+            u = _mm256_add_epi32(u, rowU);
+            v = _mm256_add_epi32(v, rowV);
+        }
+        return bits;
+    }
+
+    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t blocks,
+               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+        const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
+        const std::uintptr_t origin =
+            reinterpret_cast<std::uintptr_t>(base) +
+            static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
+        // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit
+        // words, transposed into 32 bytes of each row.
+        for (int half = 0; half < kBlocksAGroup; half += 4) {
+            if (half >= blocks) break;
+            __m256i top[4], bottom[4];
+            for (int j = 0; j < 4; ++j) {
+                const int b = half + j;
+                if (b >= blocks) {
+                    top[j] = bottom[j] = _mm256_setzero_si256();
+                    continue;
+                }
+                Block(origin, s, s.u + b * blockU, s.v + b * blockV, top[j], bottom[j], bands[b]);
+            }
+            const int count = blocks - half < 4 ? blocks - half : 4;
+            const __m256i keep =
+                _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+            auto store = [&](const __m256i(&x)[4], std::uint8_t* const* to) {
+                const __m256i a = _mm256_unpacklo_epi64(x[0], x[1]);
+                const __m256i b = _mm256_unpackhi_epi64(x[0], x[1]);
+                const __m256i c = _mm256_unpacklo_epi64(x[2], x[3]);
+                const __m256i d = _mm256_unpackhi_epi64(x[2], x[3]);
+                const __m256i r[4] = {
+                    _mm256_permute2x128_si256(a, c, 0x20), _mm256_permute2x128_si256(b, d, 0x20),
+                    _mm256_permute2x128_si256(a, c, 0x31), _mm256_permute2x128_si256(b, d, 0x31)};
+                for (int i = 0; i < 4; ++i) {
+                    auto* p = reinterpret_cast<long long*>(to[i] + k + 8 * half);
+                    if (count == 4)
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r[i]);
+                    else
+                        _mm256_maskstore_epi64(p, keep, r[i]);
+                }
+            };
+            store(top, out);
+            store(bottom, out + 4);
+        }
     }
 };
 
@@ -265,12 +457,10 @@ void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
         RotateSegments(g, src, dst, PointerLanes(g, src));
         return;
     }
-    const auto sine = static_cast<double>(g.sinL);
-    const double steep = stride % (2 * kAliasingStride) == 0 ? kSteepSineTwiceAliased : kSteepSine;
-    if (stride % kAliasingStride == 0 && (sine <= -steep || sine >= steep))
-        RotateSegmentsInterleaved(g, src, dst, StridedLanes(g, src, stride));
+    if (PrefetchBlocks(g, stride))
+        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<true>(g, src, stride));
     else
-        RotateSegments(g, src, dst, StridedLanes(g, src, stride));
+        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<false>(g, src, stride));
 }
 
 } // namespace raster::detail

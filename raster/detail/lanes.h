@@ -29,9 +29,6 @@ namespace raster::detail {
 //   std::uint64_t Inner(Sums&, std::uint8_t* out) const;
 // Both steps write the pixels at out[0 ..] whose sources they find (Checked no more than `left`),
 // move the sums on by their width and return their lanes in the band, bit i for pixel i.
-// Lanes for the interleaved visit (RotateSegmentsInterleaved) also provide
-//   std::uint64_t InnerStep(Sums&, std::uint8_t* out) const;
-// an unchecked step of kStep pixels inside InnerSpan.
 // Room for the marks of a segment and one step past it, 8 pixels a byte.
 inline constexpr std::size_t kSegmentMarkBytes = (kSegmentColumns + 128) / 8 + 8;
 
@@ -81,67 +78,6 @@ inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
     VisitTiles<Lanes::kStep, Lanes::kInner>(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
             RotateSegment(g, src, dst[r], q, r, plan, begin, end);
-        });
-}
-
-// Rows a multiple of kAliasingStride bytes apart, at steep angles. The sources of a step lie on
-// as many rows, at nearly the same column: their lines fall in one or two sets of the first-level
-// cache, whose 12 ways cannot hold what the next row of the band reads again, and at 4096 bytes
-// the second level's could not either. The segments of a band that start at one column therefore
-// go side by side, one step of kStep pixels each in turn, so that a line is read again by the next
-// row while cached. Measured on 2000 x 2000 pixels 4096 bytes apart, AVX-512, this took 90 degrees
-// from 2.6 to 1.2 ns a pixel and 45 degrees from 1.5 to 0.7; on rows 4160 bytes apart it made
-// every angle slower, so rows at other distances keep the visit a row at a time.
-template <class Lanes>
-inline void RotateSideBySide(const GuardedSetup& g, std::uint8_t* const* src,
-                             std::uint8_t* const* dst, const Lanes& q, std::int32_t r0,
-                             const RowPlan* plan, const BandSegment* segments, int count) {
-    struct Row {
-        typename Lanes::Sums sums;
-        std::int32_t k;
-        std::uint64_t any;
-        std::uint8_t marks[kSegmentMarkBytes];
-    };
-    Row rows[kBandRows];
-    for (int j = 0; j < count; ++j) {
-        const RowPlan& p = plan[segments[j].i];
-        rows[j].sums = q.Start(SegmentStart(g, p.ku, p.kv, segments[j].begin));
-        rows[j].k = segments[j].begin;
-        rows[j].any = 0;
-    }
-    for (bool left = true; left;) {
-        left = false;
-        for (int j = 0; j < count; ++j) {
-            Row& row = rows[j];
-            const BandSegment& s = segments[j];
-            if (row.k >= s.end) continue;
-            const RowPlan& p = plan[s.i];
-            std::uint8_t* out = dst[r0 + s.i] + row.k;
-            const std::uint64_t bits = row.k >= p.inner.begin && row.k + Lanes::kStep <= p.inner.end
-                                           ? q.InnerStep(row.sums, out)
-                                           : q.Checked(row.sums, s.end - row.k, out);
-            __builtin_memcpy(row.marks + (row.k - s.begin) / 8, &bits, Lanes::kStep / 8);
-            row.any |= bits;
-            row.k += Lanes::kStep;
-            left = true;
-        }
-    }
-    for (int j = 0; j < count; ++j) {
-        if (rows[j].any == 0) continue;
-        const BandSegment& s = segments[j];
-        const auto bytes = static_cast<std::size_t>(rows[j].k - s.begin) / 8;
-        RewriteMarked(g, src, dst[r0 + s.i], r0 + s.i, s.begin, rows[j].marks, bytes);
-    }
-}
-
-template <class Lanes>
-inline void RotateSegmentsInterleaved(const GuardedSetup& g, std::uint8_t* const* src,
-                                      std::uint8_t* const* dst, const Lanes& lanes) {
-    static_assert(Lanes::kStep % 8 == 0 && Lanes::kStep <= 64);
-    const Lanes q = lanes; // as in RotateSegments
-    VisitTiles<Lanes::kStep, Lanes::kInner, true>(
-        g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
-            RotateSideBySide(g, src, dst, q, r0, plan, segments, count);
         });
 }
 

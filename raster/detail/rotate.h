@@ -131,10 +131,8 @@ inline constexpr std::int32_t kTileSourceRows = 256;
 // which stay cached only while a band's footprint is this small. Measured at 3000 to 8000 pixels
 // a side: 96 KiB about halved the time at steep angles; 160 KiB and more lost most of it.
 inline constexpr double kColumnFootprint = 96 * 1024;
-// Rows a multiple of this many bytes apart put the sources of a steep step into few cache sets;
-// the vector paths then visit a band's rows side by side (RotateSegmentsInterleaved in lanes.h).
-// At multiples of 1024 that are not multiples of 2048 it was about even on the AVX-512 path and
-// slower on the AVX2 one.
+// Rows a multiple of this many bytes apart put the lines of the source rows that a step or a
+// block reads into few cache sets: the AVX2 path asks for no lines ahead there (RotateAvx2.cpp).
 inline constexpr std::int32_t kAliasingStride = 2048;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].

@@ -55,13 +55,13 @@ struct BandSegment {
 // Calls segment(r, plan, begin, end) for every row segment, columns [begin, end) of row r within
 // its ColumnSpan, of about kSegmentColumns columns; plan is the row's RowPlan. With kInterleave,
 // calls segment(r0, plans, segments, count) instead for the segments of a band that start at the
-// same column, one of a row at most, so that they can be done side by side. With kInner > 1, a
-// visit in steps of kStep pixels from the span's start up to InnerSpan and of kInner pixels inside
-// it: the segment boundaries of each row move back, by less than kInner, onto its own grid of
-// inner steps, so that no boundary breaks an inner step. A segment is then at most
-// kSegmentColumns + kInner - 1 columns long. Each band's segments start at its leftmost span and
-// go kSegmentColumns on; tiles and columns of tiles only group them, so the order of the visit
-// changes and no segment does.
+// same column, one of a row at most, so that blocks of rows can take them together. With an
+// inner step (kInner > 1), a visit in steps of kStep pixels from the span's start up to InnerSpan
+// and of kInner pixels inside it: the segment boundaries of each row move back, by less than
+// kInner, onto its own grid of inner steps, so that no boundary breaks an inner step. A segment is
+// then at most kSegmentColumns + kInner - 1 columns long. Each band's segments start at its
+// leftmost span and go kSegmentColumns on; tiles and columns of tiles only group them, so the order
+// of the visit changes and no segment does.
 template <int kStep, int kInner, bool kInterleave = false, class Segment>
 inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
     const double sine = g.sinL < 0 ? -static_cast<double>(g.sinL) : static_cast<double>(g.sinL);

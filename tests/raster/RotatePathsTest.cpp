@@ -185,11 +185,10 @@ TEST_P(RotatePathTest, ExactTiesRoundToEven) {
     }
 }
 
-// Rows a multiple of 1024 bytes apart, where the AVX2 path visits a band's rows side by side at
-// steep angles (from 2048 on, and from lower sines at multiples of 4096: 0.4) or a row at a time,
-// and the AVX-512 path's block windows fall into few cache sets: every pixel, those in the band
-// rewritten by the exact form (exact ties, and the sines near 1/2 of pi / 6), at steep and
-// shallow angles, rows either way up.
+// Rows a multiple of 1024 bytes apart, where the block windows of the vector paths fall into few
+// cache sets and the AVX2 path asks for no lines ahead: every pixel, those in the band rewritten
+// by the exact form (exact ties, and the sines near 1/2 of pi / 6), at steep and shallow angles,
+// rows either way up.
 TEST_P(RotatePathTest, RowsAMultipleOf1024BytesApart) {
     const raster::detail::SinCos ties[] = {{0.5L, 0.5L}, {-0.5L, 0.875L}, {1.0L, 0.0L}};
     for (Layout layout : {Layout::BottomUp, Layout::TopDown}) {
