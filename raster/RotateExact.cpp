@@ -49,7 +49,7 @@ void RewriteMarked(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t
 }
 
 void RotateExactTiles(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    VisitTiles<1, 1>(g, [&](std::int32_t r, const RowPlan&, std::int32_t begin, std::int32_t end) {
+    VisitTiles(g, [&](std::int32_t r, const RowPlan&, std::int32_t begin, std::int32_t end) {
         RotateExactSpan(g, src, dst[r], r, begin, end);
     });
 }

@@ -17,7 +17,7 @@ void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_
     const std::uint64_t high =
         ((std::uint64_t{1} << shift) - 1) & ~static_cast<std::uint64_t>(g.fx64.threshold - 1);
     const std::int64_t x0 = 1 - cols + g.wc;
-    VisitTiles<1, 1>(
+    VisitTiles(
         g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
             std::uint8_t* out = dst[r];
             // The sums of column k, moved on by one column a pixel: exact integers, the same as

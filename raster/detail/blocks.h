@@ -94,9 +94,7 @@ inline void RotateBlocks(const GuardedSetup& g, std::uint8_t* const* src, std::u
                          const RowLanes& rowLanes, const BlockLanes& blockLanes) {
     const RowLanes q = rowLanes; // copies of our own, as in RotateSegments
     const BlockLanes b = blockLanes;
-    // Segment boundaries not moved onto each row's grid of inner steps (kInner 1): the rows of a
-    // band then share them, and their blocks reach them.
-    VisitTiles<RowLanes::kStep, 1, true>(
+    VisitTiles<true>(
         g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
             RotateBlocksOfBand(g, src, dst, q, b, r0, plan, segments, count);
         });

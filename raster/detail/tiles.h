@@ -53,22 +53,18 @@ struct BandSegment {
 };
 
 // Calls segment(r, plan, begin, end) for every row segment, columns [begin, end) of row r within
-// its ColumnSpan, of about kSegmentColumns columns; plan is the row's RowPlan. With kInterleave,
+// its ColumnSpan, of at most kSegmentColumns columns; plan is the row's RowPlan. With kInterleave,
 // calls segment(r0, plans, segments, count) instead for the segments of a band that start at the
-// same column, one of a row at most, so that blocks of rows can take them together. With an
-// inner step (kInner > 1), a visit in steps of kStep pixels from the span's start up to InnerSpan
-// and of kInner pixels inside it: the segment boundaries of each row move back, by less than
-// kInner, onto its own grid of inner steps, so that no boundary breaks an inner step. A segment is
-// then at most kSegmentColumns + kInner - 1 columns long. Each band's segments start at its
-// leftmost span and go kSegmentColumns on; tiles and columns of tiles only group them, so the order
-// of the visit changes and no segment does.
-template <int kStep, int kInner, bool kInterleave = false, class Segment>
+// same column, one of a row at most, so that blocks of rows can take them together. Each band's
+// segments start at its leftmost span and go kSegmentColumns on, the same columns on every row;
+// tiles and columns of tiles only group them, so the order of the visit changes and no segment
+// does.
+template <bool kInterleave = false, class Segment>
 inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
     const double sine = g.sinL < 0 ? -static_cast<double>(g.sinL) : static_cast<double>(g.sinL);
     const std::int32_t tile = TileColumns(g, sine);
     const std::int32_t group = GroupColumns(g, sine, tile);
     RowPlan plan[kBandRows];
-    std::int32_t anchor[kBandRows];
     for (std::int32_t g0 = 0; g0 < g.cols; g0 += group) {
         const std::int32_t g1 = g.cols - g0 <= group ? g.cols : g0 + group;
         for (std::int32_t r0 = 0; r0 < g.rows; r0 += kBandRows) {
@@ -80,21 +76,7 @@ inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
                 if (span.begin >= span.end) continue;
                 lo = span.begin < lo ? span.begin : lo;
                 hi = span.end > hi ? span.end : hi;
-                // Where the row's first inner step begins.
-                const std::int32_t ahead = plan[i].inner.begin - span.begin;
-                anchor[i] = span.begin + (ahead > 0 ? (ahead + kStep - 1) / kStep * kStep : 0);
             }
-            // The start of the segment at c on row i's grid: c moved back onto it.
-            auto snap = [&](std::int32_t i, std::int32_t c) {
-                if constexpr (kInner > 1) {
-                    const std::int32_t off = c - anchor[i];
-                    return anchor[i] +
-                           (off >= 0 ? off / kInner : -((kInner - 1 - off) / kInner)) * kInner;
-                } else {
-                    (void)i;
-                    return c;
-                }
-            };
             // The band's segments that start in this column of tiles.
             const std::int32_t first =
                 g0 > lo ? lo + (g0 - lo + kSegmentColumns - 1) / kSegmentColumns * kSegmentColumns
@@ -103,11 +85,8 @@ inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
             // Row i's segment that starts at c; empty when begin >= end.
             auto segmentAt = [&](std::int32_t i, std::int32_t c) {
                 const Span span = plan[i].span;
-                if (span.begin >= span.end) return Span{0, 0}; // and anchor[i] is not set
-                const bool atLo = c == lo, atHi = hi - c <= kSegmentColumns;
-                const std::int32_t from = atLo ? span.begin : snap(i, c);
-                const std::int32_t to = atHi ? span.end : snap(i, c + kSegmentColumns);
-                return Span{span.begin > from ? span.begin : from, span.end < to ? span.end : to};
+                const std::int32_t to = c + kSegmentColumns;
+                return Span{span.begin > c ? span.begin : c, span.end < to ? span.end : to};
             };
             for (std::int32_t c0 = first; c0 < last; c0 += tile) {
                 const std::int32_t tileEnd = last - c0 <= tile ? last : c0 + tile;

@@ -1,8 +1,8 @@
 // The order of the tiled visit: whatever the size and angle, each pixel of each row's ColumnSpan
-// lies in exactly one segment, segments keep their bounds, and with inner steps no segment
-// boundary falls inside a row's grid of inner steps, whether a band's rows go one after the other
-// or side by side. Wide pictures at steep angles are split into columns of tiles; there the bands
-// are visited column by column.
+// lies in exactly one segment and segments keep their bounds, whether a band's rows go one after
+// the other or together, where the segments of a band that start at one column start at the same
+// column on every row. Wide pictures at steep angles are split into columns of tiles; there the
+// bands are visited column by column.
 #include "Pictures.h"
 #include "raster/detail/rotate.h"
 #include "raster/detail/tiles.h"
@@ -23,14 +23,15 @@ struct Visit {
     std::int32_t row, begin, end;
 };
 
-template <int kStep, int kInner, bool kInterleave>
+template <bool kInterleave>
 std::vector<Visit> Visits(const GuardedSetup& g) {
     std::vector<Visit> visits;
     if constexpr (kInterleave) {
-        VisitTiles<kStep, kInner, true>(
+        VisitTiles<true>(
             g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
-                // One segment a row at most, each with its row's plan, starting near one another.
+                // One segment a row at most, each with its row's plan.
                 EXPECT_LE(count, kBandRows);
+                std::int32_t shared = -1;
                 for (int j = 0; j < count; ++j) {
                     const BandSegment& s = segments[j];
                     if (j > 0) {
@@ -39,24 +40,27 @@ std::vector<Visit> Visits(const GuardedSetup& g) {
                     const Span span = ColumnSpan(g, r0 + s.i);
                     EXPECT_EQ(plan[s.i].span.begin, span.begin);
                     EXPECT_EQ(plan[s.i].span.end, span.end);
-                    EXPECT_LT(std::abs(s.begin - segments[0].begin), kSegmentColumns + kInner);
+                    // The same column on every row, unless the row's span starts later.
+                    if (s.begin > span.begin) {
+                        if (shared < 0) shared = s.begin;
+                        EXPECT_EQ(s.begin, shared) << "row " << r0 + s.i;
+                    }
                     visits.push_back({r0 + s.i, s.begin, s.end});
                 }
             });
     } else {
-        VisitTiles<kStep, kInner>(
-            g, [&](std::int32_t r, const RowPlan&, std::int32_t a, std::int32_t b) {
-                visits.push_back({r, a, b});
-            });
+        VisitTiles(g, [&](std::int32_t r, const RowPlan&, std::int32_t a, std::int32_t b) {
+            visits.push_back({r, a, b});
+        });
     }
     return visits;
 }
 
-// Coverage, bounds and the inner grid for one visit; the number of times the visit left one
-// column of tiles for the next, going back to a lower band.
-template <int kStep, int kInner, bool kInterleave = false>
+// Coverage and bounds for one visit; the number of times the visit left one column of tiles for
+// the next, going back to a lower band.
+template <bool kInterleave>
 int CheckVisit(const GuardedSetup& g) {
-    const std::vector<Visit> visits = Visits<kStep, kInner, kInterleave>(g);
+    const std::vector<Visit> visits = Visits<kInterleave>(g);
     std::vector<std::uint8_t> count(static_cast<std::size_t>(g.rows) * g.cols, 0);
     int columnsLeft = 0;
     std::int32_t lastBand = 0;
@@ -65,8 +69,7 @@ int CheckVisit(const GuardedSetup& g) {
         EXPECT_LT(v.begin, v.end) << "row " << v.row;
         EXPECT_GE(v.begin, span.begin) << "row " << v.row;
         EXPECT_LE(v.end, span.end) << "row " << v.row;
-        EXPECT_LE(v.end - v.begin, kSegmentColumns + (kInner > 1 ? kInner - 1 : 0))
-            << "row " << v.row << " at " << v.begin;
+        EXPECT_LE(v.end - v.begin, kSegmentColumns) << "row " << v.row << " at " << v.begin;
         for (std::int32_t k = v.begin; k < v.end; ++k)
             ++count[static_cast<std::size_t>(v.row) * g.cols + k];
         const std::int32_t band = v.row / kBandRows;
@@ -81,19 +84,6 @@ int CheckVisit(const GuardedSetup& g) {
             if (got != want) {
                 ADD_FAILURE() << "pixel (" << r << ", " << k << ") visited " << got << " times";
                 return columnsLeft;
-            }
-        }
-    }
-    if constexpr (kInner > 1) {
-        // Inner steps run from the row's first inner step on a grid of kInner: a segment that
-        // starts inside InnerSpan starts on that grid.
-        for (const Visit& v : visits) {
-            const Span span = ColumnSpan(g, v.row), inner = InnerSpan(g, v.row);
-            const std::int32_t ahead = inner.begin - span.begin;
-            const std::int32_t anchor =
-                span.begin + (ahead > 0 ? (ahead + kStep - 1) / kStep * kStep : 0);
-            if (v.begin > anchor && v.begin < inner.end) {
-                EXPECT_EQ((v.begin - anchor) % kInner, 0) << "row " << v.row << " at " << v.begin;
             }
         }
     }
@@ -122,19 +112,11 @@ TEST(VisitTiles, CoversEverySpanOnceInColumnsOfTiles) {
         SCOPED_TRACE(Describe(c.rows, c.cols, c.angle));
         GuardedSetup g;
         ASSERT_TRUE(MakeGuardedSetup(AngleSinCos(c.angle), c.rows, c.cols, g));
-        const int portable = CheckVisit<1, 1>(g);
-        const int avx2 = CheckVisit<8, 32>(g);
-        const int avx512 = CheckVisit<16, 64>(g);
-        const int rowWise = CheckVisit<64, 64>(g);
-        const int sideBySide = CheckVisit<16, 64, true>(g);
-        const int sideBySideAvx2 = CheckVisit<8, 32, true>(g);
+        const int rows = CheckVisit<false>(g);
+        const int together = CheckVisit<true>(g);
         if (c.rows > kBandRows) {
-            EXPECT_EQ(portable > 0, c.columns);
-            EXPECT_EQ(avx2, portable);
-            EXPECT_EQ(avx512, portable);
-            EXPECT_EQ(rowWise, portable);
-            EXPECT_EQ(sideBySide, portable);
-            EXPECT_EQ(sideBySideAvx2, portable);
+            EXPECT_EQ(rows > 0, c.columns);
+            EXPECT_EQ(together, rows);
         }
     }
 }
