@@ -24,19 +24,6 @@
 namespace raster::detail {
 namespace {
 
-// Sources this large leave the caches between the bands that read them again, and the blocks
-// wait on their windows' lines: each block then asks for those of the same block of the next
-// group (BlockLanes<true>). Measured on 12 angles, blocks without it took 1.2 to 1.45 times as
-// long as with it at 2500, 3000 and 5000 pixels a side, and 1.15 at 8000; at 1024 and 4096 it
-// cost 7 to 8 %. Rows a multiple of kAliasingStride apart are left out: their lines crowd into
-// few cache sets, where lines asked for early evict those still wanted.
-constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
-
-inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
-    const std::int64_t span = stride < 0 ? -std::int64_t{stride} : std::int64_t{stride};
-    return g.rows * span >= kPrefetchBytes && span % kAliasingStride != 0;
-}
-
 // Unsigned a < b for each 32-bit lane, as an all-ones lane mask.
 inline __m256i LessUnsigned(__m256i a, __m256i b) {
     const __m256i flip = _mm256_set1_epi32(INT32_MIN);
@@ -224,7 +211,7 @@ struct StridedLanes : Common {
 // so that its own row is the last to write it.
 template <bool kPrefetch>
 struct BlockLanes {
-    static constexpr int kWindowRows = 11;
+    static constexpr int kWindowRows = kBlockWindowRows;
     int shift;
     __m256i laneU, laneV;        // lane c of a block's row: c cos and -c sin
     __m256i rowU, rowV;          // a row on: sin and cos
@@ -264,12 +251,10 @@ struct BlockLanes {
     }
 
     // Asks for the lines of the window of the same block of the next group, 8 blocks on.
+    // The window of the same block of the next group, asked for ahead (kPrefetch).
     void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
-        const std::int32_t col = (u0 + kBlocksAGroup * blockU + leastU) >> shift;
-        const std::int32_t row = (v0 + kBlocksAGroup * blockV + leastV) >> shift;
-        std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
-        for (int i = 0; i < kWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
-            asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+        AskForWindow(origin, (u0 + kBlocksAGroup * blockU + leastU) >> shift,
+                     (v0 + kBlocksAGroup * blockV + leastV) >> shift, stride);
     }
 
     // One block at sums u0, v0 from the base pixel: its rows 0 .. 3 and 4 .. 7 as 64-bit words of

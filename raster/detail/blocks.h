@@ -18,6 +18,36 @@ namespace raster::detail {
 // Rows and columns of a block; a group of kBlocksAGroup blocks side by side is written at once.
 inline constexpr std::int32_t kBlockSide = 8;
 inline constexpr std::int32_t kBlocksAGroup = 8;
+// A block's sums span at most 7 (|sin| + |cos|) < 10 units either way, so its sources lie within
+// this many source rows (and columns) from the least of each.
+inline constexpr int kBlockWindowRows = 11;
+
+namespace {
+
+// Sources this large leave the caches between the bands that read them again, and the blocks
+// wait on their windows' lines: each block then asks for those of the same block of the next
+// group (BlockLanes<true>). Measured on the AVX2 path over 12 angles, blocks without it took 1.2
+// to 1.45 times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; on the AVX-512
+// path (raster_bench) 1.3 times at 3000 and 1.07 at 8000. Rows a multiple of kAliasingStride
+// apart are left out: their lines crowd into few cache sets, where lines asked for early evict
+// those still wanted (at 4096 it cost 4 to 8 %).
+inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
+
+inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
+    const std::int64_t span = stride < 0 ? -std::int64_t{stride} : std::int64_t{stride};
+    return g.rows * span >= kPrefetchBytes && span % kAliasingStride != 0;
+}
+
+// Asks for the lines of the window whose first row is `row` and first column `col` from the base
+// pixel at `origin`. An instruction of its own: GCC dropped the prefetch builtin here.
+inline void AskForWindow(std::uintptr_t origin, std::int32_t col, std::int32_t row,
+                         std::int64_t stride) {
+    std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+    for (int i = 0; i < kBlockWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+}
+
+} // namespace
 
 // BlockLanes provides
 //   void Group(const GuardedSetup&, const RowPlan& top, std::int32_t k, std::int32_t blocks,

@@ -132,7 +132,7 @@ inline constexpr std::int32_t kTileSourceRows = 256;
 // a side: 96 KiB about halved the time at steep angles; 160 KiB and more lost most of it.
 inline constexpr double kColumnFootprint = 96 * 1024;
 // Rows a multiple of this many bytes apart put the lines of the source rows that a step or a
-// block reads into few cache sets: the AVX2 path asks for no lines ahead there (RotateAvx2.cpp).
+// block reads into few cache sets: the blocks ask for no lines ahead there (detail/blocks.h).
 inline constexpr std::int32_t kAliasingStride = 2048;
 
 // Plans rows first .. first + count - 1 into plans[0 .. count - 1].

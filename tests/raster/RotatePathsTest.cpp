@@ -186,7 +186,7 @@ TEST_P(RotatePathTest, ExactTiesRoundToEven) {
 }
 
 // Rows a multiple of 1024 bytes apart, where the block windows of the vector paths fall into few
-// cache sets and the AVX2 path asks for no lines ahead: every pixel, those in the band rewritten
+// cache sets and no lines are asked for ahead: every pixel, those in the band rewritten
 // by the exact form (exact ties, and the sines near 1/2 of pi / 6), at steep and shallow angles,
 // rows either way up.
 TEST_P(RotatePathTest, RowsAMultipleOf1024BytesApart) {
