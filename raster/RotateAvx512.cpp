@@ -235,7 +235,6 @@ inline void TransposeWords(__m512i (&x)[8]) {
 // sources lie within 11 source rows and 11 columns from the least of each: 11 loads of 16 bytes
 // hold them, and a lane's row and column relative to that corner make its index, 16 a row, into
 // 176 bytes (two permutations, one of two registers and one of one).
-template <bool kPrefetch>
 struct BlockLanes : Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
     int shift;
@@ -273,12 +272,6 @@ struct BlockLanes : Narrowing {
         stride = rowStride;
         rows = g.rows;
         cols = g.cols;
-    }
-
-    // The window of the same block of the next group, asked for ahead (kPrefetch).
-    void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
-        AskForWindow(origin, (u0 + kBlocksAGroup * blockU + leastU) >> shift,
-                     (v0 + kBlocksAGroup * blockV + leastV) >> shift, stride);
     }
 
     // The window's rows from `at` (row `row`, column `col` of the area) as 16 bytes each, 4 rows a
@@ -328,7 +321,6 @@ struct BlockLanes : Narrowing {
             }
             const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
             const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
-            if constexpr (kPrefetch) AskForNext(origin, u0, v0);
             __m512i t0, t1, t2;
             Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),
                    s.row + row, s.col + col, t0, t1, t2);
@@ -414,10 +406,7 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
         RotateSegments(g, src, dst, PointerLanes(g, src));
         return;
     }
-    if (PrefetchBlocks(g, stride))
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<true>(g, src, stride));
-    else
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<false>(g, src, stride));
+    RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes(g, src, stride));
 }
 
 } // namespace raster::detail

@@ -24,13 +24,13 @@ inline constexpr int kBlockWindowRows = 11;
 
 namespace {
 
-// Sources this large leave the caches between the bands that read them again, and the blocks
-// wait on their windows' lines: each block then asks for those of the same block of the next
-// group (BlockLanes<true>). Measured on the AVX2 path over 12 angles, blocks without it took 1.2
-// to 1.45 times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; on the AVX-512
-// path (raster_bench) 1.3 times at 3000 and 1.07 at 8000. Rows a multiple of kAliasingStride
-// apart are left out: their lines crowd into few cache sets, where lines asked for early evict
-// those still wanted (at 4096 it cost 4 to 8 %).
+// Sources this large leave the caches between the bands that read them again, and the AVX2
+// blocks wait on their windows' lines: each block then asks for those of the same block of the
+// next group (BlockLanes<true> there). Measured over 12 angles, its blocks without it took 1.2 to
+// 1.45 times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000. Rows a multiple of
+// kAliasingStride apart are left out: their lines crowd into few cache sets, where lines asked
+// for early evict those still wanted (at 4096 it cost 4 to 8 %). On the AVX-512 path it gained
+// nothing steady: 0.77 to 1.0 of the time at 3000², 0.93 to 1.14 at 8000² in different runs.
 inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 
 inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
