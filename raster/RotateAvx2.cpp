@@ -210,23 +210,17 @@ struct StridedLanes : Common {
 // row to the first, a lane takes the row's byte while its index lies at or below the row's end,
 // so that its own row is the last to write it.
 template <bool kPrefetch>
-struct BlockLanes {
+struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
-    int shift;
-    __m256i laneU, laneV;        // lane c of a block's row: c cos and -c sin
-    __m256i rowU, rowV;          // a row on: sin and cos
-    __m256i highFraction;        // as in Common
-    __m256i ends[kWindowRows];   // per window row i: what moves the index of row i to 0x70 .. 0x7F
-    __m256i order;               // dwords of the packed indexes back into rows
-    std::int32_t blockU, blockV; // a block (8 columns) on
-    std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
-    const std::uint8_t* base;    // row 0
-    std::int64_t stride;
-    std::int32_t rows, cols;
+    __m256i laneU, laneV;      // lane c of a block's row: c cos and -c sin
+    __m256i rowU, rowV;        // a row on: sin and cos
+    __m256i highFraction;      // as in Common
+    __m256i ends[kWindowRows]; // per window row i: what moves the index of row i to 0x70 .. 0x7F
+    __m256i order;             // dwords of the packed indexes back into rows
 
-    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride) {
+    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
+        : BlockGeometry(g, src, rowStride) {
         const LaneBand& b = g.lanes;
-        shift = b.shift;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.cos));
         laneV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(-b.sin));
@@ -239,22 +233,6 @@ struct BlockLanes {
         for (int i = 0; i < kWindowRows; ++i)
             ends[i] = _mm256_set1_epi8(static_cast<char>(i < 8 ? 0x70 - 16 * i : 16 * i - 0x70));
         order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-        blockU = 8 * b.cos;
-        blockV = -8 * b.sin;
-        auto least = [](std::int32_t x, std::int32_t y) { return x < y ? x : y; };
-        leastU = least(least(0, 7 * b.cos), least(7 * b.sin, 7 * b.cos + 7 * b.sin));
-        leastV = least(least(0, -7 * b.sin), least(7 * b.cos, 7 * b.cos - 7 * b.sin));
-        base = src[0];
-        stride = rowStride;
-        rows = g.rows;
-        cols = g.cols;
-    }
-
-    // Asks for the lines of the window of the same block of the next group, 8 blocks on.
-    // The window of the same block of the next group, asked for ahead (kPrefetch).
-    void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
-        AskForWindow(origin, (u0 + kBlocksAGroup * blockU + leastU) >> shift,
-                     (v0 + kBlocksAGroup * blockV + leastV) >> shift, stride);
     }
 
     // One block at sums u0, v0 from the base pixel: its rows 0 .. 3 and 4 .. 7 as 64-bit words of
@@ -360,9 +338,7 @@ struct BlockLanes {
     void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t blocks,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
-        const std::uintptr_t origin =
-            reinterpret_cast<std::uintptr_t>(base) +
-            static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
+        const std::uintptr_t origin = Origin(s);
         // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit
         // words, transposed into 32 bytes of each row.
         for (int half = 0; half < kBlocksAGroup; half += 4) {

@@ -235,23 +235,15 @@ inline void TransposeWords(__m512i (&x)[8]) {
 // sources lie within 11 source rows and 11 columns from the least of each: 11 loads of 16 bytes
 // hold them, and a lane's row and column relative to that corner make its index, 16 a row, into
 // 176 bytes (two permutations, one of two registers and one of one).
-struct BlockLanes : Narrowing {
+struct BlockLanes : BlockGeometry, Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
-    int shift;
-    __m512i laneU, laneV;        // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
-    __m512i pairU, pairV;        // two rows on
-    __m512i highFraction;        // as in Common
-    std::int32_t blockU, blockV; // a block (8 columns) on
-    std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
-    const std::uint8_t* base;    // row 0
-    std::int64_t stride;
-    std::int32_t rows, cols;
+    __m512i laneU, laneV; // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
+    __m512i pairU, pairV; // two rows on
+    __m512i highFraction; // as in Common
 
-    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride) {
+    BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
+        : BlockGeometry(g, src, rowStride) {
         const LaneBand& b = g.lanes;
-        shift = b.shift;
-        // A column on, the column sum moves by cos and the row sum by -sin; a row on, by sin and
-        // cos.
         alignas(64) std::int32_t u[16], v[16];
         for (int i = 0; i < 16; ++i) {
             u[i] = (i % 8) * b.cos + (i / 8) * b.sin;
@@ -263,15 +255,6 @@ struct BlockLanes : Narrowing {
         pairV = _mm512_set1_epi32(2 * b.cos);
         highFraction = _mm512_set1_epi32(static_cast<std::int32_t>(
             ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
-        blockU = 8 * b.cos;
-        blockV = -8 * b.sin;
-        auto least = [](std::int32_t x, std::int32_t y) { return x < y ? x : y; };
-        leastU = least(least(0, 7 * b.cos), least(7 * b.sin, 7 * b.cos + 7 * b.sin));
-        leastV = least(least(0, -7 * b.sin), least(7 * b.cos, 7 * b.cos - 7 * b.sin));
-        base = src[0];
-        stride = rowStride;
-        rows = g.rows;
-        cols = g.cols;
     }
 
     // The window's rows from `at` (row `row`, column `col` of the area) as 16 bytes each, 4 rows a
@@ -309,9 +292,7 @@ struct BlockLanes : Narrowing {
     void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k, std::int32_t blocks,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, top.ku, top.kv, k);
-        const std::uintptr_t origin =
-            reinterpret_cast<std::uintptr_t>(base) +
-            static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
+        const std::uintptr_t origin = Origin(s);
         __m512i px[kBlocksAGroup];
 #pragma GCC unroll 8
         for (int b = 0; b < kBlocksAGroup; ++b) {

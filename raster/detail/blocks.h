@@ -39,14 +39,48 @@ inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
     return g.rows * span >= kPrefetchBytes && span % kAliasingStride != 0;
 }
 
-// Asks for the lines of the window whose first row is `row` and first column `col` from the base
-// pixel at `origin`. An instruction of its own: GCC dropped the prefetch builtin here.
-inline void AskForWindow(std::uintptr_t origin, std::int32_t col, std::int32_t row,
-                         std::int64_t stride) {
-    std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
-    for (int i = 0; i < kBlockWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
-        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
-}
+// What both paths' blocks need of the picture and the angle, apart from their vector constants.
+struct BlockGeometry {
+    int shift;
+    std::int32_t blockU, blockV; // a block (8 columns) on
+    std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
+    const std::uint8_t* base;    // row 0
+    std::int64_t stride;
+    std::int32_t rows, cols;
+
+    BlockGeometry(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride) {
+        const LaneBand& b = g.lanes;
+        shift = b.shift;
+        // A column on, the column sum moves by cos and the row sum by -sin; a row on, by sin and
+        // cos.
+        blockU = kBlockSide * b.cos;
+        blockV = -kBlockSide * b.sin;
+        auto least = [](std::int32_t x, std::int32_t y) { return x < y ? x : y; };
+        leastU = least(least(0, 7 * b.cos), least(7 * b.sin, 7 * b.cos + 7 * b.sin));
+        leastV = least(least(0, -7 * b.sin), least(7 * b.cos, 7 * b.cos - 7 * b.sin));
+        base = src[0];
+        stride = rowStride;
+        rows = g.rows;
+        cols = g.cols;
+    }
+
+    // The address of a group's base pixel, as an integer: it need not lie inside the area.
+    std::uintptr_t Origin(const SegmentSums& s) const {
+        return reinterpret_cast<std::uintptr_t>(base) +
+               static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
+    }
+
+    // Asks for the lines of the window of the same block of the next group, kBlocksAGroup blocks
+    // on from the one at sums u0, v0. An instruction of its own: GCC dropped the prefetch builtin
+    // here.
+    void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
+        const std::int32_t col = (u0 + kBlocksAGroup * blockU + leastU) >> shift;
+        const std::int32_t row = (v0 + kBlocksAGroup * blockV + leastV) >> shift;
+        std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+        for (int i = 0; i < kBlockWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
+            asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
+    }
+};
 
 } // namespace
 
