@@ -41,6 +41,14 @@ inline __m128i GatherFromPointers(std::uint8_t* const* src, __m128i row, __m128i
                                        hit, 1);
 }
 
+// All-ones in the lanes whose fixed-point sums u or v lie in the band (`high`: see
+// LaneHighFraction).
+inline __m256i InBandLanes(__m256i u, __m256i v, __m256i high) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, high), zero),
+                           _mm256_cmpeq_epi32(_mm256_and_si256(v, high), zero));
+}
+
 // The sums of 8 lanes and the segment's base pixel.
 struct Sums8 {
     __m256i u, v;
@@ -64,8 +72,7 @@ struct Common {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.cos));
         laneV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.sin));
-        highFraction = _mm256_set1_epi32(static_cast<std::int32_t>(
-            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        highFraction = _mm256_set1_epi32(LaneHighFraction(b));
         colsV = _mm256_set1_epi32(g.cols);
         rowsV = _mm256_set1_epi32(g.rows);
         lastWord = _mm256_set1_epi32(g.cols - 4);
@@ -81,12 +88,7 @@ struct Common {
                      _mm256_set1_epi32(s.row)};
     }
 
-    // All-ones in the lanes whose fixed-point sums lie in the band.
-    __m256i InBand(const Sums8& s) const {
-        const __m256i zero = _mm256_setzero_si256();
-        return _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(s.u, highFraction), zero),
-                               _mm256_cmpeq_epi32(_mm256_and_si256(s.v, highFraction), zero));
-    }
+    __m256i InBand(const Sums8& s) const { return InBandLanes(s.u, s.v, highFraction); }
     void Advance(Sums8& s) const {
         s.u = _mm256_add_epi32(s.u, stepU);
         s.v = _mm256_sub_epi32(s.v, stepV);
@@ -226,8 +228,7 @@ struct BlockLanes : BlockGeometry {
         laneV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(-b.sin));
         rowU = _mm256_set1_epi32(b.sin);
         rowV = _mm256_set1_epi32(b.cos);
-        highFraction = _mm256_set1_epi32(static_cast<std::int32_t>(
-            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        highFraction = _mm256_set1_epi32(LaneHighFraction(b));
         // Rows up to 7: a saturating add of 0x70 - 16 i; from 8 on, a subtraction of 16 i - 0x70,
         // which for the lanes of later rows (index up to 175) stays below 0x100.
         for (int i = 0; i < kWindowRows; ++i)
@@ -321,11 +322,8 @@ struct BlockLanes : BlockGeometry {
         std::uint64_t bits = 0;
         __m256i u = _mm256_add_epi32(_mm256_set1_epi32(u0), laneU);
         __m256i v = _mm256_add_epi32(_mm256_set1_epi32(v0), laneV);
-        const __m256i zero = _mm256_setzero_si256();
         for (int a = 0; a < 8; ++a) {
-            const __m256i in =
-                _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, highFraction), zero),
-                                _mm256_cmpeq_epi32(_mm256_and_si256(v, highFraction), zero));
+            const __m256i in = InBandLanes(u, v, highFraction);
             bits |=
                 std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in)))}
                 << (8 * a);

@@ -24,6 +24,12 @@
 namespace raster::detail {
 namespace {
 
+// The lanes of `in` whose two fractions, in u and v, both lie outside the band (`high`: see
+// LaneHighFraction).
+inline __mmask16 KeptLanes(__mmask16 in, __m512i u, __m512i v, __m512i high) {
+    return _mm512_mask_test_epi32_mask(_mm512_mask_test_epi32_mask(in, u, high), v, high);
+}
+
 // The sums of 16 lanes and the segment's base pixel.
 struct Sums16 {
     __m512i u, v;
@@ -54,8 +60,7 @@ struct Common {
             _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         laneU = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(b.cos));
         laneV = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(b.sin));
-        highFraction = _mm512_set1_epi32(static_cast<std::int32_t>(
-            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        highFraction = _mm512_set1_epi32(LaneHighFraction(b));
         colsV = _mm512_set1_epi32(g.cols);
         rowsV = _mm512_set1_epi32(g.rows);
         lastWord = _mm512_set1_epi32(g.cols - 4);
@@ -71,10 +76,8 @@ struct Common {
                       0};
     }
 
-    // The lanes of `in` whose two fractions both lie outside the band.
     __mmask16 Kept(__mmask16 in, const Sums16& s) const {
-        return _mm512_mask_test_epi32_mask(_mm512_mask_test_epi32_mask(in, s.u, highFraction), s.v,
-                                           highFraction);
+        return KeptLanes(in, s.u, s.v, highFraction);
     }
     void Advance(Sums16& s) const {
         s.u = _mm512_add_epi32(s.u, stepU);
@@ -146,15 +149,12 @@ struct StridedLanes : Common, Narrowing {
     __m512i strideV;
     const std::uint8_t* base; // row 0 of the block
     std::int64_t stride;
-    std::int32_t rows, cols;
 
     StridedLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
         : Common(g) {
         strideV = _mm512_set1_epi32(rowStride);
         base = src[0];
         stride = rowStride;
-        rows = g.rows;
-        cols = g.cols;
     }
 
     // 16 pixels, every lane checked: a source outside the area is skipped, and the 4-byte word
@@ -230,11 +230,11 @@ inline void TransposeWords(__m512i (&x)[8]) {
     SwapWordBlocks<4>(x);
 }
 
-// Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart, at the angles where the steps
-// along rows gather. A block's sums span at most 7 (|sin| + |cos|) < 10 units either way, so its
-// sources lie within 11 source rows and 11 columns from the least of each: 11 loads of 16 bytes
-// hold them, and a lane's row and column relative to that corner make its index, 16 a row, into
-// 176 bytes (two permutations, one of two registers and one of one).
+// Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart, at every angle. A block's sums span
+// at most 7 (|sin| + |cos|) < 10 units either way, so its sources lie within 11 source rows and 11
+// columns from the least of each: 11 loads of 16 bytes hold them, and a lane's row and column
+// relative to that corner make its index, 16 a row, into 176 bytes (two permutations, one of two
+// registers and one of one).
 struct BlockLanes : BlockGeometry, Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
     __m512i laneU, laneV; // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
@@ -253,8 +253,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
         laneV = _mm512_load_si512(v);
         pairU = _mm512_set1_epi32(2 * b.sin);
         pairV = _mm512_set1_epi32(2 * b.cos);
-        highFraction = _mm512_set1_epi32(static_cast<std::int32_t>(
-            ((1u << shift) - 1u) & ~static_cast<std::uint32_t>(b.threshold - 1)));
+        highFraction = _mm512_set1_epi32(LaneHighFraction(b));
     }
 
     // The window's rows from `at` (row `row`, column `col` of the area) as 16 bytes each, 4 rows a
@@ -311,8 +310,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
             __mmask16 kept[4];
             __m512i index[4];
             for (int q = 0; q < 4; ++q) {
-                kept[q] = _mm512_mask_test_epi32_mask(_mm512_test_epi32_mask(u, highFraction), v,
-                                                      highFraction);
+                kept[q] = KeptLanes(0xFFFF, u, v, highFraction);
                 index[q] = _mm512_sub_epi32(
                     _mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(v, shift), 4),
                                      _mm512_srai_epi32(u, shift)),

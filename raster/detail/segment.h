@@ -11,6 +11,13 @@
 namespace raster::detail {
 namespace {
 
+// The lanes' fraction bits from log2(threshold) up, all zero in the band: one test of a lane's
+// sum against it tells whether the lane lies in the band (the threshold is a power of two).
+inline std::int32_t LaneHighFraction(const LaneBand& b) {
+    return static_cast<std::int32_t>(((1u << b.shift) - 1u) &
+                                     ~static_cast<std::uint32_t>(b.threshold - 1));
+}
+
 // See StartSegment in rotate.h and GuardBand.cpp.
 inline SegmentSums SegmentStart(const GuardedSetup& g, std::int64_t ku, std::int64_t kv,
                                 std::int32_t k) {
