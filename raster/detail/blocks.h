@@ -11,7 +11,6 @@
 #include "raster/detail/rotate.h"
 #include "raster/detail/tiles.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace raster::detail {
@@ -143,16 +142,13 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
                 (hi - k) / kBlockSide < kBlocksAGroup ? (hi - k) / kBlockSide : kBlocksAGroup;
             std::uint64_t bands[kBlocksAGroup];
             b.Group(g, plan[top], k, blocks, rows, bands);
-            std::uint64_t any = 0;
-            for (std::int32_t block = 0; block < blocks; ++block) any |= bands[block];
-            if (any == 0) continue;
-            // Row a's marks, 8 columns a byte as RewriteMarked takes them: byte a of each block's.
-            for (std::int32_t a = 0; a < kBlockSide; ++a) {
-                std::uint8_t marks[kBlocksAGroup];
-                for (std::int32_t block = 0; block < blocks; ++block)
-                    marks[block] = static_cast<std::uint8_t>(bands[block] >> (8 * a));
-                const std::int32_t r = r0 + top + a;
-                RewriteMarked(g, src, dst[r], r, k, marks, static_cast<std::size_t>(blocks));
+            for (std::int32_t block = 0; block < blocks; ++block) {
+                for (std::uint64_t bits = bands[block]; bits != 0; bits &= bits - 1) {
+                    const int lane = __builtin_ctzll(bits);
+                    const std::int32_t r = r0 + top + lane / kBlockSide;
+                    const std::int32_t c = k + kBlockSide * block + lane % kBlockSide;
+                    RotateExactSpan(g, src, dst[r], r, c, c + 1);
+                }
             }
         }
     }
