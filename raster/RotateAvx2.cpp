@@ -214,6 +214,7 @@ struct StridedLanes : Common {
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
+    static constexpr bool kCheckedGroups = false;
     __m256i laneU, laneV;      // lane c of a block's row: c cos and -c sin
     __m256i rowU, rowV;        // a row on: sin and cos
     __m256i highFraction;      // as in Common
@@ -333,8 +334,11 @@ struct BlockLanes : BlockGeometry {
         return bits;
     }
 
-    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t blocks,
+    template <bool kChecked>
+    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+        static_assert(!kChecked, "no checked blocks on this path");
+        const std::int32_t blocks = width / kBlockSide;
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
         const std::uintptr_t origin = Origin(s);
         // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit

@@ -12,6 +12,7 @@
 // GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -237,9 +238,12 @@ inline void TransposeWords(__m512i (&x)[8]) {
 // registers and one of one).
 struct BlockLanes : BlockGeometry, Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
+    static constexpr bool kCheckedGroups = true;
     __m512i laneU, laneV; // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
     __m512i pairU, pairV; // two rows on
     __m512i highFraction; // as in Common
+    __m512i colsV, rowsV;
+    __m512i transposeBytes; // byte 8a + b from byte 8b + a
 
     BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
         : BlockGeometry(g, src, rowStride) {
@@ -254,6 +258,11 @@ struct BlockLanes : BlockGeometry, Narrowing {
         pairU = _mm512_set1_epi32(2 * b.sin);
         pairV = _mm512_set1_epi32(2 * b.cos);
         highFraction = _mm512_set1_epi32(LaneHighFraction(b));
+        colsV = _mm512_set1_epi32(g.cols);
+        rowsV = _mm512_set1_epi32(g.rows);
+        alignas(64) std::uint8_t t[64];
+        for (int i = 0; i < 64; ++i) t[i] = static_cast<std::uint8_t>(8 * (i % 8) + i / 8);
+        transposeBytes = _mm512_load_si512(t);
     }
 
     // The window's rows from `at` (row `row`, column `col` of the area) as 16 bytes each, 4 rows a
@@ -288,33 +297,54 @@ struct BlockLanes : BlockGeometry, Narrowing {
             _mm512_inserti32x4(_mm512_inserti32x4(_mm512_zextsi128_si512(r[8]), r[9], 1), r[10], 2);
     }
 
-    void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k, std::int32_t blocks,
+    // `width` columns (1 to 64) from column k of the 8 rows out[0 .. 7], in blocks. Unchecked
+    // (kChecked false): whole blocks, every pixel's source inside the area. Checked: the blocks at
+    // the area's edges, where a lane writes only a source inside the area and lanes in the band
+    // keep the destination's pixel for the exact form; the window is moved into the area, which
+    // still holds every source inside it.
+    template <bool kChecked>
+    void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k, std::int32_t width,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, top.ku, top.kv, k);
         const std::uintptr_t origin = Origin(s);
+        const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
         __m512i px[kBlocksAGroup];
+        alignas(64) std::uint64_t written[kBlocksAGroup];
+        const __m512i col0 = _mm512_set1_epi32(s.col), row0 = _mm512_set1_epi32(s.row);
 #pragma GCC unroll 8
         for (int b = 0; b < kBlocksAGroup; ++b) {
             if (b >= blocks) {
                 px[b] = _mm512_setzero_si512();
+                if constexpr (kChecked) written[b] = 0;
                 continue;
             }
             const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
-            const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
+            std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
+            if constexpr (kChecked) {
+                // Every source inside the area lies within 11 rows and 16 columns of the window's
+                // corner moved into the area (by at most 11 rows or 16 columns beyond it).
+                auto clamp = [](std::int32_t x, std::int32_t most) {
+                    return x < 0 ? 0 : x > most ? (most < 0 ? 0 : most) : x;
+                };
+                row = clamp(s.row + row, rows - kWindowRows) - s.row;
+                col = clamp(s.col + col, cols - 16) - s.col;
+            }
             __m512i t0, t1, t2;
             Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),
                    s.row + row, s.col + col, t0, t1, t2);
             __m512i u = _mm512_add_epi32(_mm512_set1_epi32(u0), laneU);
             __m512i v = _mm512_add_epi32(_mm512_set1_epi32(v0), laneV);
             const __m512i corner = _mm512_set1_epi32(16 * row + col);
-            __mmask16 kept[4];
+            __mmask16 kept[4], hit[4];
             __m512i index[4];
             for (int q = 0; q < 4; ++q) {
                 kept[q] = KeptLanes(0xFFFF, u, v, highFraction);
-                index[q] = _mm512_sub_epi32(
-                    _mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(v, shift), 4),
-                                     _mm512_srai_epi32(u, shift)),
-                    corner);
+                const __m512i lc = _mm512_srai_epi32(u, shift), lr = _mm512_srai_epi32(v, shift);
+                index[q] = _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(lr, 4), lc), corner);
+                if constexpr (kChecked)
+                    hit[q] = _mm512_mask_cmplt_epu32_mask(
+                        _mm512_mask_cmplt_epu32_mask(kept[q], _mm512_add_epi32(lc, col0), colsV),
+                        _mm512_add_epi32(lr, row0), rowsV);
                 u = _mm512_add_epi32(u, pairU);
                 v = _mm512_add_epi32(v, pairV);
             }
@@ -323,11 +353,30 @@ struct BlockLanes : BlockGeometry, Narrowing {
             const __m512i high = _mm512_permutexvar_epi8(bytes, t2);
             px[b] = _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
             bands[b] = ~Lanes64(kept[0], kept[1], kept[2], kept[3]);
+            if constexpr (kChecked) {
+                // The block's columns before `width`, in each of its rows.
+                const std::int32_t left = width - kBlockSide * b;
+                const std::uint64_t columns =
+                    (left >= kBlockSide ? 0xFFu : (1u << left) - 1u) * 0x0101010101010101u;
+                bands[b] &= columns;
+                written[b] = Lanes64(hit[0], hit[1], hit[2], hit[3]) & columns;
+            }
         }
         TransposeWords(px); // px[a]: row a of every block, in order
-        const __mmask64 columns =
-            blocks >= kBlocksAGroup ? ~__mmask64{0} : (__mmask64{1} << (8 * blocks)) - 1;
-        for (int a = 0; a < kBlockSide; ++a) _mm512_mask_storeu_epi8(out[a] + k, columns, px[a]);
+        if constexpr (kChecked) {
+            // The same transposition for the lanes written: byte a of block b's mask (row a) to
+            // byte b of row a's.
+            const __m512i rowMasks =
+                _mm512_permutexvar_epi8(transposeBytes, _mm512_load_si512(written));
+            _mm512_store_si512(written, rowMasks);
+            for (int a = 0; a < kBlockSide; ++a)
+                _mm512_mask_storeu_epi8(out[a] + k, _cvtu64_mask64(written[a]), px[a]);
+        } else {
+            const __mmask64 columns =
+                blocks >= kBlocksAGroup ? ~__mmask64{0} : (__mmask64{1} << (8 * blocks)) - 1;
+            for (int a = 0; a < kBlockSide; ++a)
+                _mm512_mask_storeu_epi8(out[a] + k, columns, px[a]);
+        }
     }
 };
 

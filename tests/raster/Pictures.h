@@ -22,14 +22,16 @@ namespace rastertest {
 
 // Where the rows of a picture lie.
 enum class Layout {
-    BottomUp,  // one block, entry i = entry 0 + i * cols
-    TopDown,   // one block, entry i = entry 0 - i * cols
-    Padded,    // one block with a stride of cols rounded up to 4, plus 3 (odd strides)
-    Scattered, // one allocation per row, rows in shuffled memory order
-    PageEnd,   // each row ends where an inaccessible page begins
-    PageStart, // each row begins where an inaccessible page ends
-    FarApart,  // rows one stride apart, rows x stride just within 2^31 bytes, inaccessible
-               // between the rows
+    BottomUp,        // one block, entry i = entry 0 + i * cols
+    TopDown,         // one block, entry i = entry 0 - i * cols
+    Padded,          // one block with a stride of cols rounded up to 4, plus 3 (odd strides)
+    Scattered,       // one allocation per row, rows in shuffled memory order
+    PageEnd,         // each row ends where an inaccessible page begins
+    PageStart,       // each row begins where an inaccessible page ends
+    BlockAfterPage,  // one block, rows one stride apart, row 0 where an inaccessible page ends
+    BlockBeforePage, // the same, the last row ending where an inaccessible page begins
+    FarApart,        // rows one stride apart, rows x stride just within 2^31 bytes, inaccessible
+                     // between the rows
 };
 
 inline const char* LayoutName(Layout l) {
@@ -46,6 +48,10 @@ inline const char* LayoutName(Layout l) {
         return "PageEnd";
     case Layout::PageStart:
         return "PageStart";
+    case Layout::BlockAfterPage:
+        return "BlockAfterPage";
+    case Layout::BlockBeforePage:
+        return "BlockBeforePage";
     case Layout::FarApart:
         return "FarApart";
     }
@@ -104,6 +110,26 @@ public:
                     throw std::runtime_error("mprotect failed");
                 table_[i] = layout == Layout::PageEnd ? run + span - cols : run;
             }
+            break;
+        }
+        case Layout::BlockAfterPage:
+        case Layout::BlockBeforePage: {
+            // Nothing to read before the first row or after the last: a read of a row outside
+            // the picture faults.
+            const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            const std::size_t bytes =
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+            const std::size_t span = (bytes + page - 1) / page * page;
+            mapBytes_ = span + 2 * page;
+            void* m = mmap(nullptr, mapBytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
+            map_ = static_cast<std::uint8_t*>(m);
+            if (mprotect(map_ + page, span, PROT_READ | PROT_WRITE) != 0)
+                throw std::runtime_error("mprotect failed");
+            std::uint8_t* first =
+                map_ + page + (layout == Layout::BlockAfterPage ? 0 : span - bytes);
+            for (std::int32_t i = 0; i < rows; ++i)
+                table_[i] = first + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
             break;
         }
         case Layout::FarApart: {

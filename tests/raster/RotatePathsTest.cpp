@@ -92,10 +92,12 @@ TEST_P(RotatePathTest, RowsFarApart) {
     }
 }
 
-// Rows that end or start at an inaccessible page, at angles all round the turn: whatever a path
-// reads in wide steps, words or whole runs of a source row, must stay inside the row.
+// Rows that end or start at an inaccessible page, and pictures in one block that does, at angles
+// all round the turn: whatever a path reads in wide steps, words or whole runs of a source row,
+// or windows of source rows, must stay inside the rows of the picture.
 TEST_P(RotatePathTest, ReadsStayInsideRowsThatEndAtAPage) {
-    for (Layout layout : {Layout::PageEnd, Layout::PageStart}) {
+    for (Layout layout :
+         {Layout::PageEnd, Layout::PageStart, Layout::BlockAfterPage, Layout::BlockBeforePage}) {
         for (auto [rows, cols] : {std::pair{130, 190}, std::pair{97, 253}}) {
             for (int i = 0; i < 64; ++i) {
                 const double angle = 2 * kPi * i / 64 + 0.01;
