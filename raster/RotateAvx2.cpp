@@ -214,7 +214,7 @@ struct StridedLanes : Common {
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
-    static constexpr bool kCheckedGroups = false;
+    static constexpr bool kCheckedGroups = true;
     __m256i laneU, laneV;      // lane c of a block's row: c cos and -c sin
     __m256i rowU, rowV;        // a row on: sin and cos
     __m256i highFraction;      // as in Common
@@ -318,6 +318,100 @@ struct BlockLanes : BlockGeometry {
         bottom = _mm256_permutevar8x32_epi32(y, order);
     }
 
+    // One block at the area's edges, as Block, with the lanes to write: all-ones bytes, in the
+    // layout of the pixels, where the source lies inside the area and the lane outside the band.
+    // The window is moved into the area, which still holds every source inside it.
+    void CheckedBlock(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
+                      __m256i& top, __m256i& bottom, __m256i& topWritten, __m256i& bottomWritten,
+                      std::uint64_t& band) const {
+        auto clamp = [](std::int32_t x, std::int32_t most) {
+            return x < 0 ? 0 : x > most ? (most < 0 ? 0 : most) : x;
+        };
+        const std::int32_t row =
+            clamp(s.row + ((v0 + leastV) >> shift), rows - kWindowRows) - s.row;
+        const std::int32_t col = clamp(s.col + ((u0 + leastU) >> shift), cols - 16) - s.col;
+        const std::uintptr_t at =
+            origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+        const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
+        alignas(16) std::uint8_t copy[16 * kWindowRows];
+        const std::uint8_t* window = reinterpret_cast<const std::uint8_t*>(at);
+        std::int64_t step = stride;
+        if (room < 16 || last < kWindowRows - 1) {
+            // Every byte inside the area: these lanes reach the last column.
+            const std::int32_t bytes = room < 16 ? room : 16;
+            for (int i = 0; i < kWindowRows; ++i) {
+                const std::int64_t k = i < last ? i : last;
+                __builtin_memset(copy + 16 * i, 0, 16);
+                __builtin_memcpy(
+                    copy + 16 * i,
+                    reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(k * stride)),
+                    static_cast<std::size_t>(bytes));
+            }
+            window = copy;
+            step = 16;
+        }
+        auto windowRow = [&](int i) {
+            return _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i * step)));
+        };
+        __m256i u = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(u0) - (static_cast<std::uint32_t>(col) << shift))),
+            laneU);
+        __m256i v = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(v0) - (static_cast<std::uint32_t>(row) << shift))),
+            laneV);
+        // Inside the area: columns -(window column) .. room - 1 and rows -(window row) .. last
+        // from the window's corner.
+        const __m256i colBefore = _mm256_set1_epi32(-(s.col + col) - 1),
+                      colEnd = _mm256_set1_epi32(room);
+        const __m256i rowBefore = _mm256_set1_epi32(-(s.row + row) - 1),
+                      rowEnd = _mm256_set1_epi32(last + 1);
+        __m256i index[8], written[8];
+        band = 0;
+        for (int a = 0; a < 8; ++a) {
+            const __m256i x = _mm256_srai_epi32(u, shift), y = _mm256_srai_epi32(v, shift);
+            index[a] = _mm256_add_epi32(_mm256_slli_epi32(y, 4), x);
+            const __m256i inBand = InBandLanes(u, v, highFraction);
+            const __m256i inside = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(x, colBefore), _mm256_cmpgt_epi32(colEnd, x)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(y, rowBefore), _mm256_cmpgt_epi32(rowEnd, y)));
+            written[a] = _mm256_andnot_si256(inBand, inside);
+            band |= std::uint64_t{static_cast<unsigned>(
+                        _mm256_movemask_ps(_mm256_castsi256_ps(inBand)))}
+                    << (8 * a);
+            u = _mm256_add_epi32(u, rowU);
+            v = _mm256_add_epi32(v, rowV);
+        }
+        auto packIndexes = [](const __m256i* i) {
+            return _mm256_packus_epi16(_mm256_packus_epi32(i[0], i[1]),
+                                       _mm256_packus_epi32(i[2], i[3]));
+        };
+        auto packMasks = [&](const __m256i* m) {
+            return _mm256_permutevar8x32_epi32(
+                _mm256_packs_epi16(_mm256_packs_epi32(m[0], m[1]), _mm256_packs_epi32(m[2], m[3])),
+                order);
+        };
+        const __m256i upper = packIndexes(index), lower = packIndexes(index + 4);
+        topWritten = packMasks(written);
+        bottomWritten = packMasks(written + 4);
+        const __m256i lastRow = windowRow(kWindowRows - 1);
+        __m256i x = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(upper, ends[kWindowRows - 1]));
+        __m256i y = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(lower, ends[kWindowRows - 1]));
+        for (int i = kWindowRows - 2; i >= 0; --i) {
+            const __m256i t = windowRow(i);
+            const __m256i su =
+                i < 8 ? _mm256_adds_epu8(upper, ends[i]) : _mm256_sub_epi8(upper, ends[i]);
+            const __m256i sl =
+                i < 8 ? _mm256_adds_epu8(lower, ends[i]) : _mm256_sub_epi8(lower, ends[i]);
+            x = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, su), x, su);
+            y = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, sl), y, sl);
+        }
+        top = _mm256_permutevar8x32_epi32(x, order);
+        bottom = _mm256_permutevar8x32_epi32(y, order);
+    }
+
     // The block's pixels in the band, bit 8a + c: the rare case, lane by lane again.
     std::uint64_t Band(std::int32_t u0, std::int32_t v0) const {
         std::uint64_t bits = 0;
@@ -334,39 +428,100 @@ struct BlockLanes : BlockGeometry {
         return bits;
     }
 
+    // `width` columns (1 to 64) from column k of the 8 rows out[0 .. 7], in blocks: whole ones
+    // whose sources all lie inside the area, or (kChecked) the blocks at the area's edges, each
+    // row's 32 bytes blended into what it holds.
     template <bool kChecked>
     void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
-        static_assert(!kChecked, "no checked blocks on this path");
-        const std::int32_t blocks = width / kBlockSide;
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
         const std::uintptr_t origin = Origin(s);
+        const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
         // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit
         // words, transposed into 32 bytes of each row.
         for (int half = 0; half < kBlocksAGroup; half += 4) {
             if (half >= blocks) break;
-            __m256i top[4], bottom[4];
+            __m256i top[4], bottom[4], topWritten[4], bottomWritten[4];
             for (int j = 0; j < 4; ++j) {
                 const int b = half + j;
                 if (b >= blocks) {
                     top[j] = bottom[j] = _mm256_setzero_si256();
+                    if constexpr (kChecked)
+                        topWritten[j] = bottomWritten[j] = _mm256_setzero_si256();
                     continue;
                 }
-                Block(origin, s, s.u + b * blockU, s.v + b * blockV, top[j], bottom[j], bands[b]);
+                const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
+                if constexpr (kChecked) {
+                    CheckedBlock(origin, s, u0, v0, top[j], bottom[j], topWritten[j],
+                                 bottomWritten[j], bands[b]);
+                    // The block's columns before `width`, in each of its rows.
+                    const std::int32_t left = width - kBlockSide * b;
+                    const std::uint64_t columns =
+                        (left >= kBlockSide ? 0xFFu : (1u << left) - 1u) * 0x0101010101010101u;
+                    bands[b] &= columns;
+                    // The same as bytes of each row's 64-bit word.
+                    const __m256i in = _mm256_set1_epi64x(
+                        left >= kBlockSide ? -1 : static_cast<long long>((1ull << 8 * left) - 1));
+                    topWritten[j] = _mm256_and_si256(topWritten[j], in);
+                    bottomWritten[j] = _mm256_and_si256(bottomWritten[j], in);
+                } else {
+                    Block(origin, s, u0, v0, top[j], bottom[j], bands[b]);
+                }
+            }
+            auto transpose = [](const __m256i(&x)[4], __m256i(&r)[4]) {
+                const __m256i a = _mm256_unpacklo_epi64(x[0], x[1]);
+                const __m256i b = _mm256_unpackhi_epi64(x[0], x[1]);
+                const __m256i c = _mm256_unpacklo_epi64(x[2], x[3]);
+                const __m256i d = _mm256_unpackhi_epi64(x[2], x[3]);
+                r[0] = _mm256_permute2x128_si256(a, c, 0x20);
+                r[1] = _mm256_permute2x128_si256(b, d, 0x20);
+                r[2] = _mm256_permute2x128_si256(a, c, 0x31);
+                r[3] = _mm256_permute2x128_si256(b, d, 0x31);
+            };
+            const std::int32_t at = k + 8 * half;
+            if constexpr (kChecked) {
+                auto store = [&](const __m256i(&x)[4], const __m256i(&m)[4],
+                                 std::uint8_t* const* to) {
+                    __m256i r[4], w[4];
+                    transpose(x, r);
+                    transpose(m, w);
+                    for (int i = 0; i < 4; ++i) {
+                        std::uint8_t* p = to[i] + at;
+                        if (at + 32 <= cols) {
+                            // The bytes not written are stored back as they were.
+                            auto* q = reinterpret_cast<__m256i*>(p);
+                            _mm256_storeu_si256(
+                                q, _mm256_blendv_epi8(_mm256_loadu_si256(q), r[i], w[i]));
+                            continue;
+                        }
+                        // Past the row's end: its whole 8-byte words the same way, masked,
+                        // and the bytes of the last part word one by one.
+                        const std::int32_t inRow = cols - at, words = inRow / 8;
+                        const __m256i whole = _mm256_cmpgt_epi64(_mm256_set1_epi64x(words),
+                                                                 _mm256_setr_epi64x(0, 1, 2, 3));
+                        auto* q = reinterpret_cast<long long*>(p);
+                        _mm256_maskstore_epi64(
+                            q, whole,
+                            _mm256_blendv_epi8(_mm256_maskload_epi64(q, whole), r[i], w[i]));
+                        alignas(32) std::uint8_t px[32], keep[32];
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(px), r[i]);
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(keep), w[i]);
+                        for (std::int32_t c = 8 * words; c < inRow; ++c)
+                            if (keep[c] != 0) p[c] = px[c];
+                    }
+                };
+                store(top, topWritten, out);
+                store(bottom, bottomWritten, out + 4);
+                continue;
             }
             const int count = blocks - half < 4 ? blocks - half : 4;
             const __m256i keep =
                 _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
             auto store = [&](const __m256i(&x)[4], std::uint8_t* const* to) {
-                const __m256i a = _mm256_unpacklo_epi64(x[0], x[1]);
-                const __m256i b = _mm256_unpackhi_epi64(x[0], x[1]);
-                const __m256i c = _mm256_unpacklo_epi64(x[2], x[3]);
-                const __m256i d = _mm256_unpackhi_epi64(x[2], x[3]);
-                const __m256i r[4] = {
-                    _mm256_permute2x128_si256(a, c, 0x20), _mm256_permute2x128_si256(b, d, 0x20),
-                    _mm256_permute2x128_si256(a, c, 0x31), _mm256_permute2x128_si256(b, d, 0x31)};
+                __m256i r[4];
+                transpose(x, r);
                 for (int i = 0; i < 4; ++i) {
-                    auto* p = reinterpret_cast<long long*>(to[i] + k + 8 * half);
+                    auto* p = reinterpret_cast<long long*>(to[i] + at);
                     if (count == 4)
                         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r[i]);
                     else
