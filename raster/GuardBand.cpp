@@ -174,22 +174,27 @@ namespace {
 // inverse 1 / slope, or 0 for a slope so flat (below 2^-600) that over at most 2^27 columns
 // the sum does not move. A division by multiplication rounds twice, far below the margins the
 // callers keep.
-void Clip(double inverse, double offset, double lo, double hi, double& xMin, double& xMax) {
+[[gnu::always_inline]] inline void Clip(double inverse, double offset, double lo, double hi,
+                                        double& xMin, double& xMax) {
     if (inverse == 0) {
         if (offset < lo || offset > hi) xMax = xMin - 1; // empty
         return;
     }
-    double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
-    if (a > b) std::swap(a, b);
-    xMin = a > xMin ? a : xMin;
-    xMax = b < xMax ? b : xMax;
+    const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
+    // Without a branch: which end is the lesser depends on the sign of the slope alone, which
+    // the predictor would learn, but the minimum and maximum keep the rows of a band overlapped.
+    const double least = a < b ? a : b, most = a < b ? b : a;
+    xMin = least > xMin ? least : xMin;
+    xMax = most < xMax ? most : xMax;
 }
 
-// The sums of row r at x = 0 in double, which both spans of the row start from.
+// The sums of row r at x = 0 in double, which both spans of the row start from. These helpers are
+// inlined by force: as calls, with the interval's ends passed through memory, they took about a
+// tenth of a call at 400 x 400 on the vector paths.
 struct RowStart {
     double ku, kv, x0;
 };
-RowStart RowStartOf(const GuardedSetup& g, std::int32_t r) {
+[[gnu::always_inline]] inline RowStart RowStartOf(const GuardedSetup& g, std::int32_t r) {
     const double y = static_cast<double>(r + 1 - g.rows + g.hc);
     return RowStart{y * g.sinD + (g.wc + 0.5), y * g.cosD + (g.hc + 0.5), 1.0 - g.cols + g.wc};
 }
@@ -197,8 +202,9 @@ RowStart RowStartOf(const GuardedSetup& g, std::int32_t r) {
 // The interval of x in a row where both sums, in double, lie within [uLo, uHi] and [vLo, vHi]:
 // the column sum T = y*sin + x*cos + W/2 + 1/2 and the row sum y*cos - x*sin + H/2 + 1/2, whose
 // floors are the source column and row. Relative rounding here is 2^-50 on values below 2^28.
-bool SumInterval(const GuardedSetup& g, const RowStart& row, double uLo, double uHi, double vLo,
-                 double vHi, double& xMin, double& xMax) {
+[[gnu::always_inline]] inline bool SumInterval(const GuardedSetup& g, const RowStart& row,
+                                               double uLo, double uHi, double vLo, double vHi,
+                                               double& xMin, double& xMax) {
     xMin = row.x0;
     xMax = row.x0 + (g.cols - 1);
     Clip(g.inverseCos, row.ku, uLo, uHi, xMin, xMax);
@@ -208,7 +214,7 @@ bool SumInterval(const GuardedSetup& g, const RowStart& row, double uLo, double 
     return xMin <= xMax;
 }
 
-Span ColumnSpanOf(const GuardedSetup& g, const RowStart& row) {
+[[gnu::always_inline]] inline Span ColumnSpanOf(const GuardedSetup& g, const RowStart& row) {
     // A written pixel has U + W/2 + 1/2 in [0, W] and V + H/2 + 1/2 in [0, H]; a margin of 2
     // covers this double arithmetic's own rounding.
     double xMin, xMax;
@@ -219,7 +225,7 @@ Span ColumnSpanOf(const GuardedSetup& g, const RowStart& row) {
     return Span{begin < 0 ? 0 : begin, end > g.cols ? g.cols : end};
 }
 
-Span InnerSpanOf(const GuardedSetup& g, const RowStart& row) {
+[[gnu::always_inline]] inline Span InnerSpanOf(const GuardedSetup& g, const RowStart& row) {
     // Column sums in [2, W - 5] and row sums in [2, H - 2], with the rounding of the double sums
     // and of the fixed-point ones far below 1, put the fixed-point floors at columns 1 .. W - 4
     // and rows 1 .. H - 2, and the exact form's rounded values (at most one below the floor, on a
@@ -249,7 +255,16 @@ void PlanRows(const GuardedSetup& g, std::int32_t first, std::int32_t count, Row
         const RowStart row = RowStartOf(g, first + i);
         plans[i].span = ColumnSpanOf(g, row);
         plans[i].inner = InnerSpanOf(g, row);
-        FixedRowSums(g, first + i, plans[i].ku, plans[i].kv);
+    }
+    // FixedRowSums for each row, its constants loaded once: each call loaded the 80-bit sine and
+    // cosine again, and the x87 loads and stores were most of its time.
+    const long double sinL = g.sinL, cosL = g.cosL;
+    const long double scale = static_cast<long double>(std::int64_t{1} << g.fx64.shift);
+    const long double halfW = g.wc + 0.5L, halfH = g.hc + 0.5L;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const long double y = first + i + 1 - g.rows + g.hc;
+        plans[i].ku = std::llrint((y * sinL + halfW) * scale) + g.fx64.bias;
+        plans[i].kv = std::llrint((y * cosL + halfH) * scale) + g.fx64.bias;
     }
 }
 
