@@ -236,6 +236,7 @@ inline void TransposeWords(__m512i (&x)[8]) {
 // columns from the least of each: 11 loads of 16 bytes hold them, and a lane's row and column
 // relative to that corner make its index, 16 a row, into 176 bytes (two permutations, one of two
 // registers and one of one).
+template <bool kPrefetch>
 struct BlockLanes : BlockGeometry, Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
     static constexpr bool kCheckedGroups = true;
@@ -329,6 +330,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
                 row = clamp(s.row + row, rows - kWindowRows) - s.row;
                 col = clamp(s.col + col, cols - 16) - s.col;
             }
+            if constexpr (kPrefetch && !kChecked) AskForNext(origin, u0, v0);
             __m512i t0, t1, t2;
             Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),
                    s.row + row, s.col + col, t0, t1, t2);
@@ -434,7 +436,10 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
         RotateSegments(g, src, dst, PointerLanes(g, src));
         return;
     }
-    RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes(g, src, stride));
+    if (PrefetchBlocks(g, stride))
+        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<true>(g, src, stride));
+    else
+        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<false>(g, src, stride));
 }
 
 } // namespace raster::detail

@@ -25,14 +25,14 @@ inline constexpr int kBlockWindowRows = 11;
 
 namespace {
 
-// Sources this large leave the caches between the bands that read them again, and the AVX2
-// blocks wait on their windows' lines: each block then asks for those of the same block of the
-// next group (BlockLanes<true> there). Measured over 12 angles, its blocks without it took 1.5 to
-// 1.8 times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000. Smaller sources stay
-// cached, and rows a multiple of kAliasingStride apart put their lines into few cache sets, where
-// lines asked for early would evict those still wanted: both are left out, unmeasured. On the
-// AVX-512 path it gained nothing steady (0.77 to 1.0 of the time at 3000², 0.93 to 1.14 at
-// 8000², in different runs), and it is left out there.
+// Sources this large leave the caches between the bands that read them again, and the blocks wait
+// on their windows' lines: each block then asks for those of the same block of the next group
+// (BlockLanes<true>). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8 times as
+// long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; over the demo's 25 angles, the
+// AVX-512 blocks with it, once their edges went in blocks too, took 0.8 of the time at 3000² and
+// 0.86 to 0.96 at 8000². Smaller sources stay cached, and rows a multiple of kAliasingStride
+// apart put their lines into few cache sets, where lines asked for early would evict those still
+// wanted: both are left out, unmeasured.
 inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 
 inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
