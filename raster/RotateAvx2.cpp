@@ -531,6 +531,7 @@ struct BlockLanes : BlockGeometry {
             store(top, out);
             store(bottom, out + 4);
         }
+        if constexpr (kPrefetch && !kChecked) AskToWrite(out, k);
     }
 };
 

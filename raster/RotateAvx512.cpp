@@ -378,6 +378,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
                 blocks >= kBlocksAGroup ? ~__mmask64{0} : (__mmask64{1} << (8 * blocks)) - 1;
             for (int a = 0; a < kBlockSide; ++a)
                 _mm512_mask_storeu_epi8(out[a] + k, columns, px[a]);
+            if constexpr (kPrefetch) AskToWrite(out, k);
         }
     }
 };
