@@ -237,6 +237,45 @@ struct BlockLanes : BlockGeometry {
         order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     }
 
+    // The lanes' sums from the window's corner, `col` and `row` on from the base pixel: the same
+    // fractions, whole parts less its row and column.
+    [[gnu::always_inline]] void FromCorner(std::int32_t u0, std::int32_t v0, std::int32_t col,
+                                           std::int32_t row, __m256i& u, __m256i& v) const {
+        u = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(u0) - (static_cast<std::uint32_t>(col) << shift))),
+            laneU);
+        v = _mm256_add_epi32(
+            _mm256_set1_epi32(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(v0) - (static_cast<std::uint32_t>(row) << shift))),
+            laneV);
+    }
+
+    // The pixels of a block whose indexes, packed (rows 0 .. 3 in upper, 4 .. 7 in lower), point
+    // into the window's rows, `step` bytes apart.
+    [[gnu::always_inline]] void LookUp(const std::uint8_t* window, std::int64_t step, __m256i upper,
+                                       __m256i lower, __m256i& top, __m256i& bottom) const {
+        auto windowRow = [&](int i) {
+            return _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i * step)));
+        };
+        const __m256i lastRow = windowRow(kWindowRows - 1);
+        __m256i x = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(upper, ends[kWindowRows - 1]));
+        __m256i y = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(lower, ends[kWindowRows - 1]));
+#pragma GCC unroll 10
+        for (int i = kWindowRows - 2; i >= 0; --i) {
+            const __m256i t = windowRow(i);
+            const __m256i su =
+                i < 8 ? _mm256_adds_epu8(upper, ends[i]) : _mm256_sub_epi8(upper, ends[i]);
+            const __m256i sl =
+                i < 8 ? _mm256_adds_epu8(lower, ends[i]) : _mm256_sub_epi8(lower, ends[i]);
+            x = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, su), x, su);
+            y = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, sl), y, sl);
+        }
+        top = _mm256_permutevar8x32_epi32(x, order);
+        bottom = _mm256_permutevar8x32_epi32(y, order);
+    }
+
     // One block at sums u0, v0 from the base pixel: its rows 0 .. 3 and 4 .. 7 as 64-bit words of
     // two registers, and its pixels in the band.
     void Block(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
@@ -267,19 +306,8 @@ struct BlockLanes : BlockGeometry {
             window = copy;
             step = 16;
         }
-        auto windowRow = [&](int i) {
-            return _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i * step)));
-        };
-        // From the window's corner: the same fractions, whole parts less its row and column.
-        __m256i u = _mm256_add_epi32(
-            _mm256_set1_epi32(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(u0) - (static_cast<std::uint32_t>(col) << shift))),
-            laneU);
-        __m256i v = _mm256_add_epi32(
-            _mm256_set1_epi32(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(v0) - (static_cast<std::uint32_t>(row) << shift))),
-            laneV);
+        __m256i u, v;
+        FromCorner(u0, v0, col, row, u, v);
         __m256i least = _mm256_set1_epi32(-1);
         auto indexRow = [&]() {
             const __m256i index = _mm256_add_epi32(
@@ -301,21 +329,7 @@ struct BlockLanes : BlockGeometry {
         if (!_mm256_testz_si256(_mm256_cmpeq_epi32(least, _mm256_setzero_si256()),
                                 _mm256_set1_epi32(-1))) [[unlikely]]
             band = Band(u0, v0);
-        const __m256i lastRow = windowRow(kWindowRows - 1);
-        __m256i x = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(upper, ends[kWindowRows - 1]));
-        __m256i y = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(lower, ends[kWindowRows - 1]));
-#pragma GCC unroll 10
-        for (int i = kWindowRows - 2; i >= 0; --i) {
-            const __m256i t = windowRow(i);
-            const __m256i su =
-                i < 8 ? _mm256_adds_epu8(upper, ends[i]) : _mm256_sub_epi8(upper, ends[i]);
-            const __m256i sl =
-                i < 8 ? _mm256_adds_epu8(lower, ends[i]) : _mm256_sub_epi8(lower, ends[i]);
-            x = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, su), x, su);
-            y = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, sl), y, sl);
-        }
-        top = _mm256_permutevar8x32_epi32(x, order);
-        bottom = _mm256_permutevar8x32_epi32(y, order);
+        LookUp(window, step, upper, lower, top, bottom);
     }
 
     // One block at the area's edges, as Block, with the lanes to write: all-ones bytes, in the
@@ -324,12 +338,8 @@ struct BlockLanes : BlockGeometry {
     void CheckedBlock(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
                       __m256i& top, __m256i& bottom, __m256i& topWritten, __m256i& bottomWritten,
                       std::uint64_t& band) const {
-        auto clamp = [](std::int32_t x, std::int32_t most) {
-            return x < 0 ? 0 : x > most ? (most < 0 ? 0 : most) : x;
-        };
-        const std::int32_t row =
-            clamp(s.row + ((v0 + leastV) >> shift), rows - kWindowRows) - s.row;
-        const std::int32_t col = clamp(s.col + ((u0 + leastU) >> shift), cols - 16) - s.col;
+        std::int32_t row = (v0 + leastV) >> shift, col = (u0 + leastU) >> shift;
+        IntoArea(s, row, col);
         const std::uintptr_t at =
             origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
         const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
@@ -350,18 +360,8 @@ struct BlockLanes : BlockGeometry {
             window = copy;
             step = 16;
         }
-        auto windowRow = [&](int i) {
-            return _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i * step)));
-        };
-        __m256i u = _mm256_add_epi32(
-            _mm256_set1_epi32(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(u0) - (static_cast<std::uint32_t>(col) << shift))),
-            laneU);
-        __m256i v = _mm256_add_epi32(
-            _mm256_set1_epi32(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(v0) - (static_cast<std::uint32_t>(row) << shift))),
-            laneV);
+        __m256i u, v;
+        FromCorner(u0, v0, col, row, u, v);
         // Inside the area: columns -(window column) .. room - 1 and rows -(window row) .. last
         // from the window's corner.
         const __m256i colBefore = _mm256_set1_epi32(-(s.col + col) - 1),
@@ -396,20 +396,7 @@ struct BlockLanes : BlockGeometry {
         const __m256i upper = packIndexes(index), lower = packIndexes(index + 4);
         topWritten = packMasks(written);
         bottomWritten = packMasks(written + 4);
-        const __m256i lastRow = windowRow(kWindowRows - 1);
-        __m256i x = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(upper, ends[kWindowRows - 1]));
-        __m256i y = _mm256_shuffle_epi8(lastRow, _mm256_sub_epi8(lower, ends[kWindowRows - 1]));
-        for (int i = kWindowRows - 2; i >= 0; --i) {
-            const __m256i t = windowRow(i);
-            const __m256i su =
-                i < 8 ? _mm256_adds_epu8(upper, ends[i]) : _mm256_sub_epi8(upper, ends[i]);
-            const __m256i sl =
-                i < 8 ? _mm256_adds_epu8(lower, ends[i]) : _mm256_sub_epi8(lower, ends[i]);
-            x = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, su), x, su);
-            y = _mm256_blendv_epi8(_mm256_shuffle_epi8(t, sl), y, sl);
-        }
-        top = _mm256_permutevar8x32_epi32(x, order);
-        bottom = _mm256_permutevar8x32_epi32(y, order);
+        LookUp(window, step, upper, lower, top, bottom);
     }
 
     // The block's pixels in the band, bit 8a + c: the rare case, lane by lane again.

@@ -321,15 +321,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
             }
             const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
             std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
-            if constexpr (kChecked) {
-                // Every source inside the area lies within 11 rows and 16 columns of the window's
-                // corner moved into the area (by at most 11 rows or 16 columns beyond it).
-                auto clamp = [](std::int32_t x, std::int32_t most) {
-                    return x < 0 ? 0 : x > most ? (most < 0 ? 0 : most) : x;
-                };
-                row = clamp(s.row + row, rows - kWindowRows) - s.row;
-                col = clamp(s.col + col, cols - 16) - s.col;
-            }
+            if constexpr (kChecked) IntoArea(s, row, col);
             if constexpr (kPrefetch && !kChecked) AskForNext(origin, u0, v0);
             __m512i t0, t1, t2;
             Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),

@@ -75,6 +75,17 @@ struct BlockGeometry {
                static_cast<std::uintptr_t>(std::int64_t{s.row} * stride + s.col);
     }
 
+    // A window's corner, `row` and `col` on from the base pixel of s, moved into the area where
+    // it lies outside (checked blocks): every source inside the area that the block takes still
+    // lies within the window's 11 rows and 16 columns.
+    void IntoArea(const SegmentSums& s, std::int32_t& row, std::int32_t& col) const {
+        auto clamp = [](std::int32_t x, std::int32_t most) {
+            return x < 0 ? 0 : x > most ? (most < 0 ? 0 : most) : x;
+        };
+        row = clamp(s.row + row, rows - kBlockWindowRows) - s.row;
+        col = clamp(s.col + col, cols - 16) - s.col;
+    }
+
     // Asks for the lines of the window of the same block of the next group, kBlocksAGroup blocks
     // on from the one at sums u0, v0. An instruction of its own: GCC dropped the prefetch builtin
     // here.
