@@ -1,10 +1,11 @@
 // The visit in blocks of 8 x 8 destination pixels, for a vector path that can look a block's 64
 // sources up in a small window of source rows loaded whole: at any angle a block's sources lie
 // within 11 source rows and 11 columns, which a few loads and two byte permutations fetch in place
-// of 64 gathered words or of a load per source row along 64 pixels of a row. Blocks go where all
-// 8 rows of a band's half lie inside their InnerSpan, the rest of each row in row segments as in
-// lanes.h. Includes nothing with inline functions of external linkage, for the same reason as
-// tiles.h.
+// of 64 gathered words or of a load per source row along 64 pixels of a row. Unchecked blocks go
+// where all 8 rows of a band's half lie inside their InnerSpan, checked ones around them across
+// the width the 8 rows cover; the last rows of a picture whose height is not a multiple of 8 go in
+// row segments as in lanes.h. Includes nothing with inline functions of external linkage, for the
+// same reason as tiles.h.
 #pragma once
 
 #include "raster/detail/lanes.h"
