@@ -7,9 +7,9 @@
 // looked up in a window of 11 source rows by a byte shuffle a row, checked lane by lane at the
 // edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels a
 // step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
-// checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by pointers alone go 8 pixels a step, every lane
-// checked.
-// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
+// checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by
+// pointers alone go 8 pixels a step, every lane checked. GCC 12 warns of its own _mm512_undefined_*
+// placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
