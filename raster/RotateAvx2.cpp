@@ -8,8 +8,9 @@
 // edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels a
 // step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
 // checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by
-// pointers alone go 8 pixels a step, every lane checked. GCC 12 warns of its own _mm512_undefined_*
-// placeholders inside the intrinsics headers.
+// pointers alone go 8 pixels a step, every lane checked.
+
+// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>

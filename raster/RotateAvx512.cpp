@@ -8,8 +8,9 @@
 // permutations, checked lane by lane at the edges of the area; the last rows of a picture whose
 // height is not a multiple of 8 in 16-pixel steps checked lane by lane and, inside InnerSpan, 64
 // pixels a step with four unchecked gathers of the 4-byte word at each source pixel. Rows given by
-// pointers alone gather their pointers first, 16 pixels a step, every lane checked. GCC 12 warns of
-// its own _mm512_undefined_* placeholders inside the intrinsics headers.
+// pointers alone gather their pointers first, 16 pixels a step, every lane checked.
+
+// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
