@@ -215,7 +215,6 @@ struct StridedLanes : Common {
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
-    static constexpr bool kCheckedGroups = true;
     __m256i laneU, laneV;      // lane c of a block's row: c cos and -c sin
     __m256i rowU, rowV;        // a row on: sin and cos
     __m256i highFraction;      // as in Common

@@ -240,7 +240,6 @@ inline void TransposeWords(__m512i (&x)[8]) {
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry, Narrowing {
     static constexpr int kWindowRows = kBlockWindowRows;
-    static constexpr bool kCheckedGroups = true;
     __m512i laneU, laneV; // lane 8a + c, rows a = 0 and 1: the offsets of column c of row a
     __m512i pairU, pairV; // two rows on
     __m512i highFraction; // as in Common

@@ -113,21 +113,19 @@ struct BlockGeometry {
 } // namespace
 
 // BlockLanes provides
-//   static constexpr bool kCheckedGroups;
 //   template <bool kChecked>
 //   void Group(const GuardedSetup&, const RowPlan& top, std::int32_t k, std::int32_t width,
 //              std::uint8_t* const* rows, std::uint64_t (&bands)[kBlocksAGroup]) const;
 // which writes `width` columns (1 to 64) in blocks side by side from column k of the 8 rows
 // rows[0 .. 7], the first of them planned by `top`; bands[b] gets block b's pixels in the band
 // among those columns, bit 8a + c for its row a and column c. Unchecked, `width` is a multiple of
-// 8 and every pixel's source lies inside the area. Checked (only where kCheckedGroups), a pixel
-// is written only where its source lies inside the area and its lane outside the band.
+// 8 and every pixel's source lies inside the area. Checked, a pixel is written only where its
+// source lies inside the area and its lane outside the band.
 //
-// The segments of 8 rows of a band that start at one column go in blocks where every one of the
-// 8 rows is inside both its segment and its InnerSpan. With kCheckedGroups the columns around them
-// that any of the 8 rows' segments cover go in checked blocks; without, and in the last rows of a
-// picture whose height is not a multiple of 8, the rest of each segment goes by RowLanes, as in
-// lanes.h.
+// The segments of 8 rows of a band that start at one column go in unchecked blocks where every
+// one of the 8 rows is inside both its segment and its InnerSpan, and in checked blocks around
+// them across the columns any of the 8 rows' segments cover. In the last rows of a picture whose
+// height is not a multiple of 8 they go by RowLanes, as in lanes.h.
 template <class RowLanes, class BlockLanes>
 inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
                                std::uint8_t* const* dst, const RowLanes& q, const BlockLanes& b,
@@ -160,9 +158,17 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
     for (std::int32_t top = 0; top < kBandRows && next < count; top += kBlockSide) {
         const int first = next;
         while (next < count && segments[next].i < top + kBlockSide) ++next;
+        if (top + kBlockSide > bandRows) {
+            // The last rows of a picture whose height is not a multiple of 8: row segments.
+            for (int j = first; j < next; ++j) {
+                const BandSegment& s = segments[j];
+                RotateSegment(g, src, dst[r0 + s.i], q, r0 + s.i, plan[s.i], s.begin, s.end);
+            }
+            continue;
+        }
+        if (next == first) continue;
         // The columns where all 8 rows are inside their segment and InnerSpan.
         std::int32_t lo = 0, hi = 0;
-        bool sharedBegin = true; // every row's segment starts at lo
         if (next - first == kBlockSide) {
             lo = segments[first].begin;
             hi = segments[first].end;
@@ -171,50 +177,26 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
                 const std::int32_t from =
                     segments[j].begin > inner.begin ? segments[j].begin : inner.begin;
                 const std::int32_t to = segments[j].end < inner.end ? segments[j].end : inner.end;
-                sharedBegin = sharedBegin && from == segments[first].begin;
                 lo = from > lo ? from : lo;
                 hi = to < hi ? to : hi;
             }
         }
-        if constexpr (BlockLanes::kCheckedGroups) {
-            if (top + kBlockSide <= bandRows && next > first) {
-                // Checked blocks from the least column any row's segment takes up to the
-                // unchecked ones, which start a whole number of blocks on, and after them up to
-                // the greatest.
-                std::int32_t least = g.cols, most = 0;
-                for (int j = first; j < next; ++j) {
-                    least = segments[j].begin < least ? segments[j].begin : least;
-                    most = segments[j].end > most ? segments[j].end : most;
-                }
-                std::int32_t from = most, to = most;
-                if (hi - lo >= kBlockSide) {
-                    from = least + (lo - least + kBlockSide - 1) / kBlockSide * kBlockSide;
-                    to = hi - from >= kBlockSide ? from + (hi - from) / kBlockSide * kBlockSide
-                                                 : from;
-                }
-                if (to == from) from = to = most;
-                groups(std::true_type{}, top, least, from);
-                groups(Unchecked{}, top, from, to);
-                groups(std::true_type{}, top, to, most);
-                continue;
-            }
-        }
-        // Whole blocks, the columns left over at the end that a row part does anyway: the edge
-        // of the area rather than a boundary between segments, which whole blocks meet.
-        const std::int32_t whole = hi > lo ? (hi - lo) / kBlockSide * kBlockSide : 0;
-        if (sharedBegin)
-            hi = lo + whole;
-        else
-            lo = hi - whole;
-        if (hi <= lo) lo = hi = g.cols; // no block: the segments alone
+        // Checked blocks from the least column any row's segment takes up to the unchecked ones,
+        // which start a whole number of blocks on, and after them up to the greatest.
+        std::int32_t least = g.cols, most = 0;
         for (int j = first; j < next; ++j) {
-            const BandSegment& s = segments[j];
-            const std::int32_t r = r0 + s.i;
-            const std::int32_t left = s.end < lo ? s.end : lo, right = s.begin > hi ? s.begin : hi;
-            if (s.begin < left) RotateSegment(g, src, dst[r], q, r, plan[s.i], s.begin, left);
-            if (right < s.end) RotateSegment(g, src, dst[r], q, r, plan[s.i], right, s.end);
+            least = segments[j].begin < least ? segments[j].begin : least;
+            most = segments[j].end > most ? segments[j].end : most;
         }
-        if (lo < hi) groups(Unchecked{}, top, lo, hi);
+        std::int32_t from = most, to = most;
+        if (hi - lo >= kBlockSide) {
+            from = least + (lo - least + kBlockSide - 1) / kBlockSide * kBlockSide;
+            to = hi - from >= kBlockSide ? from + (hi - from) / kBlockSide * kBlockSide : from;
+        }
+        if (to == from) from = to = most;
+        groups(std::true_type{}, top, least, from);
+        groups(Unchecked{}, top, from, to);
+        groups(std::true_type{}, top, to, most);
     }
 }
 
