@@ -418,9 +418,12 @@ struct BlockLanes : BlockGeometry {
     // `width` columns (1 to 64) from column k of the 8 rows out[0 .. 7], in blocks: whole ones
     // whose sources all lie inside the area, or (kChecked) the blocks at the area's edges, each
     // row's 32 bytes blended into what it holds.
+    // Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
+    // unchecked groups took 1.25 times as long at 400 x 400.
     template <bool kChecked>
-    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
-               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+    [[gnu::noinline]] void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
+                                 std::int32_t width, std::uint8_t* const* out,
+                                 std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
         const std::uintptr_t origin = Origin(s);
         const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;

@@ -303,9 +303,12 @@ struct BlockLanes : BlockGeometry, Narrowing {
     // the area's edges, where a lane writes only a source inside the area and lanes in the band
     // keep the destination's pixel for the exact form; the window is moved into the area, which
     // still holds every source inside it.
+    // Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
+    // unchecked groups took 1.25 times as long at 400 x 400.
     template <bool kChecked>
-    void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k, std::int32_t width,
-               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+    [[gnu::noinline]] void Group(const GuardedSetup& g, const RowPlan& top, std::int32_t k,
+                                 std::int32_t width, std::uint8_t* const* out,
+                                 std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, top.ku, top.kv, k);
         const std::uintptr_t origin = Origin(s);
         const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
