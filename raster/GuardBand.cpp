@@ -127,19 +127,34 @@ LaneBand MakeLaneBand(const SinCos& sc, const FixedBand& wide) {
     return b;
 }
 
+// The constants of FixedRowSums, loaded once for a band of rows: a call a row loaded the 80-bit
+// sine and cosine again, and those x87 loads were most of its time.
+struct RowSums {
+    long double sin, cos, scale, halfW, halfH;
+    std::int32_t rows, hc;
+    std::int64_t bias;
+
+    explicit RowSums(const GuardedSetup& g)
+        : sin(g.sinL), cos(g.cosL),
+          scale(static_cast<long double>(std::int64_t{1} << g.fx64.shift)), // exact
+          halfW(g.wc + 0.5L), halfH(g.hc + 0.5L), rows(g.rows), hc(g.hc), bias(g.fx64.bias) {}
+
+    void Of(std::int32_t r, std::int64_t& u, std::int64_t& v) const {
+        const long double y = r + 1 - rows + hc;
+        // Rounded in the current mode, to nearest: one x87 store, where truncation would switch
+        // the control word twice for each (this file is built without errno from the maths
+        // functions). Truncation would be as exact: its error, below one unit, keeps the sum of
+        // the error terms at the top of this file under M/2 + 3, inside E; rounding is chosen
+        // for speed alone.
+        u = std::llrint((y * sin + halfW) * scale) + bias;
+        v = std::llrint((y * cos + halfH) * scale) + bias;
+    }
+};
+
 } // namespace
 
 void FixedRowSums(const GuardedSetup& g, std::int32_t r, std::int64_t& u, std::int64_t& v) {
-    const long double y = r + 1 - g.rows + g.hc;
-    const long double scale = static_cast<long double>(std::int64_t{1} << g.fx64.shift); // exact
-    const long double su = (y * g.sinL + (g.wc + 0.5L)) * scale;
-    const long double sv = (y * g.cosL + (g.hc + 0.5L)) * scale;
-    // Rounded in the current mode, to nearest: one x87 store, where truncation would switch the
-    // control word twice for each (this file is built without errno from the maths functions).
-    // Truncation would be as exact: its error, below one unit, keeps the sum of the error terms
-    // at the top of this file under M/2 + 3, inside E; rounding is chosen for speed alone.
-    u = std::llrint(su) + g.fx64.bias;
-    v = std::llrint(sv) + g.fx64.bias;
+    RowSums(g).Of(r, u, v);
 }
 
 SegmentSums StartSegment(const GuardedSetup& g, std::int64_t ku, std::int64_t kv, std::int32_t k) {
@@ -256,16 +271,8 @@ void PlanRows(const GuardedSetup& g, std::int32_t first, std::int32_t count, Row
         plans[i].span = ColumnSpanOf(g, row);
         plans[i].inner = InnerSpanOf(g, row);
     }
-    // FixedRowSums for each row, its constants loaded once: each call loaded the 80-bit sine and
-    // cosine again, and the x87 loads and stores were most of its time.
-    const long double sinL = g.sinL, cosL = g.cosL;
-    const long double scale = static_cast<long double>(std::int64_t{1} << g.fx64.shift);
-    const long double halfW = g.wc + 0.5L, halfH = g.hc + 0.5L;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const long double y = first + i + 1 - g.rows + g.hc;
-        plans[i].ku = std::llrint((y * sinL + halfW) * scale) + g.fx64.bias;
-        plans[i].kv = std::llrint((y * cosL + halfH) * scale) + g.fx64.bias;
-    }
+    const RowSums sums(g);
+    for (std::int32_t i = 0; i < count; ++i) sums.Of(first + i, plans[i].ku, plans[i].kv);
 }
 
 } // namespace raster::detail
