@@ -276,36 +276,49 @@ struct BlockLanes : BlockGeometry {
         bottom = _mm256_permutevar8x32_epi32(y, order);
     }
 
+    // The window at `row`, `col` from the base pixel of s: its rows one stride apart in the
+    // source (`step` set to the stride), or near the area's last row or the end of a row a copy in
+    // `copy`, 16 bytes a row (`step` 16), of what lies inside. Rows past the last repeat it. Near
+    // the end of a row the unchecked blocks read its whole 4-byte words only, which hold every
+    // column their lanes take (up to W - 4); the checked ones (kEveryByte) reach the last column
+    // and copy every byte inside the row.
+    template <bool kEveryByte>
+    [[gnu::always_inline]] const std::uint8_t*
+    WindowAt(std::uintptr_t origin, const SegmentSums& s, std::int32_t row, std::int32_t col,
+             std::uint8_t* copy, std::int64_t& step) const {
+        const std::uintptr_t at =
+            origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
+        const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
+        step = stride;
+        if (room >= 16 && last >= kWindowRows - 1) [[likely]]
+            return reinterpret_cast<const std::uint8_t*>(at);
+        for (int i = 0; i < kWindowRows; ++i) {
+            const std::int64_t k = i < last ? i : last;
+            const std::uintptr_t from = at + static_cast<std::uintptr_t>(k * stride);
+            if constexpr (kEveryByte) {
+                __builtin_memset(copy + 16 * i, 0, 16);
+                __builtin_memcpy(copy + 16 * i, reinterpret_cast<const void*>(from),
+                                 static_cast<std::size_t>(room < 16 ? room : 16));
+            } else {
+                const __m128i words =
+                    _mm_cmpgt_epi32(_mm_set1_epi32(room / 4), _mm_setr_epi32(0, 1, 2, 3));
+                _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16 * i),
+                                _mm_maskload_epi32(reinterpret_cast<const int*>(from), words));
+            }
+        }
+        step = 16;
+        return copy;
+    }
+
     // One block at sums u0, v0 from the base pixel: its rows 0 .. 3 and 4 .. 7 as 64-bit words of
     // two registers, and its pixels in the band.
     void Block(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
                __m256i& top, __m256i& bottom, std::uint64_t& band) const {
         const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
         if constexpr (kPrefetch) AskForNext(origin, u0, v0);
-        // The window: its rows one stride apart in the source, or near the area's last row or
-        // the end of a row a copy, 16 bytes a row, of what lies inside. Rows past the last
-        // repeat it; near the end of a row only its whole 4-byte words are read, which hold
-        // every column a lane takes (up to W - 4).
-        const std::uintptr_t at =
-            origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
-        const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
         alignas(16) std::uint8_t copy[16 * kWindowRows];
-        const std::uint8_t* window = reinterpret_cast<const std::uint8_t*>(at);
-        std::int64_t step = stride;
-        if (room < 16 || last < kWindowRows - 1) [[unlikely]] {
-            const __m128i words =
-                _mm_cmpgt_epi32(_mm_set1_epi32(room / 4), _mm_setr_epi32(0, 1, 2, 3));
-            for (int i = 0; i < kWindowRows; ++i) {
-                const std::int64_t k = i < last ? i : last;
-                _mm_store_si128(
-                    reinterpret_cast<__m128i*>(copy + 16 * i),
-                    _mm_maskload_epi32(
-                        reinterpret_cast<const int*>(at + static_cast<std::uintptr_t>(k * stride)),
-                        words));
-            }
-            window = copy;
-            step = 16;
-        }
+        std::int64_t step;
+        const std::uint8_t* window = WindowAt<false>(origin, s, row, col, copy, step);
         __m256i u, v;
         FromCorner(u0, v0, col, row, u, v);
         __m256i least = _mm256_set1_epi32(-1);
@@ -340,34 +353,17 @@ struct BlockLanes : BlockGeometry {
                       std::uint64_t& band) const {
         std::int32_t row = (v0 + leastV) >> shift, col = (u0 + leastU) >> shift;
         IntoArea(s, row, col);
-        const std::uintptr_t at =
-            origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
-        const std::int32_t room = cols - (s.col + col), last = rows - 1 - (s.row + row);
         alignas(16) std::uint8_t copy[16 * kWindowRows];
-        const std::uint8_t* window = reinterpret_cast<const std::uint8_t*>(at);
-        std::int64_t step = stride;
-        if (room < 16 || last < kWindowRows - 1) {
-            // Every byte inside the area: these lanes reach the last column.
-            const std::int32_t bytes = room < 16 ? room : 16;
-            for (int i = 0; i < kWindowRows; ++i) {
-                const std::int64_t k = i < last ? i : last;
-                __builtin_memset(copy + 16 * i, 0, 16);
-                __builtin_memcpy(
-                    copy + 16 * i,
-                    reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(k * stride)),
-                    static_cast<std::size_t>(bytes));
-            }
-            window = copy;
-            step = 16;
-        }
+        std::int64_t step;
+        const std::uint8_t* window = WindowAt<true>(origin, s, row, col, copy, step);
         __m256i u, v;
         FromCorner(u0, v0, col, row, u, v);
-        // Inside the area: columns -(window column) .. room - 1 and rows -(window row) .. last
-        // from the window's corner.
+        // Inside the area, from the window's corner: columns -(its column) .. W - 1 - its column,
+        // rows -(its row) .. H - 1 - its row.
         const __m256i colBefore = _mm256_set1_epi32(-(s.col + col) - 1),
-                      colEnd = _mm256_set1_epi32(room);
+                      colEnd = _mm256_set1_epi32(cols - (s.col + col));
         const __m256i rowBefore = _mm256_set1_epi32(-(s.row + row) - 1),
-                      rowEnd = _mm256_set1_epi32(last + 1);
+                      rowEnd = _mm256_set1_epi32(rows - (s.row + row));
         __m256i index[8], written[8];
         band = 0;
         for (int a = 0; a < 8; ++a) {
