@@ -45,8 +45,9 @@ void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_
         const std::int32_t innerBegin = std::clamp(plan.inner.begin, begin, end);
         const std::int32_t innerEnd = std::clamp(plan.inner.end, innerBegin, end);
         checked(begin, innerBegin);
-        // The columns in the band are put by after the loop: with the call to the exact form
-        // inside it, the loop kept its sums and constants on the stack around it.
+        // The columns in the band are put by after the loop (a segment has at most
+        // kSegmentColumns, VisitTiles): with the call to the exact form inside it, the loop kept
+        // its sums and constants on the stack around it.
         std::int32_t banded[kSegmentColumns];
         int bandCount = 0;
         for (std::int32_t k = innerBegin; k < innerEnd; ++k, u += c, v -= s) {
