@@ -4,6 +4,9 @@
 // with vector flags: the program keeps one copy of an inline function, and it could be that one.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+
 namespace raster {
 
 struct CpuFeatures {
@@ -11,20 +14,33 @@ struct CpuFeatures {
     bool avx512; // F, BW, VL and VBMI: what RotateBmp's widest path needs
 };
 
+// The environment variable that narrows what the program uses, to see (and time) how it runs on
+// a processor with less: "avx2" leaves AVX-512 unused, "portable" every vector path. Any other
+// value, or none, leaves the processor's own features.
+inline constexpr const char* kCpuCapVariable = "XIMAGE3_CPU";
+
+inline CpuFeatures CappedBy(CpuFeatures features, const char* cap) {
+    if (!cap) return features;
+    if (std::strcmp(cap, "avx2") == 0) return {features.avx2, false};
+    if (std::strcmp(cap, "portable") == 0) return {false, false};
+    return features;
+}
+
 inline const CpuFeatures& ThisCpu() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    // The processor does not change while the program runs.
+    // The processor does not change while the program runs, nor does the cap.
     static const CpuFeatures features = [] {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         __builtin_cpu_init();
-        return CpuFeatures{
+        const CpuFeatures own{
             __builtin_cpu_supports("avx2") != 0,
             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"),
         };
-    }();
 #else
-    static const CpuFeatures features{false, false};
+        const CpuFeatures own{false, false};
 #endif
+        return CappedBy(own, std::getenv(kCpuCapVariable));
+    }();
     return features;
 }
 

@@ -1,8 +1,10 @@
 // Which path RotateBmp reports for this processor, against the processor's features read here on
-// their own, straight from the cpuid instruction and the register state the system enables.
+// their own, straight from the cpuid instruction and the register state the system enables, and
+// narrowed as XIMAGE3_CPU asks (tests/raster/CMakeLists.txt runs these cases under each value).
 #include "raster/raster.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -37,8 +39,16 @@ Features AskTheProcessor() {
     return f;
 }
 
+Features AsCapped(Features f) {
+    const char* cap = std::getenv("XIMAGE3_CPU");
+    const std::string value = cap ? cap : "";
+    if (value == "avx2") f.avx512 = false;
+    if (value == "portable") f = {};
+    return f;
+}
+
 TEST(RotateBmpPath, IsTheWidestThisProcessorHas) {
-    const Features f = AskTheProcessor();
+    const Features f = AsCapped(AskTheProcessor());
     RotateBmpPath want = RotateBmpPath::Portable;
 #if defined(__x86_64__)
     if (f.avx512)
