@@ -44,7 +44,8 @@ void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t 
         // eight indexes a load, split by shifts, and eight pixels put together a store.
         for (; i + 8 <= count; i += 8) {
             const std::uint64_t p0 = PixelPair(in + i, table), p1 = PixelPair(in + i + 2, table),
-                                p2 = PixelPair(in + i + 4, table), p3 = PixelPair(in + i + 6, table);
+                                p2 = PixelPair(in + i + 4, table),
+                                p3 = PixelPair(in + i + 6, table);
             std::memcpy(out + i, &p0, 8);
             std::memcpy(out + i + 2, &p1, 8);
             std::memcpy(out + i + 4, &p2, 8);
