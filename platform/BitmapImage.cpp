@@ -1,6 +1,7 @@
 #include "platform/BitmapImage.h"
 
 #include "platform/Exception.h"
+#include "platform/ExpandIndexes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,15 +38,41 @@ BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
         throw EOutOfResources();
     }
     try {
-        bits.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]());
+        bits_.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]());
     } catch (const std::bad_alloc&) {
         DeleteObject(palette);
         throw EOutOfResources();
     }
     if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
-        std::fill_n(reinterpret_cast<std::uint32_t*>(bits.get()), stride / 4 * std::size_t(h),
+        std::fill_n(reinterpret_cast<std::uint32_t*>(bits_.get()), stride / 4 * std::size_t(h),
                     0xFF000000u);
     ++liveImages;
+}
+
+std::uint8_t* BitmapImage::Pixels() const {
+    if (deferredPending_) {
+        deferredPending_ = false;
+        const std::size_t w = std::size_t(width);
+        for (int top = 0; top < height; ++top)
+            platform::detail::ExpandIndexes(
+                deferred_->indexes.data() + std::size_t(top) * w,
+                reinterpret_cast<std::uint32_t*>(bits_.get() +
+                                                 std::size_t(height - 1 - top) * stride),
+                w, deferred_->table);
+    }
+    return bits_.get();
+}
+
+DeferredIndexes* BitmapImage::DeferDraw() {
+    if (!bits_ || format != pf32bit) return nullptr;
+    try {
+        if (!deferred_) deferred_ = std::make_unique<DeferredIndexes>();
+        deferred_->indexes.resize(std::size_t(width) * std::size_t(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // nothing was pending: a pending draw's storage has the size already
+    }
+    deferredPending_ = true;
+    return deferred_.get();
 }
 
 BitmapImage::~BitmapImage() {

@@ -9,6 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// An 8-bit picture drawn over the whole of a 32-bit one, kept as it was drawn until something
+// needs the 32-bit pixels: a display can expand it straight into the window, in one pass where
+// the expansion into pixel memory and the copy from there took two.
+struct DeferredIndexes {
+    std::vector<std::uint8_t> indexes; // the picture's width a row, top row first
+    std::uint32_t table[256];          // index to 32-bit pixel, fourth byte 0xFF
+};
 
 class BitmapImage {
 public:
@@ -25,8 +34,18 @@ public:
 
     static std::size_t StrideFor(int width, TPixelFormat format);
 
-    bool HasPixels() const { return bits != nullptr; }
-    std::uint8_t* Row(int bottomUpIndex) const { return bits.get() + bottomUpIndex * stride; }
+    bool HasPixels() const { return bits_ != nullptr; }
+    // The pixel memory, bottom row first; indexes kept from a deferred draw are expanded into it
+    // first. Null without pixel memory.
+    std::uint8_t* Pixels() const;
+    std::uint8_t* Row(int bottomUpIndex) const { return Pixels() + bottomUpIndex * stride; }
+
+    // Storage for a draw that will replace every pixel of this 32-bit picture, kept as indexes
+    // until the pixels are needed: the caller fills every row and the table. Null when there is
+    // no pixel memory, the format is not 32 bits, or the storage cannot be had.
+    DeferredIndexes* DeferDraw();
+    // The indexes that stand for the pixels, while a deferred draw is pending; else null.
+    const DeferredIndexes* Deferred() const { return deferredPending_ ? deferred_.get() : nullptr; }
     // The colour of pixel x of the given bottom-up row.
     TColor ColorAt(int x, int bottomUpRow, const std::array<TColor, 256>& colors) const;
     std::array<TColor, 256> Colors() const; // palette colours, black past the end
@@ -35,8 +54,13 @@ public:
     const int height;
     const TPixelFormat format;
     const std::size_t stride;
-    std::unique_ptr<std::uint8_t[]> bits;
     HPALETTE palette;
+
+private:
+    std::unique_ptr<std::uint8_t[]> bits_;
+    // Kept from one deferred draw to the next, so that a frame allocates nothing.
+    mutable std::unique_ptr<DeferredIndexes> deferred_;
+    mutable bool deferredPending_ = false;
 };
 
 // Palette helpers.

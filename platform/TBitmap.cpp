@@ -130,7 +130,18 @@ std::array<TColor, 256> TBitmap::PaletteColors() const {
 }
 
 const std::uint8_t* TBitmap::PixelMemory() const {
-    return image_->bits.get();
+    return image_->Pixels();
+}
+
+const DeferredIndexes* TBitmap::DeferredDraw() const {
+    return image_->Deferred();
+}
+
+DeferredIndexes* TBitmap::DeferDraw() {
+    if (!deferDraws_ || Empty() || PixelFormat() != pf32bit) return nullptr;
+    // Every pixel is about to be replaced: a shared picture is left to the others uncopied.
+    if (Shared()) Replace(std::make_shared<BitmapImage>(Width(), Height(), pf32bit, nullptr));
+    return image_->DeferDraw();
 }
 
 void TBitmap::SetWidth(int width) {
@@ -160,8 +171,7 @@ void TBitmap::SetPalette(HPALETTE palette) {
         // when no other bitmap shares it.
         auto image = std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), palette);
         if (image->HasPixels())
-            std::memcpy(image->bits.get(), image_->bits.get(),
-                        image->stride * std::size_t(Height()));
+            std::memcpy(image->Pixels(), image_->Pixels(), image->stride * std::size_t(Height()));
         Replace(std::move(image));
         return;
     }
@@ -174,10 +184,10 @@ std::uint8_t* TBitmap::WritablePixels() {
         auto copy =
             std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), CopyPalette(Palette()));
         if (copy->HasPixels())
-            std::memcpy(copy->bits.get(), image_->bits.get(), copy->stride * std::size_t(Height()));
+            std::memcpy(copy->Pixels(), image_->Pixels(), copy->stride * std::size_t(Height()));
         Replace(std::move(copy));
     }
-    return image_->bits.get();
+    return image_->Pixels();
 }
 
 void* TBitmap::ScanLine(int row) {

@@ -21,6 +21,7 @@
 
 class TCanvas;
 class BitmapImage;
+struct DeferredIndexes;
 
 class TBitmap : public TPersistent {
 public:
@@ -78,11 +79,23 @@ public:
     // For the canvas: the block, made private first if it is shared. Null without memory.
     std::uint8_t* WritablePixels();
 
+    // --- Draws kept as indexes, for a display bitmap (BitmapImage.h). ---
+    // A 32-bit bitmap that defers draws keeps an 8-bit picture drawn over the whole of it as the
+    // indexes and their colours until its pixels are needed (any of the above, or a canvas
+    // operation); the display then expands them straight into the window.
+    void SetDeferDraws(bool defer) { deferDraws_ = defer; }
+    // For the canvas: storage for such a draw, which fills every row and the table; the picture
+    // is made private first. Null when this bitmap does not defer draws, or cannot now.
+    DeferredIndexes* DeferDraw();
+    // The pending draw's indexes, or null when the pixel memory holds the pixels.
+    const DeferredIndexes* DeferredDraw() const;
+
 private:
     void Replace(std::shared_ptr<BitmapImage> image);
 
     std::shared_ptr<BitmapImage> image_;
     std::unique_ptr<TCanvas> canvas_;
+    bool deferDraws_ = false;
 };
 
 // Live pictures (pixel memory blocks and empty pictures), for tests of ownership.

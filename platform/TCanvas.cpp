@@ -36,6 +36,14 @@ struct TargetPixel {
     }
 };
 
+// The 32-bit pixels of the first `count` palette colours, fourth byte 0xFF.
+void PixelTable(const std::array<TColor, 256>& colors, int count, std::uint32_t* table) {
+    for (std::size_t i = 0; i < std::size_t(count); ++i)
+        table[i] = 0xFF000000u | std::uint32_t(GetBValue(colors[i])) |
+                   std::uint32_t(GetGValue(colors[i])) << 8 |
+                   std::uint32_t(GetRValue(colors[i])) << 16;
+}
+
 TargetPixel TargetOf(const TBitmap& bitmap) {
     TPixelFormat f = bitmap.PixelFormat();
     return {f, bitmap.PaletteColors(), f <= pf8bit ? 1 << BitsPerPixel(f) : 0};
@@ -74,25 +82,35 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
     const int x1 = static_cast<int>(std::min<long long>(w, W - lx));
     const int y1 = static_cast<int>(std::min<long long>(h, H - ly));
 
-    std::uint8_t* dstBits = target_->WritablePixels();
     const std::uint8_t* srcBits = graphic->PixelMemory();
-    const std::size_t dstStride = static_cast<std::size_t>(target_->Stride());
     const std::size_t srcStride = static_cast<std::size_t>(graphic->Stride());
     const TPixelFormat sf = graphic->PixelFormat(), df = target_->PixelFormat();
     // Row `top` counted from the top as displayed, in bottom-up memory.
     auto srcRow = [&](int top) { return srcBits + std::size_t(h - 1 - top) * srcStride; };
-    auto dstRow = [&](int top) { return dstBits + std::size_t(H - 1 - top) * dstStride; };
-
     const auto srcColors = graphic->PaletteColors();
+
+    // An 8-bit picture over the whole of a bitmap that defers draws: its indexes are kept for the
+    // display, and the pixels they replace need not be brought up to date first.
+    if (sf == pf8bit && df == pf32bit && x1 - x0 == W && y1 - y0 == H) {
+        if (DeferredIndexes* kept = target_->DeferDraw()) {
+            for (int r = 0; r < H; ++r)
+                std::memcpy(kept->indexes.data() + std::size_t(r) * std::size_t(W),
+                            srcRow(y0 + r) + x0, std::size_t(W));
+            PixelTable(srcColors, 256, kept->table);
+            Changed();
+            return;
+        }
+    }
+
+    std::uint8_t* dstBits = target_->WritablePixels();
+    const std::size_t dstStride = static_cast<std::size_t>(target_->Stride());
+    auto dstRow = [&](int top) { return dstBits + std::size_t(H - 1 - top) * dstStride; };
     if (sf <= pf8bit) {
         // Indexed source: one table from source index to what the target stores.
         const int n = 1 << BitsPerPixel(sf);
         if (df == pf32bit || df == pf24bit) {
             std::uint32_t lut[256];
-            for (int i = 0; i < n; ++i)
-                lut[i] = 0xFF000000u | std::uint32_t(GetBValue(srcColors[std::size_t(i)])) |
-                         std::uint32_t(GetGValue(srcColors[std::size_t(i)])) << 8 |
-                         std::uint32_t(GetRValue(srcColors[std::size_t(i)])) << 16;
+            PixelTable(srcColors, n, lut);
             for (int r = y0; r < y1; ++r) {
                 const std::uint8_t* in = srcRow(r);
                 std::uint8_t* out = dstRow(y + r);

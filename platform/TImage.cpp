@@ -20,6 +20,9 @@ TCanvas* TImage::Canvas() {
     if (!bitmap_) {
         bitmap_ = new TBitmap;
         bitmap_->SetSize(Width(), Height());
+        // The widget expands a draw of an 8-bit picture over the whole control straight into
+        // the window: one pass over the pixels a frame instead of two.
+        bitmap_->SetDeferDraws(true);
         bitmap_->Canvas()->OnChange = [this] {
             if (Application)
                 Application->PictureChanged(this);

@@ -3,7 +3,8 @@
 // The display bitmap is made at the first use of Canvas, with the control's Width and
 // Height at that moment and the default bitmap format (32 bits per pixel); later size
 // changes of the control leave it alone. Every drawing operation on the canvas makes the
-// control repaint at the next paint.
+// control repaint at the next paint. The bitmap defers draws (TBitmap::SetDeferDraws): an 8-bit
+// picture drawn over the whole of it reaches its pixel memory only when something asks for that.
 //
 // TImage may be derived from; a derived class overrides the owner-only constructor and
 // registers itself with RegisterClass<T>("TName") to be found by the form reader.

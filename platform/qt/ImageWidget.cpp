@@ -1,4 +1,6 @@
 // The Qt widget set: the widget of image controls.
+#include "platform/BitmapImage.h"
+#include "platform/ExpandIndexes.h"
 #include "platform/TBitmap.h"
 #include "platform/TImage.h"
 #include "platform/qt/ControlHandle.h"
@@ -25,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         TBitmap* bitmap = image_.DisplayBitmap();
-        const QRect picture = bitmap && bitmap->PixelMemory()
+        const QRect picture = bitmap && !bitmap->Empty()
                                   ? QRect(0, 0, bitmap->Width(), bitmap->Height()) & rect()
                                   : QRect();
         // What the picture does not cover shows the window's background, as the parent would.
@@ -40,9 +42,11 @@ protected:
     }
 
 private:
-    // The animation's path: 32-bit rows copied straight into the image the painter draws on
-    // (the window's backing store, or a grab's pixmap), when that is a plain 32-bit image at
-    // an integer offset, one device pixel to a pixel, and not shared. False when it is not.
+    // The animation's path: 32-bit rows put straight into the image the painter draws on (the
+    // window's backing store, or a grab's pixmap), when that is a plain 32-bit image at an
+    // integer offset, one device pixel to a pixel, and not shared. The rows come from a draw
+    // the bitmap kept as indexes, expanded on the way, or else are copied from its pixel memory.
+    // False when the image is not such an image.
     static bool CopyInto(QPainter& painter, const TBitmap& bitmap, const QRegion& region) {
         QPaintEngine* engine = painter.paintEngine();
         if (!engine || engine->type() != QPaintEngine::Raster) return false;
@@ -57,19 +61,32 @@ private:
         if (t.type() > QTransform::TxTranslate) return false;
         const int dx = qRound(t.dx()), dy = qRound(t.dy());
         if (dx != t.dx() || dy != t.dy()) return false;
-        const int h = bitmap.Height();
-        const std::uint8_t* bottom = bitmap.PixelMemory();
-        const std::size_t stride = std::size_t(bitmap.Stride());
         uchar* bits = image->bits(); // not shared: no copy is made
         const qsizetype pitch = image->bytesPerLine();
+        auto target = [&](int y, int x) {
+            return bits + qsizetype(dy + y) * pitch + qsizetype(dx + x) * 4;
+        };
         const QRect inside = image->rect().translated(-dx, -dy);
+        const DeferredIndexes* kept = bitmap.DeferredDraw();
+        const int w = bitmap.Width(), h = bitmap.Height();
+        const std::uint8_t* bottom = kept ? nullptr : bitmap.PixelMemory();
+        const std::size_t stride = std::size_t(bitmap.Stride());
         for (QRect r : region) {
             r &= inside;
             if (r.isEmpty()) continue;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(bits + qsizetype(dy + y) * pitch + qsizetype(dx + r.left()) * 4,
-                            bottom + std::size_t(h - 1 - y) * stride + std::size_t(r.left()) * 4,
-                            std::size_t(r.width()) * 4);
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                if (kept)
+                    platform::detail::ExpandIndexes(
+                        kept->indexes.data() + std::size_t(y) * std::size_t(w) +
+                            std::size_t(r.left()),
+                        reinterpret_cast<std::uint32_t*>(target(y, r.left())),
+                        std::size_t(r.width()), kept->table);
+                else
+                    std::memcpy(target(y, r.left()),
+                                bottom + std::size_t(h - 1 - y) * stride +
+                                    std::size_t(r.left()) * 4,
+                                std::size_t(r.width()) * 4);
+            }
         }
         return true;
     }

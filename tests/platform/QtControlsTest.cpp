@@ -173,6 +173,59 @@ TEST_F(QtControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
     }
 }
 
+// An 8-bit picture drawn over the whole control, as the demo draws each frame: the widget
+// expands it into the window itself, and a grab or a later draw over a part finds it in the
+// display bitmap.
+TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    image->SetBounds(8, 6, 20, 10);
+    TCanvas* canvas = image->Canvas();
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    auto window = [] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WidgetOf(SampleForm)->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto colourOf = [](int index) {
+        return RGB(std::uint8_t(index * 5), std::uint8_t(255 - index), std::uint8_t(index ^ 0x5A));
+    };
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i)
+        lp.palPalEntry[i] = {GetRValue(colourOf(i)), GetGValue(colourOf(i)), GetBValue(colourOf(i)),
+                             0};
+    TBitmap picture;
+    picture.SetPixelFormat(pf8bit);
+    picture.SetPalette(CreatePalette(&lp));
+    picture.SetSize(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            static_cast<std::uint8_t*>(picture.ScanLine(y))[x] = std::uint8_t(20 * y + x);
+    auto qColourAt = [&](int x, int y) {
+        const TColor c = colourOf(20 * y + x);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+
+    canvas->Draw(0, 0, &picture);
+    Application->ProcessMessages();
+    const QImage shown = window();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(shown.pixelColor(8 + x, 6 + y), qColourAt(x, y)) << x << ", " << y;
+    EXPECT_EQ(WidgetOf(image)->grab().toImage().pixelColor(19, 9), qColourAt(19, 9));
+
+    canvas->Brush()->SetColor(clRed);
+    canvas->FillRect({0, 0, 5, 5});
+    Application->ProcessMessages();
+    const QImage after = window();
+    EXPECT_EQ(after.pixelColor(8 + 4, 6 + 4), QColor(255, 0, 0));
+    EXPECT_EQ(after.pixelColor(8 + 5, 6 + 4), qColourAt(5, 4));
+    EXPECT_EQ(after.pixelColor(8 + 19, 6 + 9), qColourAt(19, 9));
+}
+
 TEST_F(QtControlsTest, DeletingAControlRemovesItsWidget) {
     Application->CreateForm(SampleForm);
     QPointer<QWidget> picture = WidgetOf(SampleForm->Picture);
