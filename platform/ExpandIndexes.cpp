@@ -22,16 +22,27 @@ namespace platform::detail {
 
 namespace {
 
-// Two pixels in one 64-bit word, the first in the low half, kept in a general register. Left to
-// itself GCC packs four such words into SSE registers by inserts and shuffles, which took 1.1
-// times as long over the demo's rows, and half as long again after code that left the upper
-// halves of the vector registers in use.
-inline std::uint64_t PixelPair(const std::uint8_t* in, const std::uint32_t (&table)[256]) {
-    std::uint64_t pair = table[in[0]] | std::uint64_t{table[in[1]]} << 32;
+// Kept in a general register: left to itself GCC packs the words of eight pixels into SSE
+// registers by inserts and shuffles, which took 1.1 times as long over the demo's rows, and half
+// as long again after code that left the upper halves of the vector registers in use.
+inline std::uint64_t InRegister(std::uint64_t word) {
 #if defined(__GNUC__) || defined(__clang__)
-    asm("" : "+r"(pair));
+    asm("" : "+r"(word));
 #endif
-    return pair;
+    return word;
+}
+
+// Two pixels in one 64-bit word, the first in the low half.
+inline std::uint64_t PixelPair(const std::uint8_t* in, const std::uint32_t (&table)[256]) {
+    return InRegister(table[in[0]] | std::uint64_t{table[in[1]]} << 32);
+}
+
+inline void StorePairs(std::uint32_t* out, std::uint64_t p0, std::uint64_t p1, std::uint64_t p2,
+                       std::uint64_t p3) {
+    std::memcpy(out, &p0, 8);
+    std::memcpy(out + 2, &p1, 8);
+    std::memcpy(out + 4, &p2, 8);
+    std::memcpy(out + 6, &p3, 8);
 }
 
 } // namespace
@@ -41,15 +52,19 @@ void ExpandIndexesPlain(const std::uint8_t* in, std::uint32_t* out, std::size_t 
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // A byte load and a table load a pixel, an 8-byte store for two: 0.9 of the time of
-        // eight indexes a load, split by shifts, and eight pixels put together a store.
+        // eight indexes a load, split by shifts, and eight pixels put together a store. Eight
+        // equal indexes (a background, the corners a rotation leaves) take one lookup: over
+        // the demo's frames 0.77 of the time, over indexes without such runs 1.05.
         for (; i + 8 <= count; i += 8) {
-            const std::uint64_t p0 = PixelPair(in + i, table), p1 = PixelPair(in + i + 2, table),
-                                p2 = PixelPair(in + i + 4, table),
-                                p3 = PixelPair(in + i + 6, table);
-            std::memcpy(out + i, &p0, 8);
-            std::memcpy(out + i + 2, &p1, 8);
-            std::memcpy(out + i + 4, &p2, 8);
-            std::memcpy(out + i + 6, &p3, 8);
+            std::uint64_t indexes;
+            std::memcpy(&indexes, in + i, 8);
+            if (indexes == std::rotl(indexes, 8)) {
+                const std::uint64_t same = InRegister(table[indexes & 0xFF] * 0x100000001u);
+                StorePairs(out + i, same, same, same, same);
+                continue;
+            }
+            StorePairs(out + i, PixelPair(in + i, table), PixelPair(in + i + 2, table),
+                       PixelPair(in + i + 4, table), PixelPair(in + i + 6, table));
         }
     }
     for (; i < count; ++i) out[i] = table[in[i]];

@@ -56,4 +56,37 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
     }
 }
 
+// Runs of equal indexes, which the plain path takes a lookup for eight: runs of every length
+// around eight at every start, a run that only its last index breaks, and runs of 0 and 255.
+TEST(ExpandIndexes, RunsOfEqualIndexesAgreeWithTheTableLookup) {
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = 0xFF000000u | std::uint32_t(i * 11 + 5) << 16 | std::uint32_t(i ^ 0xA5) << 8 |
+                   std::uint32_t(255 - i);
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (int length : {7, 8, 9, 15, 16, 17, 64})
+        for (int start = 0; start < 9; ++start) {
+            std::vector<std::uint8_t> in(std::size_t(start + length + 5));
+            for (std::size_t i = 0; i < in.size(); ++i) in[i] = std::uint8_t(i * 29 + 1);
+            for (int i = start; i < start + length; ++i) in[std::size_t(i)] = 77;
+            inputs.push_back(in);
+        }
+    for (std::uint8_t value : {std::uint8_t(0), std::uint8_t(255)}) {
+        std::vector<std::uint8_t> broken(40, value);
+        broken.back() = std::uint8_t(value ^ 1);
+        broken[7] = std::uint8_t(value ^ 0x80);
+        inputs.push_back(broken);
+        inputs.push_back(std::vector<std::uint8_t>(400, value));
+    }
+    for (const auto& in : inputs) {
+        std::vector<std::uint32_t> want(in.size()), got(in.size(), 0x12345678u);
+        for (std::size_t i = 0; i < in.size(); ++i) want[i] = table[in[i]];
+        platform::detail::ExpandIndexesPlain(in.data(), got.data(), in.size(), table);
+        ASSERT_EQ(got, want) << in.size() << " indexes";
+        got.assign(in.size(), 0x12345678u);
+        platform::detail::ExpandIndexes(in.data(), got.data(), in.size(), table);
+        ASSERT_EQ(got, want) << in.size() << " indexes, dispatched";
+    }
+}
+
 } // namespace
