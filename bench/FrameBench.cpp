@@ -1,16 +1,20 @@
 // One frame of the demo's animation, as Button1Click runs it, and each of its stages:
 // RotateBmp from bitmap 1 into bitmap 0, the draw of bitmap 0 onto the control's display
-// bitmap, and the repaint that the message processing then does; all unpaced, as fast as
-// they go. And a whole turn as a click runs it, paced by the display (60 Hz offscreen):
-// about 24 refresh intervals. Offscreen, one thread.
+// bitmap (which keeps its indexes), and the repaint that the message processing then does
+// (which expands them into the window); all unpaced, as fast as they go. And a whole turn as a
+// click runs it, paced by the display (60 Hz offscreen): about 24 refresh intervals. Offscreen,
+// one thread.
 //
 //   build/bench/frame_bench
+//   build/bench/frame_bench --cpu=avx2      # as on a processor without AVX-512
+//   build/bench/frame_bench --cpu=portable  # as on one without AVX2 either
 #include "bench/DemoAngles.h"
 #include "demo/TForm1.h"
 #include "platform/ExpandIndexes.h"
 #include "platform/TApplication.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
+#include "raster/CpuFeatures.h"
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
@@ -19,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -159,7 +164,27 @@ BENCHMARK(BM_PacedTurn)
 
 } // namespace
 
+// Takes --cpu=avx2 or --cpu=portable out of the arguments and limits the program to it.
+bool TakeCpuLimit(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--cpu=avx2")
+            raster::LimitCpu(raster::CpuLimit::Avx2);
+        else if (arg == "--cpu=portable")
+            raster::LimitCpu(raster::CpuLimit::Portable);
+        else if (arg.starts_with("--cpu=")) {
+            std::fprintf(stderr, "frame_bench: --cpu takes avx2 or portable\n");
+            return false;
+        } else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return true;
+}
+
 int main(int argc, char** argv) {
+    if (!TakeCpuLimit(argc, argv)) return 2;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QtWidgetSet widgets;

@@ -4,9 +4,6 @@
 // with vector flags: the program keeps one copy of an inline function, and it could be that one.
 #pragma once
 
-#include <cstdlib>
-#include <cstring>
-
 namespace raster {
 
 struct CpuFeatures {
@@ -14,21 +11,20 @@ struct CpuFeatures {
     bool avx512; // F, BW, VL and VBMI: what RotateBmp's widest path needs
 };
 
-// The environment variable that narrows what the program uses, to see (and time) how it runs on
-// a processor with less: "avx2" leaves AVX-512 unused, "portable" every vector path. Any other
-// value, or none, leaves the processor's own features.
-inline constexpr const char* kCpuCapVariable = "XIMAGE3_CPU";
+// How much of the processor the vector code may use: all of it, everything but AVX-512, or no
+// vector instructions at all (the portable paths).
+enum class CpuLimit { None, Avx2, Portable };
 
-inline CpuFeatures CappedBy(CpuFeatures features, const char* cap) {
-    if (!cap) return features;
-    if (std::strcmp(cap, "avx2") == 0) return {features.avx2, false};
-    if (std::strcmp(cap, "portable") == 0) return {false, false};
-    return features;
-}
+namespace detail {
 
-inline const CpuFeatures& ThisCpu() {
-    // The processor does not change while the program runs, nor does the cap.
-    static const CpuFeatures features = [] {
+struct CpuState {
+    CpuFeatures own;  // what the processor has
+    CpuFeatures used; // what the program uses of it
+};
+
+inline CpuState& TheCpuState() {
+    // The processor does not change while the program runs.
+    static CpuState state = [] {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
         __builtin_cpu_init();
         const CpuFeatures own{
@@ -39,9 +35,25 @@ inline const CpuFeatures& ThisCpu() {
 #else
         const CpuFeatures own{false, false};
 #endif
-        return CappedBy(own, std::getenv(kCpuCapVariable));
+        return CpuState{own, own};
     }();
-    return features;
+    return state;
+}
+
+} // namespace detail
+
+// What the vector code uses: the processor's features, unless limited below.
+inline const CpuFeatures& ThisCpu() {
+    return detail::TheCpuState().used;
+}
+
+// For the benchmarks and tests: from now on use no more of the processor than `limit` allows,
+// as a processor without the rest would run. Not for use while another thread draws or rotates.
+inline void LimitCpu(CpuLimit limit) {
+    detail::CpuState& state = detail::TheCpuState();
+    state.used = state.own;
+    if (limit != CpuLimit::None) state.used.avx512 = false;
+    if (limit == CpuLimit::Portable) state.used.avx2 = false;
 }
 
 } // namespace raster

@@ -2,6 +2,8 @@
 // index value, lengths on both sides of the 8- and 64-pixel steps, and unaligned memory.
 #include "platform/ExpandIndexes.h"
 
+#include "raster/CpuFeatures.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -54,6 +56,15 @@ TEST(ExpandIndexes, EveryPathAgreesWithTheTableLookup) {
             }
         }
     }
+}
+
+// The draw's expansion leaves AVX-512 alone while the program is limited to less.
+TEST(ExpandIndexes, ALimitedProcessorExpandsWithoutAvx512) {
+    const bool own = platform::detail::Avx512ExpandAvailable();
+    raster::LimitCpu(raster::CpuLimit::Avx2);
+    EXPECT_FALSE(platform::detail::Avx512ExpandAvailable());
+    raster::LimitCpu(raster::CpuLimit::None);
+    EXPECT_EQ(platform::detail::Avx512ExpandAvailable(), own);
 }
 
 // Runs of equal indexes, which the plain path takes a lookup for eight: runs of every length

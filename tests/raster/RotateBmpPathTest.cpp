@@ -1,10 +1,9 @@
 // Which path RotateBmp reports for this processor, against the processor's features read here on
-// their own, straight from the cpuid instruction and the register state the system enables, and
-// narrowed as XIMAGE3_CPU asks (tests/raster/CMakeLists.txt runs these cases under each value).
+// their own, straight from the cpuid instruction and the register state the system enables.
+#include "raster/CpuFeatures.h"
 #include "raster/raster.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -39,16 +38,8 @@ Features AskTheProcessor() {
     return f;
 }
 
-Features AsCapped(Features f) {
-    const char* cap = std::getenv("XIMAGE3_CPU");
-    const std::string value = cap ? cap : "";
-    if (value == "avx2") f.avx512 = false;
-    if (value == "portable") f = {};
-    return f;
-}
-
 TEST(RotateBmpPath, IsTheWidestThisProcessorHas) {
-    const Features f = AsCapped(AskTheProcessor());
+    const Features f = AskTheProcessor();
     RotateBmpPath want = RotateBmpPath::Portable;
 #if defined(__x86_64__)
     if (f.avx512)
@@ -61,6 +52,29 @@ TEST(RotateBmpPath, IsTheWidestThisProcessorHas) {
         << (f.avx2 ? " AVX2" : "") << (f.avx512 ? " AVX-512" : "");
     // Asked again, the same answer.
     EXPECT_EQ(RotateBmpPathHere(), RotateBmpPathHere());
+}
+
+// Limited as a benchmark limits it, the program takes the path of a processor without the rest,
+// and all of the processor again when the limit is lifted.
+TEST(RotateBmpPath, ALimitFallsBackToTheNarrowerPaths) {
+    const Features f = AskTheProcessor();
+    const RotateBmpPath widest = RotateBmpPathHere();
+    struct Case {
+        raster::CpuLimit limit;
+        RotateBmpPath want;
+    } cases[] = {
+        {raster::CpuLimit::Avx2, f.avx2 ? RotateBmpPath::Avx2 : RotateBmpPath::Portable},
+        {raster::CpuLimit::Portable, RotateBmpPath::Portable},
+        {raster::CpuLimit::None, widest},
+    };
+#if !defined(__x86_64__)
+    cases[0].want = RotateBmpPath::Portable;
+#endif
+    for (const Case& c : cases) {
+        raster::LimitCpu(c.limit);
+        EXPECT_EQ(RotateBmpPathHere(), c.want) << "limit " << int(c.limit);
+    }
+    raster::LimitCpu(raster::CpuLimit::None);
 }
 
 TEST(RotateBmpPath, NamesForDisplay) {
