@@ -133,8 +133,16 @@ TEST_F(QtControlsTest, TheDisplayBitmapShowsWhereTheControlIsLargerThanIt) {
     EXPECT_EQ(shown.pixelColor(8 + 5, 8 + 5), QColor(255, 255, 255)); // unscaled
 }
 
-// What the window itself shows, read back from its backing store as the screen gets it (a grab
-// of the widget renders it afresh instead): the display bitmap the right way up at the control's
+// What the sample form's window shows, read back from its backing store as the screen gets it
+// (a grab of a widget renders it afresh instead).
+QImage WindowAsShown() {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WidgetOf(SampleForm)->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window itself shows: the display bitmap the right way up at the control's
 // place, the window's colour where the control is larger than its bitmap, and the next picture
 // after the next draw.
 TEST_F(QtControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
@@ -145,12 +153,6 @@ TEST_F(QtControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
     image->SetBounds(8, 6, 24, 13); // larger than the bitmap, which stays 20 x 10
     SampleForm->SetColor(clWhite);
     ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
-    auto shown = [] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(WidgetOf(SampleForm)->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
     struct Frame {
         TColor fill, dot;
     };
@@ -160,7 +162,7 @@ TEST_F(QtControlsTest, TheWindowShowsTheDisplayBitmapAfterEachDraw) {
         canvas->SetPixel(3, 1, f.dot);  // near the top left as displayed
         canvas->SetPixel(19, 9, f.dot); // bottom right corner
         Application->ProcessMessages();
-        const QImage window = shown();
+        const QImage window = WindowAsShown();
         const QColor fill(GetRValue(f.fill), GetGValue(f.fill), GetBValue(f.fill));
         const QColor dot(GetRValue(f.dot), GetGValue(f.dot), GetBValue(f.dot));
         EXPECT_EQ(window.pixelColor(8 + 3, 6 + 1), dot);
@@ -182,12 +184,6 @@ TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
     image->SetBounds(8, 6, 20, 10);
     TCanvas* canvas = image->Canvas();
     ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
-    auto window = [] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(WidgetOf(SampleForm)->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
     auto colourOf = [](int index) {
         return RGB(std::uint8_t(index * 5), std::uint8_t(255 - index), std::uint8_t(index ^ 0x5A));
     };
@@ -211,7 +207,7 @@ TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
 
     canvas->Draw(0, 0, &picture);
     Application->ProcessMessages();
-    const QImage shown = window();
+    const QImage shown = WindowAsShown();
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(shown.pixelColor(8 + x, 6 + y), qColourAt(x, y)) << x << ", " << y;
@@ -220,7 +216,7 @@ TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
     canvas->Brush()->SetColor(clRed);
     canvas->FillRect({0, 0, 5, 5});
     Application->ProcessMessages();
-    const QImage after = window();
+    const QImage after = WindowAsShown();
     EXPECT_EQ(after.pixelColor(8 + 4, 6 + 4), QColor(255, 0, 0));
     EXPECT_EQ(after.pixelColor(8 + 5, 6 + 4), qColourAt(5, 4));
     EXPECT_EQ(after.pixelColor(8 + 19, 6 + 9), qColourAt(19, 9));
