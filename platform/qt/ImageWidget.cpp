@@ -35,7 +35,7 @@ protected:
         for (const QRect& r : uncovered) painter.fillRect(r, palette().window());
         if (picture.isEmpty()) return;
         const QRegion covered = event->region() & picture;
-        if (bitmap->PixelFormat() == pf32bit && CopyInto(painter, *bitmap, covered)) return;
+        if (bitmap->PixelFormat() == pf32bit && PutInto(painter, *bitmap, covered)) return;
         if (!Convert(*bitmap)) return;
         painter.setClipRegion(covered);
         painter.drawImage(0, 0, frame_);
@@ -47,7 +47,7 @@ private:
     // integer offset, one device pixel to a pixel, and not shared. The rows come from a draw
     // the bitmap kept as indexes, expanded on the way, or else are copied from its pixel memory.
     // False when the image is not such an image.
-    static bool CopyInto(QPainter& painter, const TBitmap& bitmap, const QRegion& region) {
+    static bool PutInto(QPainter& painter, const TBitmap& bitmap, const QRegion& region) {
         QPaintEngine* engine = painter.paintEngine();
         if (!engine || engine->type() != QPaintEngine::Raster) return false;
         QPaintDevice* device = engine->paintDevice();
