@@ -1,5 +1,6 @@
 // Palette indexes to 32-bit pixels through a 256-entry table: the inner loop of drawing an 8-bit
-// bitmap onto a true-colour one, which the demo does once a frame. Private to the library.
+// bitmap onto a true-colour one, and of the paint of a draw a display bitmap kept as indexes,
+// which the demo does once a frame. Private to the library.
 #pragma once
 
 #include <cstddef>
