@@ -1,5 +1,6 @@
 // The Qt widgets of controls: buttons and their three ways of being clicked, the tab chain,
 // image controls painting their display bitmap.
+#include "GraphicsTestSupport.h"
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 #include "platform/TBitmap.h"
@@ -187,15 +188,9 @@ TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
     auto colourOf = [](int index) {
         return RGB(std::uint8_t(index * 5), std::uint8_t(255 - index), std::uint8_t(index ^ 0x5A));
     };
-    LOGPALETTE lp{};
-    lp.palVersion = 0x300;
-    lp.palNumEntries = 256;
-    for (int i = 0; i < 256; ++i)
-        lp.palPalEntry[i] = {GetRValue(colourOf(i)), GetGValue(colourOf(i)), GetBValue(colourOf(i)),
-                             0};
     TBitmap picture;
     picture.SetPixelFormat(pf8bit);
-    picture.SetPalette(CreatePalette(&lp));
+    picture.SetPalette(MakeTestPalette(colourOf));
     picture.SetSize(20, 10);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
