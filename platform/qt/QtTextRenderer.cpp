@@ -13,7 +13,9 @@
 #include <QRawFont>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -39,15 +41,20 @@ QFont ToQFont(const LOGFONT& lf, bool antialias) {
     if (!antialias) strategy |= QFont::NoAntialias;
     font.setStyleStrategy(static_cast<QFont::StyleStrategy>(strategy));
 
-    // A negative height is the character height (the em), a positive one the cell height.
-    int height = lf.lfHeight;
+    // A negative height is the character height (the em), a positive one the cell height. In 64
+    // bits: a height from a form or a font record may be any 32-bit value, and its square or its
+    // negation need not fit.
+    auto pixels = [](std::int64_t size) {
+        return static_cast<int>(std::clamp<std::int64_t>(size, 1, INT_MAX));
+    };
+    std::int64_t height = lf.lfHeight;
     if (height == 0) height = -13;
     if (height < 0) {
-        font.setPixelSize(std::max(1, -height));
+        font.setPixelSize(pixels(-height));
     } else {
-        font.setPixelSize(height);
-        int cell = QFontMetrics(font).height();
-        if (cell > 0) font.setPixelSize(std::max(1, height * height / cell));
+        font.setPixelSize(pixels(height));
+        const int cell = QFontMetrics(font).height();
+        if (cell > 0) font.setPixelSize(pixels(height * height / cell));
     }
     return font;
 }

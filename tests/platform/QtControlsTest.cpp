@@ -5,11 +5,14 @@
 #include "WindowTestSupport.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
+#include "platform/qt/QtWidgetSet.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -215,6 +218,31 @@ TEST_F(QtControlsTest, TheWindowShowsAnIndexedPictureDrawnOverTheWholeControl) {
     EXPECT_EQ(after.pixelColor(8 + 4, 6 + 4), QColor(255, 0, 0));
     EXPECT_EQ(after.pixelColor(8 + 5, 6 + 4), qColourAt(5, 4));
     EXPECT_EQ(after.pixelColor(8 + 19, 6 + 9), qColourAt(19, 9));
+}
+
+// A font record's height may be any 32-bit value (a form can give one): the Qt font takes a pixel
+// size from it without overflow, the character height as it stands, and at least a pixel.
+TEST_F(QtControlsTest, FontHeightsOfEveryRangeGiveAPixelSize) {
+    struct Case {
+        std::int32_t height;
+        int least, most; // the pixel size expected
+    } cases[] = {
+        {-13, 13, 13},
+        {0, 13, 13}, // the default
+        {-1, 1, 1},
+        {20, 1, 20}, // a cell height: the character height fits in it
+        {INT32_MIN, INT_MAX, INT_MAX},
+        {-INT32_MAX, INT32_MAX, INT32_MAX},
+        {1416178518, 1, INT_MAX},
+        {INT32_MAX, 1, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        LOGFONT lf{};
+        lf.lfHeight = c.height;
+        const int size = ToQFont(lf, true).pixelSize();
+        EXPECT_GE(size, c.least) << c.height;
+        EXPECT_LE(size, c.most) << c.height;
+    }
 }
 
 TEST_F(QtControlsTest, DeletingAControlRemovesItsWidget) {

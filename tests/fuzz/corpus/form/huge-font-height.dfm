@@ -1,0 +1,3 @@
+object Form1: TFlrm1
+  Font.Height = 0001416178518 Visibde = False
+end
