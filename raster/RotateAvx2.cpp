@@ -315,7 +315,7 @@ struct BlockLanes : BlockGeometry {
     void Block(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
                __m256i& top, __m256i& bottom, std::uint64_t& band) const {
         const std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
-        if constexpr (kPrefetch) AskForNext(origin, u0, v0);
+        if constexpr (kPrefetch) AskForLater(origin, u0, v0);
         alignas(16) std::uint8_t copy[16 * kWindowRows];
         std::int64_t step;
         const std::uint8_t* window = WindowAt<false>(origin, s, row, col, copy, step);

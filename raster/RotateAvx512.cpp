@@ -325,7 +325,7 @@ struct BlockLanes : BlockGeometry, Narrowing {
             const std::int32_t u0 = s.u + b * blockU, v0 = s.v + b * blockV;
             std::int32_t col = (u0 + leastU) >> shift, row = (v0 + leastV) >> shift;
             if constexpr (kChecked) IntoArea(s, row, col);
-            if constexpr (kPrefetch && !kChecked) AskForNext(origin, u0, v0);
+            if constexpr (kPrefetch && !kChecked) AskForLater(origin, u0, v0);
             __m512i t0, t1, t2;
             Window(origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col),
                    s.row + row, s.col + col, t0, t1, t2);

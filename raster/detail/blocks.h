@@ -27,8 +27,8 @@ inline constexpr int kBlockWindowRows = 11;
 namespace {
 
 // Sources this large leave the caches between the bands that read them again, and the blocks wait
-// on their windows' lines: each block then asks for those of the same block of the next group
-// (BlockLanes<true>). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8 times as
+// on their windows' lines: each block then asks for those of a block it precedes (BlockLanes<true>,
+// BlockGeometry::AskForLater). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8 times as
 // long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; over the demo's 25 angles, the
 // AVX-512 blocks with it, once their edges went in blocks too, took 0.8 of the time at 3000² and
 // 0.86 to 0.96 at 8000². Smaller sources stay cached (left out, unmeasured). Rows a multiple of
@@ -39,6 +39,15 @@ inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 // With it, the blocks ask to write the destination lines of two groups on (AskToWrite): on the
 // AVX-512 path 0.8 of the time at 3000² and 8000², where one group on gained nothing.
 inline constexpr std::int32_t kWriteAhead = 2 * kBlockSide * kBlocksAGroup;
+// The block a block asks for: in a column of tiles, the one this many rows below it, two bands on.
+// A band takes the column a few microseconds, long after the lines have come, while the block of
+// the next group, asked for before, comes about 0.1 us later, near the time a line takes to come
+// from memory: at 8000² the blocks took 0.84 to 0.89 of that time over the demo's angles (at 165°
+// 0.57 of it, 0.75 at 5000², 0.89 at 2500² and 3000²). One band on took 0.88 to 0.93. Where the
+// whole width is one column, near 0 degrees or on a narrow picture, two bands of a wide row
+// overflow the caches before they are read (1500 × 30000 at 0°: 1.16 times as long), so a block
+// whose band footprint exceeds kColumnFootprint asks for the next group's, as before.
+inline constexpr std::int32_t kReadAheadRows = 2 * kBandRows;
 
 inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
     const std::int64_t span = stride < 0 ? -std::int64_t{stride} : std::int64_t{stride};
@@ -49,6 +58,7 @@ inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
 struct BlockGeometry {
     int shift;
     std::int32_t blockU, blockV; // a block (8 columns) on
+    std::int32_t laterU, laterV; // from a block to the one whose lines it asks for
     std::int32_t leastU, leastV; // the least offsets over a block, at one of its corners
     const std::uint8_t* base;    // row 0
     std::int64_t stride;
@@ -68,6 +78,16 @@ struct BlockGeometry {
         stride = rowStride;
         rows = g.rows;
         cols = g.cols;
+        // A row on, the column sum moves by sin and the row sum by cos.
+        const double sine = VisitSine(g);
+        const std::int32_t columns = GroupColumns(g, sine, TileColumns(g, sine));
+        if (BandFootprint(g, sine, columns) <= kColumnFootprint) {
+            laterU = kReadAheadRows * b.sin;
+            laterV = kReadAheadRows * b.cos;
+        } else {
+            laterU = kBlocksAGroup * blockU;
+            laterV = kBlocksAGroup * blockV;
+        }
     }
 
     // The address of a group's base pixel, as an integer: it need not lie inside the area.
@@ -87,12 +107,13 @@ struct BlockGeometry {
         col = clamp(s.col + col, cols - 16) - s.col;
     }
 
-    // Asks for the lines of the window of the same block of the next group, kBlocksAGroup blocks
-    // on from the one at sums u0, v0. An instruction of its own: GCC dropped the prefetch builtin
-    // here.
-    void AskForNext(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
-        const std::int32_t col = (u0 + kBlocksAGroup * blockU + leastU) >> shift;
-        const std::int32_t row = (v0 + kBlocksAGroup * blockV + leastV) >> shift;
+    // Asks for the lines of the window of the block that the one at sums u0, v0 precedes (see
+    // kReadAheadRows). Its sums stay within the lanes' reach, and its address need not lie in the
+    // area: a prefetch does not fault. An instruction of its own: GCC dropped the prefetch
+    // builtin here.
+    void AskForLater(std::uintptr_t origin, std::int32_t u0, std::int32_t v0) const {
+        const std::int32_t col = (u0 + laterU + leastU) >> shift;
+        const std::int32_t row = (v0 + laterV + leastV) >> shift;
         std::uintptr_t at = origin + static_cast<std::uintptr_t>(std::int64_t{row} * stride + col);
         for (int i = 0; i < kBlockWindowRows; ++i, at += static_cast<std::uintptr_t>(stride))
             asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));

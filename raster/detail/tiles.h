@@ -27,22 +27,31 @@ inline std::int32_t TileColumns(const GuardedSetup& g, double sine) {
     return segments * kSegmentColumns;
 }
 
-// The width of a column of tiles, in whole tiles: the widest whose band footprint stays within
-// kColumnFootprint, or the whole width. A band's row w columns wide crosses w |sine| + B |cosine|
-// source rows (B = kBandRows), on each of them a run of about B / |sine| bytes, plus a line
-// fetched in part; it also writes B rows of w bytes. Near 0 degrees bands share no source lines,
-// and whole rows stream best.
-inline std::int32_t GroupColumns(const GuardedSetup& g, double sine, std::int32_t tile) {
+// The bytes that a band touches in a column of tiles w columns wide: its row crosses
+// w |sine| + B |cosine| source rows (B = kBandRows), on each of them a run of about B / |sine|
+// bytes, plus a line fetched in part; it also writes B rows of w bytes.
+inline double BandFootprint(const GuardedSetup& g, double sine, double w) {
     const double cosine = g.cosL < 0 ? -static_cast<double>(g.cosL) : static_cast<double>(g.cosL);
-    auto footprint = [&](double w) {
-        const double crossed = w * sine + kBandRows * cosine;
-        const double run = sine * w > kBandRows ? kBandRows / sine : w;
-        return crossed * (run + 64) + kBandRows * w;
-    };
-    if (sine < 1.0 / kBandRows || footprint(g.cols) <= kColumnFootprint) return g.cols;
+    const double crossed = w * sine + kBandRows * cosine;
+    const double run = sine * w > kBandRows ? kBandRows / sine : w;
+    return crossed * (run + 64) + kBandRows * w;
+}
+
+// The width of a column of tiles, in whole tiles: the widest whose band footprint stays within
+// kColumnFootprint, or the whole width. Near 0 degrees bands share no source lines, and whole
+// rows stream best.
+inline std::int32_t GroupColumns(const GuardedSetup& g, double sine, std::int32_t tile) {
+    if (sine < 1.0 / kBandRows || BandFootprint(g, sine, g.cols) <= kColumnFootprint)
+        return g.cols;
     std::int32_t width = tile;
-    while (width + tile < g.cols && footprint(width + tile) <= kColumnFootprint) width += tile;
+    while (width + tile < g.cols && BandFootprint(g, sine, width + tile) <= kColumnFootprint)
+        width += tile;
     return width;
+}
+
+// The sine's magnitude in double, as the visit's plan takes it.
+inline double VisitSine(const GuardedSetup& g) {
+    return g.sinL < 0 ? -static_cast<double>(g.sinL) : static_cast<double>(g.sinL);
 }
 
 } // namespace
@@ -61,7 +70,7 @@ struct BandSegment {
 // does.
 template <bool kInterleave = false, class Segment>
 inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
-    const double sine = g.sinL < 0 ? -static_cast<double>(g.sinL) : static_cast<double>(g.sinL);
+    const double sine = VisitSine(g);
     const std::int32_t tile = TileColumns(g, sine);
     const std::int32_t group = GroupColumns(g, sine, tile);
     RowPlan plan[kBandRows];
