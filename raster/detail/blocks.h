@@ -28,10 +28,10 @@ namespace {
 
 // Sources this large leave the caches between the bands that read them again, and the blocks wait
 // on their windows' lines: each block then asks for those of a block it precedes (BlockLanes<true>,
-// BlockGeometry::AskForLater). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8 times as
-// long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; over the demo's 25 angles, the
-// AVX-512 blocks with it, once their edges went in blocks too, took 0.8 of the time at 3000² and
-// 0.86 to 0.96 at 8000². Smaller sources stay cached (left out, unmeasured). Rows a multiple of
+// BlockGeometry::AskForLater). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8
+// times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; over the demo's 25 angles,
+// the AVX-512 blocks with it, once their edges went in blocks too, took 0.8 of the time at 3000²
+// and 0.86 to 0.96 at 8000². Smaller sources stay cached (left out, unmeasured). Rows a multiple of
 // kAliasingStride apart put their lines into few cache sets, where lines asked for early evict
 // those still wanted: at 4096², with the writes asked for too, as fast on AVX-512 and 1.06 times
 // as long on AVX2, so they are left out.

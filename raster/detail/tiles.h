@@ -41,8 +41,7 @@ inline double BandFootprint(const GuardedSetup& g, double sine, double w) {
 // kColumnFootprint, or the whole width. Near 0 degrees bands share no source lines, and whole
 // rows stream best.
 inline std::int32_t GroupColumns(const GuardedSetup& g, double sine, std::int32_t tile) {
-    if (sine < 1.0 / kBandRows || BandFootprint(g, sine, g.cols) <= kColumnFootprint)
-        return g.cols;
+    if (sine < 1.0 / kBandRows || BandFootprint(g, sine, g.cols) <= kColumnFootprint) return g.cols;
     std::int32_t width = tile;
     while (width + tile < g.cols && BandFootprint(g, sine, width + tile) <= kColumnFootprint)
         width += tile;
