@@ -34,7 +34,8 @@ namespace {
 // and 0.86 to 0.96 at 8000². Smaller sources stay cached (left out, unmeasured). Rows a multiple of
 // kAliasingStride apart put their lines into few cache sets, where lines asked for early evict
 // those still wanted: at 4096², with the writes asked for too, as fast on AVX-512 and 1.06 times
-// as long on AVX2, so they are left out.
+// as long on AVX2, so they are left out (the lines of two bands on, kReadAheadRows: 0.95 to 0.99
+// of the time on AVX-512 and 1.0 on AVX2, left out too).
 inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 // With it, the blocks ask to write the destination lines of two groups on (AskToWrite): on the
 // AVX-512 path 0.8 of the time at 3000² and 8000², where one group on gained nothing.
@@ -46,7 +47,9 @@ inline constexpr std::int32_t kWriteAhead = 2 * kBlockSide * kBlocksAGroup;
 // 0.57 of it, 0.75 at 5000², 0.89 at 2500² and 3000²). One band on took 0.88 to 0.93. Where the
 // whole width is one column, near 0 degrees or on a narrow picture, two bands of a wide row
 // overflow the caches before they are read (1500 × 30000 at 0°: 1.16 times as long), so a block
-// whose band footprint exceeds kColumnFootprint asks for the next group's, as before.
+// whose band footprint exceeds kColumnFootprint asks for the next group's, as before. Below
+// kPrefetchBytes the lines of two bands on cost time too: 1.18 and 1.17 times as long at 1024²
+// and 1500².
 inline constexpr std::int32_t kReadAheadRows = 2 * kBandRows;
 
 inline bool PrefetchBlocks(const GuardedSetup& g, std::int32_t stride) {
