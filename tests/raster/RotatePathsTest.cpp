@@ -285,10 +285,13 @@ TEST(InnerSpan, HoldsItsSourcesInsideTheArea) {
 }
 
 // Large squares, below and past 8,186, at a shallow, a steep and a middle angle: many tiles, and
-// sources far apart in memory. One reference a picture for every path, rows compared in place.
+// sources far apart in memory; and near 0 degrees, where the whole width is one column of tiles
+// and the blocks ask ahead for the lines of their next group rather than of two bands on. One
+// reference a picture for every path, rows compared in place.
 TEST(LargeSquares, EveryPathGivesTheClosedForm) {
-    for (auto [side, angle] : {std::pair{8000, 0.261799}, std::pair{8000, 1.83259},
-                               std::pair{8000, 3.92699}, std::pair{8300, -1.1}}) {
+    for (auto [side, angle] :
+         {std::pair{8000, 0.261799}, std::pair{8000, 1.83259}, std::pair{8000, 3.92699},
+          std::pair{8300, -1.1}, std::pair{8000, 0.02}}) {
         SCOPED_TRACE(Describe(side, side, angle));
         Picture src(side, side), want(side, side), got(side, side);
         std::uint32_t state = static_cast<std::uint32_t>(side);
