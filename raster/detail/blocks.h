@@ -42,7 +42,7 @@ inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 inline constexpr std::int32_t kWriteAhead = 2 * kBlockSide * kBlocksAGroup;
 // The block a block asks for: in a column of tiles, the one this many rows below it, two bands on.
 // A band takes the column a few microseconds, long after the lines have come, while the block of
-// the next group, asked for before, comes about 0.1 us later, near the time a line takes to come
+// the next group, asked for before, comes about 0.1 µs later, near the time a line takes to come
 // from memory: at 8000² the blocks took 0.84 to 0.89 of that time over the demo's angles (at 165°
 // 0.57 of it, 0.75 at 5000², 0.89 at 2500² and 3000²). One band on took 0.88 to 0.93. Where the
 // whole width is one column, near 0 degrees or on a narrow picture, two bands of a wide row
@@ -81,10 +81,10 @@ struct BlockGeometry {
         stride = rowStride;
         rows = g.rows;
         cols = g.cols;
-        // A row on, the column sum moves by sin and the row sum by cos.
         const double sine = VisitSine(g);
         const std::int32_t columns = GroupColumns(g, sine, TileColumns(g, sine));
         if (BandFootprint(g, sine, columns) <= kColumnFootprint) {
+            // A row on, the column sum moves by sin and the row sum by cos.
             laterU = kReadAheadRows * b.sin;
             laterV = kReadAheadRows * b.cos;
         } else {
