@@ -43,8 +43,8 @@ inline constexpr std::int32_t kWriteAhead = 2 * kBlockSide * kBlocksAGroup;
 // The block a block asks for: in a column of tiles, the one this many rows below it, two bands on.
 // A band takes the column a few microseconds, long after the lines have come, while the block of
 // the next group, asked for before, comes about 0.1 µs later, near the time a line takes to come
-// from memory: at 8000² the blocks took 0.84 to 0.89 of that time over the demo's angles (at 165°
-// 0.57 of it, 0.75 at 5000², 0.89 at 2500² and 3000²). One band on took 0.88 to 0.93. Where the
+// from memory: at 8000² the blocks took 0.83 to 0.84 of that time over the demo's angles (at 165°
+// 0.57 of it, 0.75 at 5000², 0.89 at 2500² and 3000²). One band on took 0.88 to 0.89. Where the
 // whole width is one column, near 0 degrees or on a narrow picture, two bands of a wide row
 // overflow the caches before they are read (1500 × 30000 at 0°: 1.16 times as long), so a block
 // whose band footprint exceeds kColumnFootprint asks for the next group's, as before. Below
