@@ -31,11 +31,11 @@ namespace {
 // BlockGeometry::AskForLater). Measured over 12 angles, the AVX2 blocks without it took 1.5 to 1.8
 // times as long at 2500, 3000 and 5000 pixels a side and 1.15 at 8000; over the demo's 25 angles,
 // the AVX-512 blocks with it, once their edges went in blocks too, took 0.8 of the time at 3000²
-// and 0.86 to 0.96 at 8000². Smaller sources stay cached (left out, unmeasured). Rows a multiple of
-// kAliasingStride apart put their lines into few cache sets, where lines asked for early evict
-// those still wanted: at 4096², with the writes asked for too, as fast on AVX-512 and 1.06 times
-// as long on AVX2, so they are left out (the lines of two bands on, kReadAheadRows: 0.95 to 0.99
-// of the time on AVX-512 and 1.0 on AVX2, left out too).
+// and 0.86 to 0.96 at 8000². Smaller sources stay cached and ask for nothing (what asking cost
+// them: kReadAheadRows). Rows a multiple of kAliasingStride apart put their lines into few cache
+// sets, where lines asked for early evict those still wanted: at 4096², with the writes asked for
+// too, as fast on AVX-512 and 1.06 times as long on AVX2, so they are left out (the lines of two
+// bands on, kReadAheadRows: 0.95 to 0.99 of the time on AVX-512 and 1.0 on AVX2, left out too).
 inline constexpr std::int64_t kPrefetchBytes = std::int64_t{4} << 20;
 // With it, the blocks ask to write the destination lines of two groups on (AskToWrite): on the
 // AVX-512 path 0.8 of the time at 3000² and 8000², where one group on gained nothing.
