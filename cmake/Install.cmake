@@ -48,8 +48,8 @@ write_basic_package_version_file(
 install(FILES
     ${PROJECT_BINARY_DIR}/cmake/XImage3Config.cmake
     ${PROJECT_BINARY_DIR}/cmake/XImage3ConfigVersion.cmake
-    ${PROJECT_SOURCE_DIR}/platform/FormResource.cmake
-    ${PROJECT_SOURCE_DIR}/platform/EmbedFormResource.cmake
+    ${PROJECT_SOURCE_DIR}/platform/streaming/FormResource.cmake
+    ${PROJECT_SOURCE_DIR}/platform/streaming/EmbedFormResource.cmake
     DESTINATION ${XIMAGE3_INSTALL_CMAKEDIR})
 
 # The programs and the files they read from the folder they run in:

@@ -1,8 +1,8 @@
 // The demo's only window: the image control with the picture and the button that turns it.
 #pragma once
 
-#include "platform/TButton.h"
-#include "platform/TForm.h"
+#include "platform/controls/TButton.h"
+#include "platform/forms/TForm.h"
 #include "ximage3/ximage3.h"
 
 class TForm1 : public TForm {

@@ -1,7 +1,7 @@
-#include "platform/WinMain.h"
+#include "platform/forms/WinMain.h"
 
 #include "demo/TForm1.h"
-#include "platform/TApplication.h"
+#include "platform/forms/TApplication.h"
 
 int WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*cmdLine*/,
             int /*cmdShow*/) {

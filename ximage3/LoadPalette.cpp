@@ -1,4 +1,4 @@
-#include "platform/TOpenDialog.h"
+#include "platform/dialogs/TOpenDialog.h"
 #include "ximage3/PaletteFile.h"
 #include "ximage3/ximage3.h"
 

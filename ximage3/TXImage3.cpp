@@ -1,5 +1,5 @@
-#include "platform/ComponentRegistration.h"
-#include "platform/Exception.h"
+#include "platform/core/ComponentRegistration.h"
+#include "platform/core/Exception.h"
 #include "ximage3/ximage3.h"
 
 #include <memory>

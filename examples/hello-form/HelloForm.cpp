@@ -1,8 +1,8 @@
 #include "HelloForm.h"
 
-#include "platform/FormBinding.h"
-#include "platform/TApplication.h"
-#include "platform/TCanvas.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/forms/TApplication.h"
+#include "platform/graphics/TCanvas.h"
 
 THelloForm* HelloForm = nullptr;
 

@@ -1,9 +1,9 @@
 // The example's form: a picture and a button that shifts its colours over 25 frames.
 #pragma once
 
-#include "platform/TButton.h"
-#include "platform/TForm.h"
-#include "platform/TImage.h"
+#include "platform/controls/TButton.h"
+#include "platform/forms/TForm.h"
+#include "platform/controls/TImage.h"
 
 class THelloForm : public TForm {
 public:

@@ -1,7 +1,7 @@
-#include "platform/WinMain.h"
+#include "platform/forms/WinMain.h"
 
 #include "HelloForm.h"
-#include "platform/TApplication.h"
+#include "platform/forms/TApplication.h"
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {

@@ -3,11 +3,11 @@
 // the picture's angle, and saved as turned.
 #pragma once
 
-#include "platform/TButton.h"
-#include "platform/TCheckBox.h"
-#include "platform/TForm.h"
-#include "platform/TLabel.h"
-#include "platform/TTrackBar.h"
+#include "platform/controls/TButton.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/forms/TForm.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
 #include "ximage3/ximage3.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The BMP writer and the colour of a decoded pixel.
-#include "platform/bmp/BmpFormat.h"
+#include "platform/bmp/detail/BmpFormat.h"
 #include "platform/bmp/BmpImage.h"
 
 #include <bit>

@@ -23,7 +23,7 @@
 // pixel data or RLE stream are incomplete.
 #pragma once
 
-#include "platform/Exception.h"
+#include "platform/core/Exception.h"
 
 #include <cstdint>
 #include <span>

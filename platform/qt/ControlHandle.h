@@ -1,7 +1,7 @@
 // Private: the toolkit side of a control, for the Qt widget set and the tests of the Qt side.
 #pragma once
 
-#include "platform/TControl.h"
+#include "platform/controls/TControl.h"
 
 #include <QPointer>
 #include <QString>

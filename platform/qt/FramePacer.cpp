@@ -1,6 +1,6 @@
 #include "platform/qt/FramePacer.h"
 
-#include "platform/FramePacing.h"
+#include "platform/forms/detail/FramePacing.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -8,7 +8,7 @@
 // waits for it while dispatching whatever else arrives.
 #pragma once
 
-#include "platform/FramePacing.h"
+#include "platform/forms/detail/FramePacing.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The Qt widget set: labels, track bars and check boxes.
-#include "platform/TCheckBox.h"
-#include "platform/TLabel.h"
-#include "platform/TTrackBar.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 

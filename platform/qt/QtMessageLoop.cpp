@@ -1,6 +1,6 @@
 // The Qt widget set: the message loop and paced presentation, the program's name, the error
 // box.
-#include "platform/TApplication.h"
+#include "platform/forms/TApplication.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/FramePacer.h"
 #include "platform/qt/QtWidgetSet.h"

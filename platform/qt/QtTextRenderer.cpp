@@ -1,5 +1,5 @@
 // The Qt widget set: text for canvases, and the conversion of font records to QFonts.
-#include "platform/Exception.h"
+#include "platform/core/Exception.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QFont>

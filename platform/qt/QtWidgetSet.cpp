@@ -1,7 +1,7 @@
 // The Qt widget set: widgets of controls and the windows of forms.
 #include "platform/qt/QtWidgetSet.h"
 
-#include "platform/TButton.h"
+#include "platform/controls/TButton.h"
 #include "platform/qt/ControlHandle.h"
 
 #include <QCloseEvent>

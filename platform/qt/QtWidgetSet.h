@@ -5,7 +5,7 @@
 //   SetWidgetSet(&widgets);
 #pragma once
 
-#include "platform/WidgetSet.h"
+#include "platform/widgetset/detail/WidgetSet.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 // The program entry: the toolkit's application, the widget set over it, the class library's
 // application object, then the program's WinMain.
-#include "platform/ParamStr.h"
-#include "platform/TApplication.h"
-#include "platform/WinMain.h"
+#include "platform/core/ParamStr.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/WinMain.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QApplication>

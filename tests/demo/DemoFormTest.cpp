@@ -1,8 +1,8 @@
 // The demo's window as its form resource lays it out and as the keyboard reaches it, the
 // folder its dialogs start in, and the entry point's handling of a failed start.
 #include "DemoFixture.h"
-#include "platform/TOpenDialog.h"
-#include "platform/WinMain.h"
+#include "platform/dialogs/TOpenDialog.h"
+#include "platform/forms/WinMain.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 // The demo against pictures that are missing, broken or not what it expects.
 #include "DemoFixture.h"
-#include "platform/TCanvas.h"
+#include "platform/graphics/TCanvas.h"
 #include "platform/bmp/BmpImage.h"
 
 #include <fstream>

@@ -1,5 +1,5 @@
 #include "DemoFixture.h"
-#include "platform/WinMain.h"
+#include "platform/forms/WinMain.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // The turn at the pace of the display: every frame drawn is presented once, in order, one
 // refresh interval after the one before; nested clicks and a close behave as without pacing.
 #include "DemoFixture.h"
-#include "platform/WinMain.h"
+#include "platform/forms/WinMain.h"
 
 #include <QEvent>
 #include <QTest>

@@ -3,7 +3,7 @@
 // its failure, the palette, and the keyboard.
 #include "WindowTestSupport.h"
 #include "examples/showcase/TShowcaseForm.h"
-#include "platform/ParamStr.h"
+#include "platform/core/ParamStr.h"
 #include "raster/raster.h"
 
 #include <QSlider>

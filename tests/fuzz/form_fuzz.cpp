@@ -1,7 +1,7 @@
 // Fuzz target: the form-text parser alone. Any text either parses or raises EReadError;
 // nothing else may leave the parser, and every line number it records lies in the text.
-#include "platform/Exception.h"
-#include "platform/FormParser.h"
+#include "platform/core/Exception.h"
+#include "platform/streaming/FormParser.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,17 +3,17 @@
 // name is accepted whatever it is, so that every input reaches the reader. Any text is
 // either read or refused with EReadError, and the form's going gives back every palette,
 // font and picture that reading it made.
-#include "platform/Exception.h"
-#include "platform/FormBinding.h"
-#include "platform/FormParser.h"
-#include "platform/FormReader.h"
-#include "platform/Gdi.h"
-#include "platform/TApplication.h"
-#include "platform/TBitmap.h"
-#include "platform/TButton.h"
-#include "platform/TFont.h"
-#include "platform/TForm.h"
-#include "platform/TImage.h"
+#include "platform/core/Exception.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormParser.h"
+#include "platform/streaming/FormReader.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/forms/TApplication.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/controls/TButton.h"
+#include "platform/graphics/TFont.h"
+#include "platform/forms/TForm.h"
+#include "platform/controls/TImage.h"
 #include "platform/qt/QtWidgetSet.h"
 #include "ximage3/ximage3.h"
 

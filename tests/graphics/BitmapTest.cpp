@@ -1,7 +1,7 @@
 #include "GraphicsTestSupport.h"
-#include "platform/Exception.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/core/Exception.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "InkProbe.h"
-#include "platform/TCanvas.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Palette indexes to 32-bit pixels: every path against a lookup a pixel at a time, over every
 // index value, lengths on both sides of the 8- and 64-pixel steps, and unaligned memory.
-#include "platform/ExpandIndexes.h"
+#include "platform/graphics/detail/ExpandIndexes.h"
 
 #include "raster/CpuFeatures.h"
 

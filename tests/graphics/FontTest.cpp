@@ -1,5 +1,5 @@
 #include "GraphicsTestSupport.h"
-#include "platform/TFont.h"
+#include "platform/graphics/TFont.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Small helpers shared by the graphics tests.
 #pragma once
 
-#include "platform/Gdi.h"
-#include "platform/GraphicsTypes.h"
-#include "platform/TBitmap.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/TBitmap.h"
 
 #include <cstdint>
 #include <functional>

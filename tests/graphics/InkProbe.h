@@ -1,8 +1,8 @@
 // Finds where drawn text left its ink, to judge its direction.
 #pragma once
 
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <algorithm>
 #include <climits>

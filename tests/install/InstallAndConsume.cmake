@@ -40,8 +40,8 @@ foreach(file
         share/ximage3/plim256b.bmp share/ximage3/color1.pal share/ximage3/day.pal
         share/ximage3/greys.pal share/ximage3/warm.pal share/ximage3/rainbow.pal
         include/XImage3/ximage3/ximage3.h include/XImage3/raster/raster.h
-        include/XImage3/platform/bmp/BmpImage.h include/XImage3/platform/WinMain.h
-        include/XImage3/platform/FormResources.h)
+        include/XImage3/platform/bmp/BmpImage.h include/XImage3/platform/forms/WinMain.h
+        include/XImage3/platform/streaming/FormResources.h)
     if(NOT EXISTS ${prefix}/${file})
         list(APPEND problems "missing ${file}")
     endif()
@@ -52,16 +52,21 @@ if(NOT library_count EQUAL 7)
     list(APPEND problems "expected the seven libraries, found: ${libraries}")
 endif()
 
-# No header of the toolkit's side, none the class library calls private, none that reaches Qt.
+# No header of the toolkit's side, none of a detail/ folder (the private ones), none that
+# reaches Qt; and every public header of the class library is there.
 set(include_root ${prefix}/include/XImage3)
-if(EXISTS ${include_root}/platform/qt OR EXISTS ${include_root}/raster/detail)
-    list(APPEND problems "platform/qt or raster/detail installed")
+file(GLOB_RECURSE private_installed RELATIVE ${include_root}
+     ${include_root}/platform/qt/* ${include_root}/*/detail/*)
+if(private_installed)
+    list(APPEND problems "private headers installed: ${private_installed}")
 endif()
-file(GLOB source_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/bmp/*.h)
+file(GLOB_RECURSE source_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h)
 foreach(header IN LISTS source_headers)
-    file(STRINGS ${SOURCE_DIR}/${header} private REGEX "Private to the (class )?library" LIMIT_COUNT 1)
-    if(private AND EXISTS ${include_root}/${header})
-        list(APPEND problems "private header installed: ${header}")
+    if(header MATCHES "/detail/" OR header MATCHES "^platform/qt/")
+        continue()
+    endif()
+    if(NOT EXISTS ${include_root}/${header})
+        list(APPEND problems "public header not installed: ${header}")
     endif()
 endforeach()
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*)

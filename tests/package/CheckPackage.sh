@@ -34,7 +34,7 @@ expected=(/usr/bin/rotation-demo /usr/bin/showcase
           /usr/share/ximage3/day.pal /usr/share/ximage3/greys.pal
           /usr/share/ximage3/warm.pal /usr/share/ximage3/rainbow.pal
           /usr/include/XImage3/ximage3/ximage3.h /usr/include/XImage3/raster/raster.h
-          /usr/include/XImage3/platform/TApplication.h
+          /usr/include/XImage3/platform/forms/TApplication.h
           /usr/share/doc/ximage3/copyright /usr/share/doc/ximage3/changelog.gz
           /usr/share/man/man1/rotation-demo.1.gz /usr/share/man/man1/showcase.1.gz)
 for id in "${ids[@]}"; do

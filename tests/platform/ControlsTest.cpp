@@ -2,11 +2,11 @@
 // from a resource, the display bitmap of image controls; and what the widget set is told.
 #include "MemoryWidgetSet.h"
 #include "SampleForm.h"
-#include "platform/Exception.h"
-#include "platform/FormBinding.h"
-#include "platform/FormParser.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/core/Exception.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormParser.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <tuple>
 

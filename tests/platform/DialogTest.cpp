@@ -1,7 +1,7 @@
 // The file dialogs: the filter, what the widget set is asked to show, and what the answer
 // does to FileName; the save dialog's own request and the default extension.
 #include "MemoryWidgetSet.h"
-#include "platform/TOpenDialog.h"
+#include "platform/dialogs/TOpenDialog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The form-text parser: values of every kind, nesting, and the faults it reports.
-#include "platform/FormParser.h"
+#include "platform/streaming/FormParser.h"
 
-#include "platform/Exception.h"
+#include "platform/core/Exception.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

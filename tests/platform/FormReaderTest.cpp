@@ -2,8 +2,8 @@
 // events, published fields, and every kind of resource that cannot be read.
 #include "MemoryWidgetSet.h"
 #include "SampleForm.h"
-#include "platform/FormBinding.h"
-#include "platform/FormResources.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormResources.h"
 
 #include <tuple>
 

@@ -1,5 +1,5 @@
 // The command line, argument by argument.
-#include "platform/ParamStr.h"
+#include "platform/core/ParamStr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "GraphicsTestSupport.h"
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
-#include "platform/TBitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TCanvas.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QGuiApplication>

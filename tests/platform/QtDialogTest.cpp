@@ -1,7 +1,7 @@
 // The open-file dialog of the Qt widget set, driven as a user would: typed names, Return
 // and Escape.
 #include "WindowTestSupport.h"
-#include "platform/TOpenDialog.h"
+#include "platform/dialogs/TOpenDialog.h"
 
 #include <QComboBox>
 #include <QDir>

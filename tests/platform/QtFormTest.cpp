@@ -2,8 +2,8 @@
 // size, flags, font and colour, the widgets' parents and geometry, the button's text.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
-#include "platform/FormBinding.h"
-#include "platform/FormResources.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormResources.h"
 
 #include <QPushButton>
 

@@ -1,11 +1,11 @@
 // The Qt widgets of labels, track bars and check boxes: what they show, and that the user's
 // input reaches the control once while the program's own changes do not come back.
 #include "WindowTestSupport.h"
-#include "platform/TCheckBox.h"
-#include "platform/TForm.h"
-#include "platform/TLabel.h"
-#include "platform/TTrackBar.h"
-#include "platform/WidgetSet.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/forms/TForm.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
+#include "platform/widgetset/detail/WidgetSet.h"
 
 #include <QCheckBox>
 #include <QLabel>

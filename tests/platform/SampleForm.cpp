@@ -1,7 +1,7 @@
 #include "SampleForm.h"
 
-#include "platform/FormBinding.h"
-#include "platform/WidgetSet.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/widgetset/detail/WidgetSet.h"
 
 TSampleForm* SampleForm = nullptr;
 

@@ -1,10 +1,10 @@
 // A form read from the test resource resources/TSampleForm.dfm.
 #pragma once
 
-#include "platform/TButton.h"
-#include "platform/TForm.h"
-#include "platform/TImage.h"
-#include "platform/TWinControl.h"
+#include "platform/controls/TButton.h"
+#include "platform/forms/TForm.h"
+#include "platform/controls/TImage.h"
+#include "platform/controls/TWinControl.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // What the process holds: pictures, palette and font handles, font resources, and memory.
 #pragma once
 
-#include "platform/Gdi.h"
-#include "platform/TBitmap.h"
-#include "platform/TFont.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TFont.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "MemoryWidgetSet.h"
 
-#include "platform/Exception.h"
-#include "platform/TApplication.h"
-#include "platform/TButton.h"
-#include "platform/TCheckBox.h"
-#include "platform/TImage.h"
-#include "platform/TLabel.h"
+#include "platform/core/Exception.h"
+#include "platform/forms/TApplication.h"
+#include "platform/controls/TButton.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/controls/TImage.h"
+#include "platform/controls/TLabel.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // posted by the test, and the boxes answer as the test says.
 #pragma once
 
-#include "platform/Exception.h"
-#include "platform/TApplication.h"
-#include "platform/TControl.h"
-#include "platform/TTrackBar.h"
-#include "platform/WidgetSet.h"
+#include "platform/core/Exception.h"
+#include "platform/forms/TApplication.h"
+#include "platform/controls/TControl.h"
+#include "platform/controls/TTrackBar.h"
+#include "platform/widgetset/detail/WidgetSet.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
-#include "platform/ComponentRegistration.h"
-#include "platform/Exception.h"
+#include "platform/core/ComponentRegistration.h"
+#include "platform/core/Exception.h"
 #include "ximage3/ximage3.h"
 
 #include <climits>

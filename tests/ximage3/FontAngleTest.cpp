@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "InkProbe.h"
-#include "platform/WidgetSet.h"
+#include "platform/widgetset/detail/WidgetSet.h"
 #include "ximage3/ximage3.h"
 
 #include <cstring>

@@ -1,0 +1,27 @@
+// Push buttons. The caption's "&" marks the accelerator: "&Rotate Image" is clicked by
+// Alt+R; "&&" shows a plain "&". OnClick fires for the mouse, for Space on the focused
+// button and for the accelerator.
+#pragma once
+
+#include "platform/core/Events.h"
+#include "platform/controls/TWinControl.h"
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+
+    TNotifyEvent OnClick;
+
+    // Clicks the button from the program: runs OnClick as a user's click does.
+    void Click();
+
+    // Caption, OnClick, and those of TWinControl.
+    bool ReadProperty(const TPropertyReader& reader) override;
+
+private:
+    void ApplyCaption() override;
+};
+
+// Found by the form reader under its name from the start of any program that includes this
+// header (the form reader does).
+inline const bool TButtonRegistered = (RegisterClass<TButton>("TButton"), true);

@@ -1,0 +1,34 @@
+#include "platform/controls/TImage.h"
+
+#include "platform/forms/TApplication.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TCanvas.h"
+#include "platform/widgetset/detail/WidgetSet.h"
+
+TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
+    WidgetCreated(RequireWidgetSet().CreateImage(*this));
+}
+
+TImage::~TImage() {
+    // The widget paints the display bitmap: it goes first.
+    DestroyWidget();
+    delete bitmap_;
+    bitmap_ = nullptr;
+}
+
+TCanvas* TImage::Canvas() {
+    if (!bitmap_) {
+        bitmap_ = new TBitmap;
+        bitmap_->SetSize(Width(), Height());
+        // The widget expands a draw of an 8-bit picture over the whole control straight into
+        // the window: one pass over the pixels a frame instead of two.
+        bitmap_->SetDeferDraws(true);
+        bitmap_->Canvas()->OnChange = [this] {
+            if (Application)
+                Application->PictureChanged(this);
+            else
+                Invalidate();
+        };
+    }
+    return bitmap_->Canvas();
+}

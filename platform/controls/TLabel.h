@@ -1,0 +1,33 @@
+// Labels: a caption on the form. The caption's "&" marks the accelerator ("&&" shows a plain
+// "&"): when FocusControl names a control, the accelerator gives that control the focus, the
+// way a user reaches a track bar or an edit by its label; without one the mark is only
+// dropped. A label takes no focus itself. Several lines are separated by "\n".
+#pragma once
+
+#include "platform/controls/TControl.h"
+
+class TWinControl;
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+
+    // The control the accelerator focuses; null: none. It must outlive the label's use of it
+    // (controls of one form go together).
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* control);
+
+    // Caption, FocusControl (the name of a component of the same form), and those of TControl.
+    bool ReadProperty(const TPropertyReader& reader) override;
+    void Loaded() override;
+
+private:
+    void ApplyCaption() override;
+
+    TWinControl* focusControl_ = nullptr;
+    std::string focusControlName_; // read from the form, found once it is loaded
+};
+
+// Found by the form reader under its name from the start of any program that includes this
+// header (the form reader does).
+inline const bool TLabelRegistered = (RegisterClass<TLabel>("TLabel"), true);

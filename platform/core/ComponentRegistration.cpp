@@ -1,0 +1,10 @@
+#include "platform/core/ComponentRegistration.h"
+
+#include "platform/core/Exception.h"
+
+TRegisterComponentsProc RegisterComponentsProc;
+
+void RegisterComponents(const std::string& page, const std::vector<TComponentClass>& classes) {
+    if (!RegisterComponentsProc) throw EComponentError("Invalid component registration");
+    RegisterComponentsProc(page, classes);
+}

@@ -1,0 +1,18 @@
+// Registration of components with the form designer's palette.
+#pragma once
+
+#include "platform/core/TComponent.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using TRegisterComponentsProc =
+    std::function<void(const std::string& page, const std::vector<TComponentClass>& classes)>;
+
+// Installed by a form designer; empty in a program.
+extern TRegisterComponentsProc RegisterComponentsProc;
+
+// Puts the classes on the palette page. Without an installed RegisterComponentsProc it
+// raises EComponentError("Invalid component registration").
+void RegisterComponents(const std::string& page, const std::vector<TComponentClass>& classes);

@@ -1,0 +1,64 @@
+// Components: objects with an owner that destroys them, created by class name through
+// a registry whose factories call the owner-only ("virtual") constructor.
+#pragma once
+
+#include "platform/core/TObject.h"
+
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+class TComponent;
+
+// What the class registry knows of a component class.
+struct TComponentClass {
+    std::string Name;                         // "TButton"
+    TComponent* (*Create)(TComponent* Owner); // calls the owner-only constructor
+    const std::type_info* Type;
+};
+
+class TComponent : public TPersistent {
+public:
+    // The owner-only constructor: the one that the form reader and CreateForm call.
+    explicit TComponent(TComponent* AOwner);
+    // Destroys every component this one owns, the last inserted first, then leaves its owner.
+    ~TComponent() override;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(index); }
+    TComponent* FindComponent(std::string_view name) const;
+
+    // Takes or gives up ownership without destroying anything.
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+
+    // The class's registered name ("TXImage3"), or the C++ type's name when unregistered.
+    std::string ClassName() const;
+
+private:
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    std::vector<TComponent*> components_;
+};
+
+// The class registry. Registering a name again with the same type is harmless; with
+// another type it raises EComponentError.
+void RegisterComponentClass(const TComponentClass& cls);
+const TComponentClass* FindComponentClass(std::string_view name);
+const TComponentClass* FindComponentClass(const std::type_info& type);
+
+template <class T>
+TComponentClass ComponentClassOf(std::string name) {
+    return TComponentClass{
+        std::move(name), [](TComponent* owner) -> TComponent* { return new T(owner); }, &typeid(T)};
+}
+
+template <class T>
+void RegisterClass(std::string name) {
+    RegisterComponentClass(ComponentClassOf<T>(std::move(name)));
+}

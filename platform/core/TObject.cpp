@@ -1,0 +1,10 @@
+#include "platform/core/TObject.h"
+
+#include "platform/core/Exception.h"
+
+#include <typeinfo>
+
+void TPersistent::Assign(const TPersistent* Source) {
+    const char* from = Source ? typeid(*Source).name() : "nil";
+    throw Exception(std::string("Cannot assign a ") + from + " to a " + typeid(*this).name());
+}

@@ -1,0 +1,66 @@
+// The open-file dialog. Defaults: one file, no read-only box, resizable, and the file need
+// not exist. Patterns match file names without regard to case.
+#pragma once
+
+#include "platform/core/TComponent.h"
+
+#include <string>
+#include <vector>
+
+struct TOpenFileRequest;
+
+// While true, a dialog whose InitialDir is empty starts in the current directory (".").
+extern bool ForceCurrentDirectory;
+
+class TOpenDialog : public TComponent {
+public:
+    explicit TOpenDialog(TComponent* AOwner);
+    ~TOpenDialog() override = default;
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+    // Pairs of description and pattern, all separated by "|":
+    // "Palette files (*.pal)|*.PAL|All files|*". Several patterns: "*.bmp;*.dib".
+    const std::string& Filter() const { return filter_; }
+    void SetFilter(const std::string& filter) { filter_ = filter; }
+    // The name shown when the dialog opens; after Execute, the full path confirmed.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& name) { fileName_ = name; }
+    const std::string& InitialDir() const { return initialDir_; }
+    void SetInitialDir(const std::string& dir) { initialDir_ = dir; }
+    // The extension, without its dot, that a name confirmed without one is given ("bmp").
+    const std::string& DefaultExt() const { return defaultExt_; }
+    void SetDefaultExt(const std::string& ext) { defaultExt_ = ext; }
+
+    // Shows the dialog modally: true when the user confirmed a name, false on cancel or
+    // when the dialog could not be shown.
+    virtual bool Execute();
+
+protected:
+    // What the dialog is asked to show, and the name confirmed taken in.
+    TOpenFileRequest Request() const;
+    void Confirmed(const std::string& fileName);
+
+private:
+    std::string title_;
+    std::string filter_;
+    std::string fileName_;
+    std::string initialDir_;
+    std::string defaultExt_;
+};
+
+// The save-file dialog: as the open-file dialog, but the name may be new, and confirming
+// the name of a file that exists asks first whether to replace it.
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+    bool Execute() override;
+};
+
+// One entry of a filter: the description shown and the patterns that select files.
+struct TFilterEntry {
+    std::string Description;
+    std::vector<std::string> Patterns;
+};
+// Splits "desc|pattern|desc|pattern"; a description without a pattern gets "*".
+std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);

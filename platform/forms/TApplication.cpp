@@ -1,0 +1,126 @@
+#include "platform/forms/TApplication.h"
+
+#include "platform/forms/detail/FramePacing.h"
+#include "platform/forms/TForm.h"
+#include "platform/widgetset/detail/WidgetSet.h"
+
+#include <filesystem>
+#include <system_error>
+
+TApplication* Application = nullptr;
+void (*InitProc)() = nullptr;
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+namespace {
+
+std::string ExecutableTitle() {
+    if (TWidgetSet* ws = WidgetSet())
+        if (std::string name = ws->ProgramName(); !name.empty()) return name;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.stem().string();
+}
+
+} // namespace
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), widgetSet_(WidgetSet()), title_(ExecutableTitle()) {
+    if (widgetSet_) widgetSet_->Attach(*this);
+}
+
+TApplication::~TApplication() {
+    // The forms go first, while the application object is still whole.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    if (widgetSet_) widgetSet_->Detach(*this);
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (InitProc) InitProc();
+}
+
+void TApplication::FormConstructed(TForm* form) {
+    form->AfterConstruction();
+    // The window exists from the constructor on; give it its native side now.
+    if (form->Handle()) RequireWidgetSet().RealizeForm(form->Handle());
+    if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    if (!mainForm_) return;
+    mainForm_->Show();
+    TWidgetSet& ws = RequireWidgetSet();
+    while (!terminated_) ws.WaitAndDispatch();
+}
+
+void TApplication::ProcessMessages() {
+    TWidgetSet* ws = WidgetSet();
+    if (!ws) return;
+    while (ws->DispatchPending()) {
+    }
+    // A changed picture waits for its refresh: the widget set ends the wait when it is due,
+    // and whatever arrives meanwhile (clicks, a close, other repaints) is dispatched as usual.
+    while (ws->PresentationWaiting(*this)) {
+        ws->WaitAndDispatch();
+        while (ws->DispatchPending()) {
+        }
+    }
+    // A wake-up from Terminate may have been used up here: the loop in Run must still see
+    // the flag without waiting for another event.
+    if (terminated_) ws->WakeUp();
+}
+
+void TApplication::SetPacedPresentation(bool paced) {
+    if (paced == paced_) return;
+    paced_ = paced;
+    if (widgetSet_) widgetSet_->SetPacedPresentation(*this, paced_);
+}
+
+void TApplication::SetRefreshRate(double hz) {
+    rate_ = UsableRefreshRate(hz) ? hz : 0.0;
+    if (widgetSet_) widgetSet_->SetRefreshRate(*this, rate_);
+}
+
+void TApplication::PictureChanged(TControl* image) {
+    if (!image->Handle()) return;
+    if (paced_ && widgetSet_)
+        widgetSet_->PictureChanged(*this, image->Handle());
+    else
+        image->Invalidate();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (TWidgetSet* ws = WidgetSet()) ws->WakeUp();
+}
+
+void TApplication::ShowException(const Exception& E) {
+    RequireWidgetSet().ShowErrorBox(title_, ErrorBoxText(E.Message));
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    if (!std::current_exception()) return;
+    auto report = [&](const Exception& e) {
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
+    };
+    try {
+        throw;
+    } catch (const Exception& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(Exception(e.what()));
+    } catch (...) {
+        report(Exception("Unknown exception"));
+    }
+}

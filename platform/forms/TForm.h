@@ -1,0 +1,109 @@
+// Forms: top-level windows built from a form resource.
+//
+// A form class derives from TForm, declares its published members in a TFormBinding and
+// reads its resource in its owner-only constructor:
+//
+//   TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { ReadFormResource(binding); }
+//
+// TApplication::CreateForm then runs OnCreate (unless OldCreateOrder) and registers the
+// window. Closing the main form terminates the application; the form itself lives on
+// until its owner destroys it.
+//
+// Width and Height of a form are those of its client area (the frame belongs to the
+// window system), so they equal ClientWidth and ClientHeight.
+#pragma once
+
+#include "platform/core/Events.h"
+#include "platform/graphics/TFont.h"
+#include "platform/controls/TWinControl.h"
+
+#include <cstdint>
+
+class TFormBinding;
+
+enum TPosition { poDesigned, poDefault, poDesktopCenter, poScreenCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = std::uint8_t; // a set of TBorderIcon bits
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    int ClientWidth() const { return Width(); }
+    void SetClientWidth(int width) { SetWidth(width); }
+    int ClientHeight() const { return Height(); }
+    void SetClientHeight(int height) { SetHeight(height); }
+
+    // Where the window goes when it is first shown.
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position);
+    // bsSingle and bsDialog: fixed size; bsSizeable: the user may resize; bsNone: no frame.
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle style);
+    // Which boxes the title bar offers; without biMaximize there is no maximize box.
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons icons);
+    // Background of the client area.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    // The font of the form and, unless they set their own, of its controls.
+    TFont* Font() { return &font_; }
+
+    // True: OnCreate runs inside the constructor, once the resource is read.
+    // False: it runs after the constructor has finished (see TApplication::CreateForm).
+    bool OldCreateOrder() const { return oldCreateOrder_; }
+    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
+    // Design metrics, kept as read; no scaling is done.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    int TextHeight() const { return textHeight_; }
+    void SetTextHeight(int value) { textHeight_ = value; }
+
+    TNotifyEvent OnCreate;
+
+    // Shows the window (placed by Position the first time) and brings it to the front.
+    void Show();
+    // Hides the window.
+    void Hide();
+    // Closes the window as the user would.
+    void Close();
+    void SetVisible(bool visible) override;
+
+    // Called once construction is complete: runs OnCreate unless OldCreateOrder.
+    void AfterConstruction();
+
+    // Runs OnCreate; an exception from the handler goes to Application->HandleException.
+    void DoCreate();
+
+    bool ReadProperty(const TPropertyReader& reader) override;
+
+    // For the widget set: the user closed the window.
+    void WindowClosed();
+    // For the widget set: the window was moved or resized (not by the form); the form's
+    // bounds follow without being applied again.
+    void WindowMoved(int left, int top, int width, int height);
+
+protected:
+    // Reads the form resource registered for the binding's class into this form.
+    void ReadFormResource(const TFormBinding& binding);
+
+private:
+    void ApplyBounds() override;
+    void ApplyCaption() override;
+    void ApplyWindowFlags();
+    void ApplyColor();
+    void ApplyFont();
+    void PlaceWindow();
+
+    TPosition position_ = poDesigned;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    bool oldCreateOrder_ = false;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 13;
+    bool placed_ = false;
+};

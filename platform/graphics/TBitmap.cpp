@@ -1,0 +1,223 @@
+#include "platform/graphics/TBitmap.h"
+
+#include "platform/graphics/detail/BitmapImage.h"
+#include "platform/core/Exception.h"
+#include "platform/graphics/TCanvas.h"
+#include "platform/bmp/BmpImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The part of `from` that fits into `to`, carried over at the top left.
+void CarryTopLeft(const BitmapImage& from, BitmapImage& to) {
+    if (!from.HasPixels() || !to.HasPixels() || from.format != to.format) return;
+    int rows = std::min(from.height, to.height);
+    std::size_t bytes = std::min(from.stride, to.stride);
+    for (int top = 0; top < rows; ++top)
+        std::memcpy(to.Row(to.height - 1 - top), from.Row(from.height - 1 - top), bytes);
+}
+
+std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
+    TPixelFormat format;
+    switch (file.bitsPerPixel) {
+    case 1:
+        format = pf1bit;
+        break;
+    case 4:
+        format = pf4bit;
+        break;
+    case 8:
+        format = pf8bit;
+        break;
+    case 24:
+        format = pf24bit;
+        break;
+    default:
+        format = file.alphaMask ? pf32bit : pf24bit;
+        break; // 16 and 32 bits
+    }
+    HPALETTE palette = nullptr;
+    if (format <= pf8bit) {
+        LOGPALETTE lp{};
+        lp.palVersion = 0x300;
+        lp.palNumEntries = static_cast<std::uint16_t>(file.colours.size());
+        for (std::size_t i = 0; i < file.colours.size(); ++i)
+            lp.palPalEntry[i] = {file.colours[i].red, file.colours[i].green, file.colours[i].blue,
+                                 0};
+        palette = CreatePalette(&lp);
+    }
+    auto image = std::make_shared<BitmapImage>(file.width, file.height, format, palette);
+    if (file.bitsPerPixel <= 8 || file.bitsPerPixel == 24) {
+        for (int y = 0; y < file.height; ++y)
+            std::memcpy(image->Row(y), file.pixels.data() + std::size_t(y) * file.stride,
+                        image->stride);
+        return image;
+    }
+    int bytesPerPixel = format == pf32bit ? 4 : 3;
+    for (int y = 0; y < file.height; ++y) {
+        std::uint8_t* out = image->Row(y);
+        for (int x = 0; x < file.width; ++x, out += bytesPerPixel) {
+            bmp::Rgba c = bmp::ColourAt(file, x, y);
+            out[0] = c.blue, out[1] = c.green, out[2] = c.red;
+            if (bytesPerPixel == 4) out[3] = c.alpha;
+        }
+    }
+    return image;
+}
+
+bmp::BmpImage ToBmp(const BitmapImage& image) {
+    bmp::BmpImage file;
+    file.width = image.width;
+    file.height = image.height;
+    const auto colors = image.Colors();
+    if (image.format <= pf8bit) {
+        file.bitsPerPixel = static_cast<std::uint16_t>(BitsPerPixel(image.format));
+        file.colours.resize(std::size_t{1} << file.bitsPerPixel);
+        for (std::size_t i = 0; i < file.colours.size(); ++i)
+            file.colours[i] = {GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
+    } else {
+        file.bitsPerPixel = 24;
+    }
+    file.stride = bmp::RowStride(file.width, file.bitsPerPixel);
+    file.pixels.assign(std::size_t(file.stride) * std::size_t(file.height), 0);
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* out = file.pixels.data() + std::size_t(y) * file.stride;
+        const std::uint8_t* in = image.Row(y);
+        if (image.format != pf32bit) {
+            std::memcpy(out, in, file.stride);
+            continue;
+        }
+        for (int x = 0; x < image.width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+    }
+    return file;
+}
+
+} // namespace
+
+TBitmap::TBitmap() : image_(std::make_shared<BitmapImage>(0, 0, pf32bit, nullptr)) {}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Replace(std::shared_ptr<BitmapImage> image) {
+    image_ = std::move(image);
+}
+
+int TBitmap::Width() const {
+    return image_->width;
+}
+int TBitmap::Height() const {
+    return image_->height;
+}
+TPixelFormat TBitmap::PixelFormat() const {
+    return image_->format;
+}
+HPALETTE TBitmap::Palette() const {
+    return image_->palette;
+}
+int TBitmap::Stride() const {
+    return static_cast<int>(image_->stride);
+}
+bool TBitmap::Empty() const {
+    return !image_->HasPixels();
+}
+bool TBitmap::Shared() const {
+    return image_.use_count() > 1;
+}
+std::array<TColor, 256> TBitmap::PaletteColors() const {
+    return image_->Colors();
+}
+
+const std::uint8_t* TBitmap::PixelMemory() const {
+    return image_->Pixels();
+}
+
+const DeferredIndexes* TBitmap::DeferredDraw() const {
+    return image_->Deferred();
+}
+
+DeferredIndexes* TBitmap::DeferDraw() {
+    if (!deferDraws_ || Empty() || PixelFormat() != pf32bit) return nullptr;
+    // Every pixel is about to be replaced: a shared picture is left to the others uncopied.
+    if (Shared()) Replace(std::make_shared<BitmapImage>(Width(), Height(), pf32bit, nullptr));
+    return image_->DeferDraw();
+}
+
+void TBitmap::SetWidth(int width) {
+    SetSize(width, Height());
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(Width(), height);
+}
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == Width() && height == Height()) return;
+    auto image =
+        std::make_shared<BitmapImage>(width, height, PixelFormat(), CopyPalette(Palette()));
+    CarryTopLeft(*image_, *image);
+    Replace(std::move(image));
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == PixelFormat()) return;
+    Replace(ConvertImage(*image_, format));
+}
+
+void TBitmap::SetPalette(HPALETTE palette) {
+    if (palette == Palette()) return;
+    if (!Empty() || Shared()) {
+        // New pixel memory with the same indexes; the old picture (and its palette) goes
+        // when no other bitmap shares it.
+        auto image = std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), palette);
+        if (image->HasPixels())
+            std::memcpy(image->Pixels(), image_->Pixels(), image->stride * std::size_t(Height()));
+        Replace(std::move(image));
+        return;
+    }
+    if (image_->palette) DeleteObject(image_->palette);
+    image_->palette = palette;
+}
+
+std::uint8_t* TBitmap::WritablePixels() {
+    if (Shared()) {
+        auto copy =
+            std::make_shared<BitmapImage>(Width(), Height(), PixelFormat(), CopyPalette(Palette()));
+        if (copy->HasPixels())
+            std::memcpy(copy->Pixels(), image_->Pixels(), copy->stride * std::size_t(Height()));
+        Replace(std::move(copy));
+    }
+    return image_->Pixels();
+}
+
+void* TBitmap::ScanLine(int row) {
+    if (row < 0 || row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
+    std::uint8_t* bits = WritablePixels();
+    if (!bits) return nullptr;
+    return bits + std::size_t(Height() - 1 - row) * image_->stride;
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+    if (!Source) {
+        Replace(std::make_shared<BitmapImage>(0, 0, PixelFormat(), nullptr));
+        return;
+    }
+    if (auto* other = dynamic_cast<const TBitmap*>(Source)) {
+        if (other != this) image_ = other->image_;
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    Replace(FromBmp(bmp::ReadBmpFile(fileName)));
+}
+
+void TBitmap::SaveToFile(const std::string& fileName) const {
+    bmp::WriteBmpFile(fileName, ToBmp(*image_));
+}
+
+TCanvas* TBitmap::Canvas() {
+    if (!canvas_) canvas_ = std::make_unique<TCanvas>(this);
+    return canvas_.get();
+}

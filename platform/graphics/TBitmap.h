@@ -1,0 +1,102 @@
+// Device-independent bitmaps: one block of pixel memory stored bottom-up, rows aligned to
+// 32 bits, with a palette handle for formats of up to 8 bits per pixel. A 24-bit pixel is
+// blue, green, red; a 32-bit one blue, green, red and a fourth byte that the library keeps
+// at 0xFF (opaque), so that the display can take rows as they are.
+//
+// The picture (size, format, pixel memory, palette) can be shared between bitmaps after
+// Assign; the first write through a canvas or ScanLine gives a bitmap its own copy.
+// Operations that replace the pixel memory: a new width or height, a new pixel format, a
+// new palette handle while there is pixel memory, LoadFromFile, Assign, and the first write
+// to a shared picture. Everything else leaves it in place.
+#pragma once
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/core/TObject.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TCanvas;
+class BitmapImage;
+struct DeferredIndexes;
+
+class TBitmap : public TPersistent {
+public:
+    // An empty bitmap: 0 x 0, no pixel memory, 32 bits per pixel, no palette.
+    TBitmap();
+    ~TBitmap() override;
+
+    int Width() const;
+    void SetWidth(int width);
+    int Height() const;
+    void SetHeight(int height);
+    void SetSize(int width, int height);
+
+    TPixelFormat PixelFormat() const;
+    // A different format converts the picture into new pixel memory.
+    void SetPixelFormat(TPixelFormat format);
+
+    // The palette handle, owned by the picture (null for 24 and 32 bits per pixel).
+    HPALETTE Palette() const;
+    // Takes the handle over; the previous one is deleted unless another bitmap shares it.
+    // With pixel memory, a different handle gives new pixel memory holding the same
+    // pixel indexes, whose colours are now the new palette's.
+    void SetPalette(HPALETTE palette);
+
+    // Address of the first byte of row `row` counted from the top as displayed; raises
+    // EInvalidGraphicOperation("Scan line index out of range") outside 0 .. Height - 1.
+    // A shared picture is first copied; without pixel memory the answer is null.
+    void* ScanLine(int row);
+
+    // Becomes a copy of Source (a TBitmap, or null for empty) by sharing its picture.
+    void Assign(const TPersistent* Source) override;
+
+    // Reads a Windows bitmap file: the bitmap takes its size, format and colours.
+    // Raises EFOpenError or EInvalidGraphic, and then keeps its previous picture.
+    void LoadFromFile(const std::string& fileName);
+    // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
+    // a 32-bit picture is written as 24 bits per pixel.
+    void SaveToFile(const std::string& fileName) const;
+
+    // True without pixel memory.
+    bool Empty() const;
+
+    // The canvas that draws on this bitmap, made at first use and owned by the bitmap.
+    TCanvas* Canvas();
+
+    // --- Read-only inspection: none of these moves the pixel memory. ---
+    int Stride() const;
+    // Lowest address of the pixel block (the bottom row); null without pixel memory.
+    const std::uint8_t* PixelMemory() const;
+    // True while another bitmap shares this bitmap's picture.
+    bool Shared() const;
+    // The palette's colours as 0x00BBGGRR, black past its last entry or without palette.
+    std::array<TColor, 256> PaletteColors() const;
+
+    // For the canvas: the block, made private first if it is shared. Null without memory.
+    std::uint8_t* WritablePixels();
+
+    // --- Draws kept as indexes, for a display bitmap (BitmapImage.h). ---
+    // A 32-bit bitmap that defers draws keeps an 8-bit picture drawn over the whole of it as the
+    // indexes and their colours until its pixels are needed (any of the above, or a canvas
+    // operation); the display then expands them straight into the window.
+    void SetDeferDraws(bool defer) { deferDraws_ = defer; }
+    // For the canvas: storage for such a draw, which fills every row and the table; the picture
+    // is made private first. Null when this bitmap does not defer draws, or cannot now.
+    DeferredIndexes* DeferDraw();
+    // The pending draw's indexes, or null when the pixel memory holds the pixels.
+    const DeferredIndexes* DeferredDraw() const;
+
+private:
+    void Replace(std::shared_ptr<BitmapImage> image);
+
+    std::shared_ptr<BitmapImage> image_;
+    std::unique_ptr<TCanvas> canvas_;
+    bool deferDraws_ = false;
+};
+
+// Live pictures (pixel memory blocks and empty pictures), for tests of ownership.
+int BitmapImageCount();

@@ -1,0 +1,64 @@
+// Drawing surfaces. A canvas draws on a bitmap's pixel memory: other bitmaps with their
+// palettes, text in the font's current handle, filled rectangles and single pixels.
+#pragma once
+
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/TFont.h"
+#include "platform/core/TObject.h"
+
+#include <functional>
+#include <string>
+
+class TBitmap;
+
+class TBrush : public TPersistent {
+public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor color) { color_ = color; }
+    TBrushStyle Style() const { return style_; }
+    void SetStyle(TBrushStyle style) { style_ = style; }
+
+private:
+    TColor color_ = clWhite;
+    TBrushStyle style_ = bsSolid;
+};
+
+class TCanvas : public TPersistent {
+public:
+    // A canvas on the given bitmap, which must outlive it.
+    explicit TCanvas(TBitmap* target);
+    ~TCanvas() override;
+
+    TFont* Font() { return &font_; }
+    TBrush* Brush() { return &brush_; }
+
+    // Copies the graphic with its top-left corner at (x, y), clipped to the target.
+    // Colours go through the palettes: equal palettes copy the indexes, otherwise each
+    // colour becomes the nearest of the target's palette; 24- and 32-bit targets take
+    // the colours themselves.
+    void Draw(int x, int y, TBitmap* graphic);
+    // Copies the graphic scaled to fill the rectangle, clipped to the target: each target
+    // pixel takes the source pixel under its centre (no blending, as COLORONCOLOR), then the
+    // colours go as for Draw. An empty rectangle draws nothing.
+    void StretchDraw(const TRect& rect, TBitmap* graphic);
+
+    // Draws text with its cell's top-left corner at (x, y), along the font's escapement,
+    // on the brush colour unless the brush style is bsClear.
+    void TextOut(int x, int y, const std::string& text);
+    int TextWidth(const std::string& text);
+    int TextHeight(const std::string& text);
+
+    void FillRect(const TRect& rect);
+    TColor Pixel(int x, int y) const; // clNone outside the bitmap
+    void SetPixel(int x, int y, TColor color);
+
+    // Called after every drawing operation.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+
+    TBitmap* target_;
+    TFont font_;
+    TBrush brush_;
+};

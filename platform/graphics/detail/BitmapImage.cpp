@@ -1,0 +1,329 @@
+#include "platform/graphics/detail/BitmapImage.h"
+
+#include "platform/core/Exception.h"
+#include "platform/graphics/detail/ExpandIndexes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+std::size_t BitmapImage::StrideFor(int width, TPixelFormat format) {
+    std::size_t bits = static_cast<std::size_t>(width) * BitsPerPixel(format);
+    return (bits + 31) / 32 * 4;
+}
+
+namespace {
+std::atomic<int> liveImages{0};
+} // namespace
+
+int BitmapImageCount() {
+    return liveImages.load();
+}
+
+BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
+    : width(w), height(h), format(f), stride(w < 0 ? 0 : StrideFor(w, f)), palette(pal) {
+    if (w < 0 || h < 0) {
+        DeleteObject(palette);
+        throw EInvalidGraphicOperation("Invalid image size");
+    }
+    if (w == 0 || h == 0) {
+        ++liveImages;
+        return;
+    }
+    if (stride > MaxBytes / static_cast<std::size_t>(h)) {
+        DeleteObject(palette);
+        throw EOutOfResources();
+    }
+    try {
+        bits_.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]());
+    } catch (const std::bad_alloc&) {
+        DeleteObject(palette);
+        throw EOutOfResources();
+    }
+    if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
+        std::fill_n(reinterpret_cast<std::uint32_t*>(bits_.get()), stride / 4 * std::size_t(h),
+                    0xFF000000u);
+    ++liveImages;
+}
+
+std::uint8_t* BitmapImage::Pixels() const {
+    if (deferredPending_) {
+        deferredPending_ = false;
+        const std::size_t w = std::size_t(width);
+        for (int top = 0; top < height; ++top)
+            platform::detail::ExpandIndexes(
+                deferred_->indexes.data() + std::size_t(top) * w,
+                reinterpret_cast<std::uint32_t*>(bits_.get() +
+                                                 std::size_t(height - 1 - top) * stride),
+                w, deferred_->table);
+    }
+    return bits_.get();
+}
+
+DeferredIndexes* BitmapImage::DeferDraw() {
+    if (!bits_ || format != pf32bit) return nullptr;
+    try {
+        if (!deferred_) deferred_ = std::make_unique<DeferredIndexes>();
+        deferred_->indexes.resize(std::size_t(width) * std::size_t(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // nothing was pending: a pending draw's storage has the size already
+    }
+    deferredPending_ = true;
+    return deferred_.get();
+}
+
+BitmapImage::~BitmapImage() {
+    if (palette) DeleteObject(palette);
+    --liveImages;
+}
+
+std::array<TColor, 256> BitmapImage::Colors() const {
+    std::array<TColor, 256> colors{};
+    PALETTEENTRY entries[256];
+    unsigned n = palette ? GetPaletteEntries(palette, 0, 256, entries) : 0;
+    for (unsigned i = 0; i < n; ++i)
+        colors[i] = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    return colors;
+}
+
+int IndexAt(const std::uint8_t* row, int x, TPixelFormat format) {
+    switch (format) {
+    case pf1bit:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case pf4bit:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default:
+        return row[x];
+    }
+}
+
+void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index) {
+    switch (format) {
+    case pf1bit: {
+        std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        row[x >> 3] =
+            static_cast<std::uint8_t>(index & 1 ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+        break;
+    }
+    case pf4bit: {
+        std::uint8_t& b = row[x >> 1];
+        b = static_cast<std::uint8_t>((x & 1) ? (b & 0xF0) | (index & 0x0F)
+                                              : (b & 0x0F) | ((index & 0x0F) << 4));
+        break;
+    }
+    default:
+        row[x] = static_cast<std::uint8_t>(index);
+    }
+}
+
+TColor BitmapImage::ColorAt(int x, int bottomUpRow, const std::array<TColor, 256>& colors) const {
+    const std::uint8_t* row = Row(bottomUpRow);
+    switch (format) {
+    case pf24bit:
+        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case pf32bit:
+        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+        return colors[static_cast<std::size_t>(IndexAt(row, x, format))];
+    }
+}
+
+HPALETTE CopyPalette(HPALETTE palette) {
+    if (!palette) return nullptr;
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries =
+        static_cast<std::uint16_t>(GetPaletteEntries(palette, 0, 256, lp.palPalEntry));
+    return CreatePalette(&lp);
+}
+
+HPALETTE MakePalette(const TColor* colors, int count) {
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = static_cast<std::uint16_t>(count);
+    for (int i = 0; i < count; ++i)
+        lp.palPalEntry[i] = {GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
+    return CreatePalette(&lp);
+}
+
+bool SamePalette(HPALETTE a, HPALETTE b) {
+    if (a == b) return true;
+    PALETTEENTRY ea[256], eb[256];
+    unsigned na = a ? GetPaletteEntries(a, 0, 256, ea) : 0;
+    unsigned nb = b ? GetPaletteEntries(b, 0, 256, eb) : 0;
+    if (na != nb) return false;
+    for (unsigned i = 0; i < na; ++i)
+        if (ea[i].peRed != eb[i].peRed || ea[i].peGreen != eb[i].peGreen ||
+            ea[i].peBlue != eb[i].peBlue)
+            return false;
+    return true;
+}
+
+int NearestColorIndex(const TColor* colors, int count, TColor color) {
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < count; ++i) {
+        int dr = GetRValue(colors[i]) - GetRValue(color);
+        int dg = GetGValue(colors[i]) - GetGValue(color);
+        int db = GetBValue(colors[i]) - GetBValue(color);
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+            if (d == 0) break;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// Median cut over a 5-5-5 histogram: boxes are split at the median of their longest side
+// until there are `maxColors` of them; each box gives the mean colour of its pixels.
+std::vector<TColor> ChoosePalette(const std::vector<std::uint32_t>& histogram, int maxColors) {
+    struct Box {
+        int lo[3], hi[3];
+        std::uint64_t count;
+    };
+    auto key = [](int r, int g, int b) { return (r << 10) | (g << 5) | b; };
+    auto measure = [&](Box& box) {
+        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+        box.count = 0;
+        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
+            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
+                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
+                    std::uint32_t n = histogram[static_cast<std::size_t>(key(r, g, b))];
+                    if (!n) continue;
+                    box.count += n;
+                    int c[3] = {r, g, b};
+                    for (int k = 0; k < 3; ++k)
+                        lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+                }
+        if (box.count)
+            for (int k = 0; k < 3; ++k) box.lo[k] = lo[k], box.hi[k] = hi[k];
+    };
+    std::vector<Box> boxes{{{0, 0, 0}, {31, 31, 31}, 0}};
+    measure(boxes[0]);
+    while (static_cast<int>(boxes.size()) < maxColors) {
+        // Split the most populous box that is more than one cell wide.
+        int pick = -1;
+        for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+            const Box& b = boxes[static_cast<std::size_t>(i)];
+            bool splittable = b.lo[0] < b.hi[0] || b.lo[1] < b.hi[1] || b.lo[2] < b.hi[2];
+            if (splittable && (pick < 0 || b.count > boxes[static_cast<std::size_t>(pick)].count))
+                pick = i;
+        }
+        if (pick < 0) break;
+        Box box = boxes[static_cast<std::size_t>(pick)];
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (box.hi[k] - box.lo[k] > box.hi[axis] - box.lo[axis]) axis = k;
+        std::vector<std::uint64_t> slice(32, 0);
+        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
+            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
+                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
+                    int c[3] = {r, g, b};
+                    slice[static_cast<std::size_t>(c[axis])] +=
+                        histogram[static_cast<std::size_t>(key(r, g, b))];
+                }
+        std::uint64_t seen = 0;
+        int cut = box.lo[axis];
+        for (int v = box.lo[axis]; v < box.hi[axis]; ++v) {
+            seen += slice[static_cast<std::size_t>(v)];
+            cut = v;
+            if (seen * 2 >= box.count) break;
+        }
+        Box low = box, high = box;
+        low.hi[axis] = cut;
+        high.lo[axis] = cut + 1;
+        measure(low);
+        measure(high);
+        boxes[static_cast<std::size_t>(pick)] = low;
+        if (high.count) boxes.push_back(high);
+    }
+    std::vector<TColor> palette;
+    for (const Box& box : boxes) {
+        std::uint64_t sum[3] = {0, 0, 0}, n = 0;
+        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
+            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
+                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
+                    std::uint64_t c = histogram[static_cast<std::size_t>(key(r, g, b))];
+                    sum[0] += c * static_cast<std::uint64_t>(r * 8 + 4);
+                    sum[1] += c * static_cast<std::uint64_t>(g * 8 + 4);
+                    sum[2] += c * static_cast<std::uint64_t>(b * 8 + 4);
+                    n += c;
+                }
+        if (n)
+            palette.push_back(RGB(static_cast<std::uint8_t>(sum[0] / n),
+                                  static_cast<std::uint8_t>(sum[1] / n),
+                                  static_cast<std::uint8_t>(sum[2] / n)));
+    }
+    if (palette.empty()) palette.push_back(clBlack);
+    return palette;
+}
+
+// The palette for `source` as a picture of at most maxColors colours: its own colours
+// when they are few enough, otherwise a median cut of them.
+std::vector<TColor> PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
+                               int maxColors) {
+    std::vector<TColor> distinct;
+    bool few = true;
+    std::vector<std::uint32_t> histogram(32768, 0);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            TColor c = source.ColorAt(x, y, colors);
+            ++histogram[static_cast<std::size_t>(((GetRValue(c) >> 3) << 10) |
+                                                 ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3))];
+            if (few && std::find(distinct.begin(), distinct.end(), c) == distinct.end()) {
+                if (static_cast<int>(distinct.size()) == maxColors)
+                    few = false;
+                else
+                    distinct.push_back(c);
+            }
+        }
+    return few ? distinct : ChoosePalette(histogram, maxColors);
+}
+
+} // namespace
+
+std::shared_ptr<BitmapImage> ConvertImage(const BitmapImage& source, TPixelFormat format) {
+    const auto colors = source.Colors();
+    const int targetColors = format <= pf8bit ? 1 << BitsPerPixel(format) : 0;
+    const int sourceColors = source.format <= pf8bit ? 1 << BitsPerPixel(source.format) : 0;
+
+    std::vector<TColor> palette;
+    bool keepIndexes = targetColors && sourceColors && sourceColors <= targetColors;
+    if (keepIndexes) {
+        palette.assign(colors.begin(), colors.begin() + targetColors);
+    } else if (targetColors) {
+        palette = source.HasPixels()
+                      ? PaletteFor(source, colors, targetColors)
+                      : std::vector<TColor>(colors.begin(), colors.begin() + targetColors);
+        palette.resize(static_cast<std::size_t>(targetColors), clBlack);
+    }
+    HPALETTE handle = targetColors ? MakePalette(palette.data(), targetColors) : nullptr;
+    auto image = std::make_shared<BitmapImage>(source.width, source.height, format, handle);
+    if (!source.HasPixels() || !image->HasPixels()) return image;
+
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* in = source.Row(y);
+        std::uint8_t* out = image->Row(y);
+        for (int x = 0; x < source.width; ++x) {
+            if (keepIndexes) {
+                SetIndexAt(out, x, format, IndexAt(in, x, source.format));
+                continue;
+            }
+            TColor c = source.ColorAt(x, y, colors);
+            if (targetColors) {
+                SetIndexAt(out, x, format, NearestColorIndex(palette.data(), targetColors, c));
+            } else {
+                std::uint8_t* p = out + x * (format == pf32bit ? 4 : 3);
+                p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+            }
+        }
+    }
+    return image;
+}

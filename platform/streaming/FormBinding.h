@@ -1,0 +1,76 @@
+// The published members of a form class: the fields that the form reader sets to the
+// components it creates, and the methods that event properties may name.
+//
+// A form class declares them once, in its source file:
+//
+//   static const TFormBinding binding = FormBinding<TForm1>("TForm1")
+//       .Field("xmg", &TForm1::xmg)
+//       .Field("Button1", &TForm1::Button1)
+//       .Method("FormCreate", &TForm1::FormCreate)
+//       .Method("Button1Click", &TForm1::Button1Click);
+//
+// and its owner-only constructor calls ReadFormResource(binding). The class name is the
+// one the resource is registered under (add_form_resource) and the class of its root object.
+#pragma once
+
+#include "platform/core/Events.h"
+#include "platform/core/TComponent.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+class TFormBinding {
+public:
+    struct FieldEntry {
+        std::string Name;
+        const std::type_info* Type; // the component class the field points to
+        // Stores the component in the form's field; false when its class does not fit.
+        std::function<bool(TComponent* form, TComponent* component)> Assign;
+    };
+    struct MethodEntry {
+        std::string Name;
+        // The method bound to a form instance.
+        std::function<TNotifyEvent(TComponent* form)> Bind;
+    };
+
+    explicit TFormBinding(std::string className) : className_(std::move(className)) {}
+
+    const std::string& ClassName() const { return className_; }
+    const FieldEntry* FindField(std::string_view name) const;
+    const MethodEntry* FindMethod(std::string_view name) const;
+
+protected:
+    std::string className_;
+    std::vector<FieldEntry> fields_;
+    std::vector<MethodEntry> methods_;
+};
+
+template <class TFormClass>
+class FormBinding : public TFormBinding {
+public:
+    explicit FormBinding(std::string className) : TFormBinding(std::move(className)) {}
+
+    template <class T>
+    FormBinding& Field(std::string name, T* TFormClass::*member) {
+        static_assert(std::is_base_of_v<TComponent, T>, "a published field points to a component");
+        fields_.push_back({std::move(name), &typeid(T), [member](TComponent* form, TComponent* c) {
+                               T* typed = dynamic_cast<T*>(c);
+                               if (!typed) return false;
+                               static_cast<TFormClass*>(form)->*member = typed;
+                               return true;
+                           }});
+        return *this;
+    }
+
+    FormBinding& Method(std::string name, void (TFormClass::*method)(TObject*)) {
+        methods_.push_back({std::move(name), [method](TComponent* form) -> TNotifyEvent {
+                                auto* typed = static_cast<TFormClass*>(form);
+                                return
+                                    [typed, method](TObject* sender) { (typed->*method)(sender); };
+                            }});
+        return *this;
+    }
+};

@@ -1,0 +1,26 @@
+// The form reader: builds a form's components from its resource.
+//
+// For each nested object it creates the component through the class registry (the
+// owner-only constructor; the form owns every component), names it, makes the object it is
+// nested in its parent when both are controls, sets its properties by name, and stores it
+// in the form's published field of that name. Event properties name published methods of
+// the form. Classes are found by the names they are registered under
+// (RegisterClass<T>("TName"), see TComponent.h): TButton and TImage register themselves, and
+// so must an application's own control classes. Any fault raises EReadError saying what and
+// where:
+//   "Form resource of TForm1, line 12, object Button1: unknown property Foo"
+#pragma once
+
+#include "platform/streaming/FormParser.h"
+#include "platform/streaming/TPropertyReader.h"
+
+class TComponent;
+class TFormBinding;
+
+// Reads the resource registered under binding.ClassName() into form, whose own
+// properties are set through formProperties.
+void ReadForm(TComponent* form, TStreamable* formProperties, const TFormBinding& binding);
+
+// The same from a parsed tree (the resource's name is used in messages).
+void ReadForm(TComponent* form, TStreamable* formProperties, const TFormBinding& binding,
+              const FormObject& root);
