@@ -10,8 +10,8 @@
 //   build/bench/frame_bench --cpu=portable  # as on one without AVX2 either
 #include "bench/DemoAngles.h"
 #include "demo/TForm1.h"
-#include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/forms/TApplication.h"
+#include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 #include "raster/CpuFeatures.h"

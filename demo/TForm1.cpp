@@ -1,8 +1,8 @@
 #include "demo/TForm1.h"
 
-#include "platform/streaming/FormBinding.h"
-#include "platform/forms/TApplication.h"
 #include "platform/dialogs/TOpenDialog.h"
+#include "platform/forms/TApplication.h"
+#include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
 TForm1* Form1 = nullptr;

@@ -11,11 +11,11 @@
 // to a bitmap of the set (AssignPalette), and turns any canvas font to an angle (SetFontAngle).
 #pragma once
 
+#include "platform/controls/TImage.h"
+#include "platform/core/TComponent.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
-#include "platform/core/TComponent.h"
-#include "platform/controls/TImage.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "HelloForm.h"
 
-#include "platform/streaming/FormBinding.h"
 #include "platform/forms/TApplication.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/streaming/FormBinding.h"
 
 THelloForm* HelloForm = nullptr;
 

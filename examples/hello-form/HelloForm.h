@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/controls/TButton.h"
-#include "platform/forms/TForm.h"
 #include "platform/controls/TImage.h"
+#include "platform/forms/TForm.h"
 
 class THelloForm : public TForm {
 public:

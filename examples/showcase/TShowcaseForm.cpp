@@ -1,10 +1,10 @@
 #include "examples/showcase/TShowcaseForm.h"
 
-#include "platform/streaming/FormBinding.h"
 #include "platform/core/ParamStr.h"
-#include "platform/forms/TApplication.h"
 #include "platform/dialogs/TOpenDialog.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/WinMain.h"
+#include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
 #include <algorithm>

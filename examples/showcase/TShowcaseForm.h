@@ -5,9 +5,9 @@
 
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
-#include "platform/forms/TForm.h"
 #include "platform/controls/TLabel.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/forms/TForm.h"
 #include "ximage3/ximage3.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // The BMP reader. Everything the file claims is checked against the file's size and the limits
 // first; only then is the pixel buffer allocated (zero-filled) and the rows copied or the RLE
 // stream expanded, with every write checked against the row and the image.
-#include "platform/bmp/detail/BmpFormat.h"
 #include "platform/bmp/BmpImage.h"
+#include "platform/bmp/detail/BmpFormat.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // The BMP writer and the colour of a decoded pixel.
-#include "platform/bmp/detail/BmpFormat.h"
 #include "platform/bmp/BmpImage.h"
+#include "platform/bmp/detail/BmpFormat.h"
 
 #include <bit>
 #include <cstring>

@@ -3,8 +3,8 @@
 // button and for the accelerator.
 #pragma once
 
-#include "platform/core/Events.h"
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Events.h"
 
 class TButton : public TWinControl {
 public:

@@ -3,8 +3,8 @@
 // user or by the program, but not while the form is being read.
 #pragma once
 
-#include "platform/core/Events.h"
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Events.h"
 
 class TCheckBox : public TWinControl {
 public:

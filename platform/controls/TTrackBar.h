@@ -4,8 +4,8 @@
 // user or by the program, but not while the form is being read.
 #pragma once
 
-#include "platform/core/Events.h"
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Events.h"
 
 // What the widget of a track bar shows.
 struct TTrackBarRange {

@@ -1,7 +1,7 @@
 #include "platform/forms/TApplication.h"
 
-#include "platform/forms/detail/FramePacing.h"
 #include "platform/forms/TForm.h"
+#include "platform/forms/detail/FramePacing.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "platform/forms/TForm.h"
 
+#include "platform/forms/TApplication.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormReader.h"
-#include "platform/forms/TApplication.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>

@@ -13,9 +13,9 @@
 // window system), so they equal ClientWidth and ClientHeight.
 #pragma once
 
+#include "platform/controls/TWinControl.h"
 #include "platform/core/Events.h"
 #include "platform/graphics/TFont.h"
-#include "platform/controls/TWinControl.h"
 
 #include <cstdint>
 

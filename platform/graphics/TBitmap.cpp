@@ -1,9 +1,9 @@
 #include "platform/graphics/TBitmap.h"
 
-#include "platform/graphics/detail/BitmapImage.h"
+#include "platform/bmp/BmpImage.h"
 #include "platform/core/Exception.h"
 #include "platform/graphics/TCanvas.h"
-#include "platform/bmp/BmpImage.h"
+#include "platform/graphics/detail/BitmapImage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,9 +10,9 @@
 // to a shared picture. Everything else leaves it in place.
 #pragma once
 
+#include "platform/core/TObject.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
-#include "platform/core/TObject.h"
 
 #include <array>
 #include <cstdint>

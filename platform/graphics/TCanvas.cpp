@@ -1,9 +1,9 @@
 #include "platform/graphics/TCanvas.h"
 
-#include "platform/graphics/detail/BitmapImage.h"
 #include "platform/core/Exception.h"
-#include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // palettes, text in the font's current handle, filled rectangles and single pixels.
 #pragma once
 
+#include "platform/core/TObject.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/TFont.h"
-#include "platform/core/TObject.h"
 
 #include <functional>
 #include <string>

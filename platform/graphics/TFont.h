@@ -3,9 +3,9 @@
 // which is deleted when no font uses it any more.
 #pragma once
 
+#include "platform/core/TObject.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
-#include "platform/core/TObject.h"
 
 #include <functional>
 #include <memory>

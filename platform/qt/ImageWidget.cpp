@@ -1,8 +1,8 @@
 // The Qt widget set: the widget of image controls.
+#include "platform/controls/TImage.h"
+#include "platform/graphics/TBitmap.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
-#include "platform/graphics/TBitmap.h"
-#include "platform/controls/TImage.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 

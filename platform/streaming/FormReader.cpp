@@ -1,14 +1,14 @@
 #include "platform/streaming/FormReader.h"
 
-#include "platform/core/Exception.h"
-#include "platform/streaming/FormBinding.h"
-#include "platform/streaming/FormResources.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TControl.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/core/Exception.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormResources.h"
 
 #include <optional>
 

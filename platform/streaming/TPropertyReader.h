@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/core/Events.h"
-#include "platform/streaming/FormParser.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/streaming/FormParser.h"
 
 #include <initializer_list>
 #include <string>

@@ -75,10 +75,9 @@ inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
     // across the stores of pixels, where those through a reference would be loaded again. One a
     // call: a copy a segment was a `rep movsq` of the AVX2 constants, a tenth of a call at 400².
     const Lanes q = lanes;
-    VisitTiles(
-        g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
-            RotateSegment(g, src, dst[r], q, r, plan, begin, end);
-        });
+    VisitTiles(g, [&](std::int32_t r, const RowPlan& plan, std::int32_t begin, std::int32_t end) {
+        RotateSegment(g, src, dst[r], q, r, plan, begin, end);
+    });
 }
 
 } // namespace raster::detail

@@ -1,7 +1,7 @@
 // The demo against pictures that are missing, broken or not what it expects.
 #include "DemoFixture.h"
-#include "platform/graphics/TCanvas.h"
 #include "platform/bmp/BmpImage.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <fstream>
 

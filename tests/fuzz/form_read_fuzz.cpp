@@ -3,18 +3,18 @@
 // name is accepted whatever it is, so that every input reaches the reader. Any text is
 // either read or refused with EReadError, and the form's going gives back every palette,
 // font and picture that reading it made.
+#include "platform/controls/TButton.h"
+#include "platform/controls/TImage.h"
 #include "platform/core/Exception.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TForm.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TFont.h"
+#include "platform/qt/QtWidgetSet.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormParser.h"
 #include "platform/streaming/FormReader.h"
-#include "platform/graphics/Gdi.h"
-#include "platform/forms/TApplication.h"
-#include "platform/graphics/TBitmap.h"
-#include "platform/controls/TButton.h"
-#include "platform/graphics/TFont.h"
-#include "platform/forms/TForm.h"
-#include "platform/controls/TImage.h"
-#include "platform/qt/QtWidgetSet.h"
 #include "ximage3/ximage3.h"
 
 #include <QApplication>

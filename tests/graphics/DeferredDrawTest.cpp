@@ -1,8 +1,8 @@
 // Draws kept as indexes: a 32-bit bitmap that defers draws must read, change, copy and save
 // after an 8-bit picture was drawn over the whole of it exactly as a bitmap that does not.
 #include "GraphicsTestSupport.h"
-#include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/graphics/detail/BitmapImage.h"
 
 #include <filesystem>
 #include <functional>

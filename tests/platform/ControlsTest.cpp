@@ -3,10 +3,10 @@
 #include "MemoryWidgetSet.h"
 #include "SampleForm.h"
 #include "platform/core/Exception.h"
-#include "platform/streaming/FormBinding.h"
-#include "platform/streaming/FormParser.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormParser.h"
 
 #include <tuple>
 

@@ -1,12 +1,12 @@
 // Labels, track bars and check boxes: what the widget set is told, what the user's input and
 // the program's changes fire, and how a form resource sets them up.
 #include "MemoryWidgetSet.h"
-#include "platform/streaming/FormBinding.h"
-#include "platform/streaming/FormResources.h"
 #include "platform/controls/TCheckBox.h"
-#include "platform/forms/TForm.h"
 #include "platform/controls/TLabel.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/forms/TForm.h"
+#include "platform/streaming/FormBinding.h"
+#include "platform/streaming/FormResources.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // input reaches the control once while the program's own changes do not come back.
 #include "WindowTestSupport.h"
 #include "platform/controls/TCheckBox.h"
-#include "platform/forms/TForm.h"
 #include "platform/controls/TLabel.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/forms/TForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <QCheckBox>

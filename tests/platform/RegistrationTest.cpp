@@ -1,8 +1,8 @@
 // Component registration for a form designer.
-#include "platform/core/ComponentRegistration.h"
-#include "platform/core/Exception.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TImage.h"
+#include "platform/core/ComponentRegistration.h"
+#include "platform/core/Exception.h"
 
 #include <gtest/gtest.h>
 

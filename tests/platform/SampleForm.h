@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/controls/TButton.h"
-#include "platform/forms/TForm.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TWinControl.h"
+#include "platform/forms/TForm.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Test helpers that reach into the toolkit behind the class library.
 #pragma once
 
-#include "platform/forms/TApplication.h"
 #include "platform/controls/TControl.h"
+#include "platform/forms/TApplication.h"
 #include "platform/qt/ControlHandle.h"
 
 #include <QStringList>

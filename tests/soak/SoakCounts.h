@@ -21,9 +21,9 @@ struct HeldObjects {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const HeldObjects& h) {
-    return out << "{pictures " << h.images << ", palettes " << h.palettes << ", fonts "
-               << h.fonts << ", font resources " << h.fontResources << ", invalid deletes "
-               << h.invalidDeletes << "}";
+    return out << "{pictures " << h.images << ", palettes " << h.palettes << ", fonts " << h.fonts
+               << ", font resources " << h.fontResources << ", invalid deletes " << h.invalidDeletes
+               << "}";
 }
 
 // Resident memory in KiB, from /proc/self/statm.

@@ -1,11 +1,11 @@
 #include "MemoryWidgetSet.h"
 
-#include "platform/core/Exception.h"
-#include "platform/forms/TApplication.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
+#include "platform/core/Exception.h"
+#include "platform/forms/TApplication.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

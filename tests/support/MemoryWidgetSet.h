@@ -3,10 +3,10 @@
 // posted by the test, and the boxes answer as the test says.
 #pragma once
 
-#include "platform/core/Exception.h"
-#include "platform/forms/TApplication.h"
 #include "platform/controls/TControl.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/core/Exception.h"
+#include "platform/forms/TApplication.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <deque>

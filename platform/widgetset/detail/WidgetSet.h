@@ -12,9 +12,9 @@
 // every call as a no-op (and is never focused).
 #pragma once
 
-#include "platform/graphics/GraphicsTypes.h"
-#include "platform/forms/TForm.h"
 #include "platform/dialogs/TOpenDialog.h"
+#include "platform/forms/TForm.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/detail/TextRenderer.h"
 
 #include <optional>

@@ -3,11 +3,11 @@
 // routines, a palette file, angled text. Exits with 0 when every check holds, 1 otherwise.
 //
 // The argument is the installed folder with the demo's picture and palette files.
-#include "platform/streaming/FormBinding.h"
 #include "platform/forms/TApplication.h"
-#include "platform/graphics/TCanvas.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/WinMain.h"
+#include "platform/graphics/TCanvas.h"
+#include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 #include "ximage3/ximage3.h"
 
