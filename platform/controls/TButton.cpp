@@ -1,10 +1,11 @@
 #include "platform/controls/TButton.h"
 
-#include "platform/forms/TApplication.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/controls/detail/TWSButton.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
-    WidgetCreated(RequireWidgetSet().CreateButton(*this));
+    WidgetCreated(RequirePiece<TWSButton>().CreateButton(*this));
 }
 
 void TButton::Click() {

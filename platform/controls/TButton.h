@@ -21,7 +21,3 @@ public:
 private:
     void ApplyCaption() override;
 };
-
-// Found by the form reader under its name from the start of any program that includes this
-// header (the form reader does).
-inline const bool TButtonRegistered = (RegisterClass<TButton>("TButton"), true);

@@ -1,10 +1,11 @@
 #include "platform/controls/TCheckBox.h"
 
-#include "platform/forms/TApplication.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/controls/detail/TWSCheckBox.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
-    WidgetCreated(RequireWidgetSet().CreateCheckBox(*this));
+    WidgetCreated(RequirePiece<TWSCheckBox>().CreateCheckBox(*this));
 }
 
 void TCheckBox::SetChecked(bool checked) {
@@ -14,7 +15,7 @@ void TCheckBox::SetChecked(bool checked) {
 void TCheckBox::Store(bool checked, bool notify) {
     if (checked == checked_) return;
     checked_ = checked;
-    if (Handle()) RequireWidgetSet().SetChecked(Handle(), checked_);
+    if (Handle()) RequirePiece<TWSCheckBox>().SetChecked(Handle(), checked_);
     if (!notify) return;
     FireEvent(this, OnClick);
 }

@@ -27,5 +27,3 @@ private:
 
     bool checked_ = false;
 };
-
-inline const bool TCheckBoxRegistered = (RegisterClass<TCheckBox>("TCheckBox"), true);

@@ -122,3 +122,7 @@ bool TControl::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r);
 }
+
+void TControl::SetParentComponent(TComponent* parent) {
+    if (auto* control = dynamic_cast<TControl*>(parent)) SetParent(control);
+}

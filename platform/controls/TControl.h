@@ -47,6 +47,9 @@ public:
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
 
+    // A control read nested in a control takes it as its parent (see TComponent).
+    void SetParentComponent(TComponent* parent) override;
+
     // Asks for a repaint at the next paint.
     void Invalidate();
 

@@ -1,12 +1,13 @@
 #include "platform/controls/TImage.h"
 
-#include "platform/forms/TApplication.h"
+#include "platform/core/EventDispatcher.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/controls/detail/TWSImage.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
-    WidgetCreated(RequireWidgetSet().CreateImage(*this));
+    WidgetCreated(RequirePiece<TWSImage>().CreateImage(*this));
 }
 
 TImage::~TImage() {
@@ -24,8 +25,8 @@ TCanvas* TImage::Canvas() {
         // the window: one pass over the pixels a frame instead of two.
         bitmap_->SetDeferDraws(true);
         bitmap_->Canvas()->OnChange = [this] {
-            if (Application)
-                Application->PictureChanged(this);
+            if (TEventDispatcher* dispatcher = EventDispatcher())
+                dispatcher->PictureChanged(this);
             else
                 Invalidate();
         };

@@ -6,8 +6,8 @@
 // control repaint at the next paint. The bitmap defers draws (TBitmap::SetDeferDraws): an 8-bit
 // picture drawn over the whole of it reaches its pixel memory only when something asks for that.
 //
-// TImage may be derived from; a derived class overrides the owner-only constructor and
-// registers itself with RegisterClass<T>("TName") to be found by the form reader.
+// TImage may be derived from; a derived class overrides the owner-only constructor and is
+// registered with RegisterClass<T>("TName") to be found by the form reader.
 #pragma once
 
 #include "platform/controls/TControl.h"
@@ -29,7 +29,3 @@ public:
 private:
     TBitmap* bitmap_ = nullptr;
 };
-
-// Found by the form reader under its name from the start of any program that includes this
-// header (the form reader does).
-inline const bool TImageRegistered = (RegisterClass<TImage>("TImage"), true);

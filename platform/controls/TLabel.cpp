@@ -2,16 +2,17 @@
 
 #include "platform/controls/TWinControl.h"
 #include "platform/core/Exception.h"
+#include "platform/controls/detail/TWSLabel.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
-    WidgetCreated(RequireWidgetSet().CreateLabel(*this));
+    WidgetCreated(RequirePiece<TWSLabel>().CreateLabel(*this));
 }
 
 void TLabel::SetFocusControl(TWinControl* control) {
     focusControl_ = control;
     if (Handle())
-        RequireWidgetSet().SetFocusControl(Handle(), control ? control->Handle() : nullptr);
+        RequirePiece<TWSLabel>().SetFocusControl(Handle(), control ? control->Handle() : nullptr);
 }
 
 void TLabel::ApplyCaption() {

@@ -27,7 +27,3 @@ private:
     TWinControl* focusControl_ = nullptr;
     std::string focusControlName_; // read from the form, found once it is loaded
 };
-
-// Found by the form reader under its name from the start of any program that includes this
-// header (the form reader does).
-inline const bool TLabelRegistered = (RegisterClass<TLabel>("TLabel"), true);

@@ -1,20 +1,21 @@
 #include "platform/controls/TTrackBar.h"
 
-#include "platform/forms/TApplication.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/controls/detail/TWSTrackBar.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>
 
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
-    WidgetCreated(RequireWidgetSet().CreateTrackBar(*this));
-    if (Handle()) RequireWidgetSet().SetTrackBarRange(Handle(), range_);
+    WidgetCreated(RequirePiece<TWSTrackBar>().CreateTrackBar(*this));
+    if (Handle()) RequirePiece<TWSTrackBar>().SetTrackBarRange(Handle(), range_);
 }
 
 void TTrackBar::Change(TTrackBarRange range) {
     range.Position = std::clamp(range.Position, range.Min, range.Max);
     const bool moved = range.Position != range_.Position;
     range_ = range;
-    if (Handle()) RequireWidgetSet().SetTrackBarRange(Handle(), range_);
+    if (Handle()) RequirePiece<TWSTrackBar>().SetTrackBarRange(Handle(), range_);
     if (!moved || reading_) return;
     FireEvent(this, OnChange);
 }

@@ -52,5 +52,3 @@ private:
     TTrackBarRange range_;
     bool reading_ = false; // inside ReadProperty
 };
-
-inline const bool TTrackBarRegistered = (RegisterClass<TTrackBar>("TTrackBar"), true);

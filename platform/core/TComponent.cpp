@@ -81,3 +81,5 @@ const TComponentClass* FindComponentClass(const std::type_info& type) {
         if (*known.Type == type) return &known;
     return nullptr;
 }
+
+void TComponent::SetParentComponent(TComponent*) {}

@@ -37,6 +37,10 @@ public:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
 
+    // For the form reader: the component is read nested in `parent` (the form, or the object
+    // around it). Nothing here; a control takes a control as its parent.
+    virtual void SetParentComponent(TComponent* parent);
+
     // The class's registered name ("TXImage3"), or the C++ type's name when unregistered.
     std::string ClassName() const;
 

@@ -1,5 +1,6 @@
 #include "platform/dialogs/TOpenDialog.h"
 
+#include "platform/dialogs/detail/TWSOpenDialog.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <string_view>
@@ -59,14 +60,14 @@ void TOpenDialog::Confirmed(const std::string& fileName) {
 }
 
 bool TOpenDialog::Execute() {
-    std::optional<std::string> chosen = RequireWidgetSet().ExecuteOpenDialog(Request());
+    std::optional<std::string> chosen = RequirePiece<TWSOpenDialog>().ExecuteOpenDialog(Request());
     if (!chosen) return false;
     Confirmed(*chosen);
     return true;
 }
 
 bool TSaveDialog::Execute() {
-    std::optional<std::string> chosen = RequireWidgetSet().ExecuteSaveDialog(Request());
+    std::optional<std::string> chosen = RequirePiece<TWSOpenDialog>().ExecuteSaveDialog(Request());
     if (!chosen) return false;
     Confirmed(*chosen);
     return true;

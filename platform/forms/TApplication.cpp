@@ -1,6 +1,7 @@
 #include "platform/forms/TApplication.h"
 
 #include "platform/forms/TForm.h"
+#include "platform/forms/detail/TWSForm.h"
 #include "platform/forms/detail/FramePacing.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
@@ -30,6 +31,7 @@ std::string ExecutableTitle() {
 TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner), widgetSet_(WidgetSet()), title_(ExecutableTitle()) {
     if (widgetSet_) widgetSet_->Attach(*this);
+    SetEventDispatcher(this);
 }
 
 TApplication::~TApplication() {
@@ -37,6 +39,7 @@ TApplication::~TApplication() {
     while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
     if (widgetSet_) widgetSet_->Detach(*this);
     if (Application == this) Application = nullptr;
+    if (EventDispatcher() == this) SetEventDispatcher(nullptr);
 }
 
 void TApplication::Initialize() {
@@ -46,7 +49,7 @@ void TApplication::Initialize() {
 void TApplication::FormConstructed(TForm* form) {
     form->AfterConstruction();
     // The window exists from the constructor on; give it its native side now.
-    if (form->Handle()) RequireWidgetSet().RealizeForm(form->Handle());
+    if (form->Handle()) RequirePiece<TWSForm>().RealizeForm(form->Handle());
     if (!mainForm_) mainForm_ = form;
 }
 
@@ -95,6 +98,10 @@ void TApplication::PictureChanged(TControl* image) {
         widgetSet_->PictureChanged(*this, image->Handle());
     else
         image->Invalidate();
+}
+
+void TApplication::PictureChanged(TComponent* control) {
+    if (auto* image = dynamic_cast<TControl*>(control)) PictureChanged(image);
 }
 
 void TApplication::Terminate() {

@@ -9,6 +9,7 @@
 //   Application->Run();
 #pragma once
 
+#include "platform/core/EventDispatcher.h"
 #include "platform/core/Events.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TComponent.h"
@@ -27,7 +28,7 @@ class TWidgetSet;
 // "Failed!" do not).
 std::string ErrorBoxText(const std::string& message);
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TEventDispatcher {
 public:
     explicit TApplication(TComponent* AOwner);
     ~TApplication() override;
@@ -85,6 +86,7 @@ public:
 
     // For TImage: the control's picture changed and asks to be repainted.
     void PictureChanged(TControl* image);
+    void PictureChanged(TComponent* control) override;
 
     // Default: the executable's file name without folder and extension.
     const std::string& Title() const { return title_; }
@@ -109,6 +111,12 @@ public:
         }
     }
 
+    // The events of every component, while this is the application object (it installs itself
+    // as their dispatcher, see EventDispatcher.h): through Dispatch.
+    void DispatchEvent(TObject* Sender, const std::function<void()>& handler) override {
+        Dispatch(Sender, handler);
+    }
+
     std::function<void(TObject* Sender, const Exception& E)> OnException;
 
     // For TForm: the form is being destroyed.
@@ -127,15 +135,6 @@ private:
 
 // The application object, made by the program entry.
 extern TApplication* Application;
-
-// Fires a control's event: through Application->Dispatch, so that an exception leaving the
-// handler reaches the error box; called directly while there is no application object.
-inline void FireEvent(TObject* Sender, const TNotifyEvent& handler) {
-    if (Application)
-        Application->Dispatch(Sender, handler, Sender);
-    else if (handler)
-        handler(Sender);
-}
 
 // The initialisation hook that Initialize runs; none is installed by the library.
 extern void (*InitProc)();

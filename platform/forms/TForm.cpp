@@ -1,8 +1,10 @@
 #include "platform/forms/TForm.h"
 
+#include "platform/controls/StandardControls.h"
 #include "platform/forms/TApplication.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormReader.h"
+#include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     TControl::SetVisible(false);
     font_.OnChange = [this] { ApplyFont(); };
-    WidgetCreated(RequireWidgetSet().CreateForm(*this));
+    WidgetCreated(RequirePiece<TWSForm>().CreateForm(*this));
     ApplyWindowFlags();
     ApplyColor();
     ApplyFont();
@@ -24,6 +26,7 @@ TForm::~TForm() {
 }
 
 void TForm::ReadFormResource(const TFormBinding& binding) {
+    RegisterStandardControls();
     ReadForm(this, this, binding);
     if (oldCreateOrder_) DoCreate();
 }
@@ -38,7 +41,7 @@ void TForm::DoCreate() {
 
 void TForm::ApplyBounds() {
     if (!Handle()) return;
-    RequireWidgetSet().SetFormBounds(Handle(), {Left(), Top(), Left() + Width(), Top() + Height()},
+    RequirePiece<TWSForm>().SetFormBounds(Handle(), {Left(), Top(), Left() + Width(), Top() + Height()},
                                      borderStyle_ == bsSingle || borderStyle_ == bsDialog);
 }
 
@@ -65,7 +68,7 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 }
 
 void TForm::ApplyWindowFlags() {
-    if (Handle()) RequireWidgetSet().SetFormFlags(Handle(), borderStyle_, borderIcons_);
+    if (Handle()) RequirePiece<TWSForm>().SetFormFlags(Handle(), borderStyle_, borderIcons_);
 }
 
 void TForm::SetColor(TColor color) {
@@ -75,17 +78,17 @@ void TForm::SetColor(TColor color) {
 }
 
 void TForm::ApplyColor() {
-    if (Handle()) RequireWidgetSet().SetFormColor(Handle(), color_);
+    if (Handle()) RequirePiece<TWSForm>().SetFormColor(Handle(), color_);
 }
 
 void TForm::ApplyFont() {
-    if (Handle()) RequireWidgetSet().SetFormFont(Handle(), font_.Record(), font_.Color());
+    if (Handle()) RequirePiece<TWSForm>().SetFormFont(Handle(), font_.Record(), font_.Color());
 }
 
 void TForm::PlaceWindow() {
     if (!Handle()) return;
     if (position_ != poDesktopCenter && position_ != poScreenCenter) return;
-    TWidgetSet& ws = RequireWidgetSet();
+    TWSForm& ws = RequirePiece<TWSForm>();
     std::optional<TRect> area = ws.ScreenArea(position_ == poDesktopCenter);
     if (!area) return;
     // Centre the frame; Left and Top are the frame's corner.
@@ -104,12 +107,12 @@ void TForm::Show() {
         PlaceWindow();
     }
     TControl::SetVisible(true);
-    RequireWidgetSet().ShowForm(Handle());
+    RequirePiece<TWSForm>().ShowForm(Handle());
 }
 
 void TForm::Hide() {
     TControl::SetVisible(false);
-    if (Handle()) RequireWidgetSet().HideForm(Handle());
+    if (Handle()) RequirePiece<TWSForm>().HideForm(Handle());
 }
 
 void TForm::SetVisible(bool visible) {
@@ -120,7 +123,7 @@ void TForm::SetVisible(bool visible) {
 }
 
 void TForm::Close() {
-    if (Handle()) RequireWidgetSet().CloseForm(Handle());
+    if (Handle()) RequirePiece<TWSForm>().CloseForm(Handle());
 }
 
 void TForm::WindowClosed() {

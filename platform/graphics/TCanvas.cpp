@@ -4,7 +4,7 @@
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
-#include "platform/widgetset/detail/WidgetSet.h"
+#include "platform/graphics/detail/TextRenderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,9 +49,9 @@ TargetPixel TargetOf(const TBitmap& bitmap) {
     return {f, bitmap.PaletteColors(), f <= pf8bit ? 1 << BitsPerPixel(f) : 0};
 }
 
-// Text is laid out and rasterised by the widget set in use.
+// Text is laid out and rasterised by the toolkit: the widget set in use installs itself.
 TTextRenderer& Renderer() {
-    if (TWidgetSet* ws = WidgetSet()) return *ws;
+    if (TTextRenderer* renderer = TextRenderer()) return *renderer;
     throw EInvalidGraphicOperation("Text output needs the application object");
 }
 

@@ -1,5 +1,6 @@
 // The Qt widget set: the widget of image controls.
 #include "platform/controls/TImage.h"
+#include "platform/controls/detail/TWSImage.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
@@ -138,8 +139,15 @@ private:
     QImage frame_;
 };
 
+class QtImagePiece final : public TWSImage {
+public:
+    TControlHandle* CreateImage(TImage& image) override {
+        return new TControlHandle{new ImageWidget(image)};
+    }
+};
+
 } // namespace
 
-TControlHandle* QtWidgetSet::CreateImage(TImage& image) {
-    return new TControlHandle{new ImageWidget(image)};
+std::unique_ptr<TWSImage> MakeImagePiece() {
+    return std::make_unique<QtImagePiece>();
 }

@@ -1,12 +1,20 @@
-// The Qt widget set: labels, track bars and check boxes.
+// The Qt widget set: push buttons, labels, track bars and check boxes, and the pieces of the
+// controls unit.
+#include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
 #include "platform/controls/TTrackBar.h"
+#include "platform/controls/detail/TWSButton.h"
+#include "platform/controls/detail/TWSCheckBox.h"
+#include "platform/controls/detail/TWSImage.h"
+#include "platform/controls/detail/TWSLabel.h"
+#include "platform/controls/detail/TWSTrackBar.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -33,16 +41,56 @@ void ShowLabelCaption(QLabel& label) {
     label.setText(label.buddy() ? caption : WithoutMarks(caption));
 }
 
+class QtButtonPiece final : public TWSButton {
+public:
+    TControlHandle* CreateButton(TButton& button) override;
+};
+
+class QtLabelPiece final : public TWSLabel {
+public:
+    TControlHandle* CreateLabel(TLabel& label) override;
+    void SetFocusControl(TControlHandle* label, TControlHandle* control) override;
+};
+
+class QtTrackBarPiece final : public TWSTrackBar {
+public:
+    TControlHandle* CreateTrackBar(TTrackBar& bar) override;
+    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override;
+};
+
+class QtCheckBoxPiece final : public TWSCheckBox {
+public:
+    TControlHandle* CreateCheckBox(TCheckBox& box) override;
+    void SetChecked(TControlHandle* box, bool checked) override;
+};
+
 } // namespace
 
-TControlHandle* QtWidgetSet::CreateLabel(TLabel&) {
+void AddControlPieces(QtWidgetSet& widgets) {
+    widgets.AdoptPiece<TWSButton>(std::make_unique<QtButtonPiece>());
+    widgets.AdoptPiece<TWSLabel>(std::make_unique<QtLabelPiece>());
+    widgets.AdoptPiece<TWSTrackBar>(std::make_unique<QtTrackBarPiece>());
+    widgets.AdoptPiece<TWSCheckBox>(std::make_unique<QtCheckBoxPiece>());
+    widgets.AdoptPiece<TWSImage>(MakeImagePiece());
+}
+
+TControlHandle* QtButtonPiece::CreateButton(TButton& button) {
+    auto* widget = new QPushButton;
+    widget->setAutoDefault(false);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    // The connection ends with the widget, which the control destroys.
+    QObject::connect(widget, &QPushButton::clicked, widget, [&button] { button.Click(); });
+    return new TControlHandle{widget};
+}
+
+TControlHandle* QtLabelPiece::CreateLabel(TLabel&) {
     auto* widget = new QLabel;
     widget->setTextFormat(Qt::PlainText);
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return new TControlHandle{widget};
 }
 
-TControlHandle* QtWidgetSet::CreateTrackBar(TTrackBar& bar) {
+TControlHandle* QtTrackBarPiece::CreateTrackBar(TTrackBar& bar) {
     auto* widget = new QSlider(Qt::Horizontal);
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setTickPosition(QSlider::TicksBelow);
@@ -52,7 +100,7 @@ TControlHandle* QtWidgetSet::CreateTrackBar(TTrackBar& bar) {
     return new TControlHandle{widget};
 }
 
-TControlHandle* QtWidgetSet::CreateCheckBox(TCheckBox& box) {
+TControlHandle* QtCheckBoxPiece::CreateCheckBox(TCheckBox& box) {
     auto* widget = new QCheckBox;
     widget->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(widget, &QCheckBox::toggled, widget,
@@ -73,14 +121,14 @@ bool QtWidgetSet::SetControlCaption(QWidget& widget, const std::string& caption)
     return false;
 }
 
-void QtWidgetSet::SetFocusControl(TControlHandle* labelHandle, TControlHandle* control) {
+void QtLabelPiece::SetFocusControl(TControlHandle* labelHandle, TControlHandle* control) {
     auto* label = qobject_cast<QLabel*>(WidgetOf(labelHandle));
     if (!label) return;
     label->setBuddy(WidgetOf(control));
     ShowLabelCaption(*label);
 }
 
-void QtWidgetSet::SetTrackBarRange(TControlHandle* barHandle, const TTrackBarRange& range) {
+void QtTrackBarPiece::SetTrackBarRange(TControlHandle* barHandle, const TTrackBarRange& range) {
     auto* slider = qobject_cast<QSlider*>(WidgetOf(barHandle));
     if (!slider) return;
     // The class library has settled the range already: the widget's own clamping on the way
@@ -94,7 +142,7 @@ void QtWidgetSet::SetTrackBarRange(TControlHandle* barHandle, const TTrackBarRan
     slider->setTickPosition(range.Frequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
 }
 
-void QtWidgetSet::SetChecked(TControlHandle* boxHandle, bool checked) {
+void QtCheckBoxPiece::SetChecked(TControlHandle* boxHandle, bool checked) {
     auto* box = qobject_cast<QCheckBox*>(WidgetOf(boxHandle));
     if (!box) return;
     const QSignalBlocker quiet(box);

@@ -1,4 +1,5 @@
 // The Qt widget set: the open-file and save-file dialogs.
+#include "platform/dialogs/detail/TWSOpenDialog.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
@@ -47,12 +48,18 @@ std::optional<std::string> Execute(const TOpenFileRequest& request, QFileDialog:
     return QFileInfo(chosen.first()).absoluteFilePath().toStdString();
 }
 
+class QtOpenDialogPiece final : public TWSOpenDialog {
+public:
+    std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override {
+        return Execute(request, QFileDialog::AcceptOpen);
+    }
+    std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override {
+        return Execute(request, QFileDialog::AcceptSave);
+    }
+};
+
 } // namespace
 
-std::optional<std::string> QtWidgetSet::ExecuteOpenDialog(const TOpenFileRequest& request) {
-    return Execute(request, QFileDialog::AcceptOpen);
-}
-
-std::optional<std::string> QtWidgetSet::ExecuteSaveDialog(const TOpenFileRequest& request) {
-    return Execute(request, QFileDialog::AcceptSave);
+void AddDialogPieces(QtWidgetSet& widgets) {
+    widgets.AdoptPiece<TWSOpenDialog>(std::make_unique<QtOpenDialogPiece>());
 }

@@ -39,7 +39,11 @@ struct QtWidgetSet::Attached {
     FramePacer pacer;
 };
 
-QtWidgetSet::QtWidgetSet() = default;
+QtWidgetSet::QtWidgetSet() {
+    AddControlPieces(*this);
+    AddFormPieces(*this);
+    AddDialogPieces(*this);
+}
 QtWidgetSet::~QtWidgetSet() = default;
 
 QtWidgetSet::Attached* QtWidgetSet::Find(TApplication& app) {

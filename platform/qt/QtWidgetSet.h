@@ -3,6 +3,11 @@
 //
 //   QtWidgetSet widgets;
 //   SetWidgetSet(&widgets);
+//
+// Its pieces (widgetset/detail/WidgetSet.h) live beside the widgets they make, one file a unit
+// of the class library, each with the function that adds them: AddControlPieces
+// (QtControls.cpp, with the image widget of ImageWidget.cpp), AddFormPieces (QtForms.cpp) and
+// AddDialogPieces (QtFileDialog.cpp).
 #pragma once
 
 #include "platform/widgetset/detail/WidgetSet.h"
@@ -11,6 +16,7 @@
 #include <QFont>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -19,38 +25,18 @@ public:
     QtWidgetSet();
     ~QtWidgetSet() override;
 
-    TControlHandle* CreateForm(TForm& form) override;
-    TControlHandle* CreateButton(TButton& button) override;
-    TControlHandle* CreateImage(TImage& image) override;
     TControlHandle* CreatePanel(TControl& control) override;
-    TControlHandle* CreateLabel(TLabel& label) override;
-    TControlHandle* CreateTrackBar(TTrackBar& bar) override;
-    TControlHandle* CreateCheckBox(TCheckBox& box) override;
     void DestroyWidget(TControlHandle* widget) override;
 
     void SetBounds(TControlHandle* widget, const TRect& bounds) override;
     void SetVisible(TControlHandle* widget, bool visible) override;
     void SetEnabled(TControlHandle* widget, bool enabled) override;
     void SetCaption(TControlHandle* widget, const std::string& caption) override;
-    void SetFocusControl(TControlHandle* label, TControlHandle* control) override;
-    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override;
-    void SetChecked(TControlHandle* box, bool checked) override;
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
     void Invalidate(TControlHandle* widget) override;
     void SetTabOrder(TControlHandle* first, TControlHandle* second) override;
     void SetFocus(TControlHandle* widget) override;
     bool Focused(TControlHandle* widget) override;
-
-    void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) override;
-    void SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) override;
-    void SetFormColor(TControlHandle* form, TColor color) override;
-    void SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) override;
-    TRect FrameBounds(TControlHandle* form) override;
-    std::optional<TRect> ScreenArea(bool wholeDesktop) override;
-    void RealizeForm(TControlHandle* form) override;
-    void ShowForm(TControlHandle* form) override;
-    void HideForm(TControlHandle* form) override;
-    void CloseForm(TControlHandle* form) override;
 
     void Attach(TApplication& app) override;
     void Detach(TApplication& app) override;
@@ -65,13 +51,18 @@ public:
     bool PresentationWaiting(TApplication& app) override;
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
-    std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
-    std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override;
 
     TextMask RenderText(const LOGFONT& font, int x, int y, const std::string& text,
                         bool antialias) override;
     TextExtent MeasureText(const LOGFONT& font, const std::string& text) override;
     bool RendersWithOutlineFont(const LOGFONT& font) override;
+
+    // Keeps the piece and adds it as the implementation of Piece.
+    template <class Piece>
+    void AdoptPiece(std::unique_ptr<Piece> piece) {
+        AddPiece<Piece>(*piece);
+        ownedPieces_.push_back(std::move(piece));
+    }
 
 private:
     // The text of a button, check box or label; false for a widget that has none.
@@ -81,7 +72,16 @@ private:
     Attached* Find(TApplication& app);
 
     std::map<TApplication*, std::unique_ptr<Attached>> attached_;
+    std::vector<std::unique_ptr<TWidgetSetPiece>> ownedPieces_;
 };
+
+// The pieces of each unit of the class library, added to the widget set.
+void AddControlPieces(QtWidgetSet& widgets);
+void AddFormPieces(QtWidgetSet& widgets);
+void AddDialogPieces(QtWidgetSet& widgets);
+
+class TWSImage;
+std::unique_ptr<TWSImage> MakeImagePiece(); // ImageWidget.cpp
 
 // The one conversion of a font record to a QFont: a negative height is the character
 // height (the em), a positive one the cell height, 0 the default (13 pixels).

@@ -1,12 +1,7 @@
 #include "platform/streaming/FormReader.h"
 
-#include "platform/controls/TButton.h"
-#include "platform/controls/TCheckBox.h"
-#include "platform/controls/TControl.h"
-#include "platform/controls/TImage.h"
-#include "platform/controls/TLabel.h"
-#include "platform/controls/TTrackBar.h"
 #include "platform/core/Exception.h"
+#include "platform/core/TComponent.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormResources.h"
 
@@ -24,8 +19,7 @@ public:
                  "the resource describes " + root.ClassName + ", not " + binding_.ClassName());
         if (!root.Name.empty()) form_->SetName(root.Name);
         ReadProperties(formProperties, root);
-        for (const FormObject& child : root.Children)
-            ReadChild(dynamic_cast<TControl*>(form_), child);
+        for (const FormObject& child : root.Children) ReadChild(form_, child);
         for (TStreamable* s : loaded_) s->Loaded();
         if (formProperties) formProperties->Loaded();
     }
@@ -55,7 +49,7 @@ private:
         }
     }
 
-    void ReadChild(TControl* container, const FormObject& object) {
+    void ReadChild(TComponent* container, const FormObject& object) {
         if (object.Name.empty()) Fail(object, object, "a nested object needs a name");
         const TComponentClass* cls = FindComponentClass(object.ClassName);
         if (!cls) Fail(object, object, "class " + object.ClassName + " not found");
@@ -74,12 +68,11 @@ private:
                      (fieldClass ? fieldClass->Name : std::string(field->Type->name())) +
                      ", which " + object.ClassName + " is not");
         }
-        auto* control = dynamic_cast<TControl*>(component);
-        if (control && container) control->SetParent(container);
+        component->SetParentComponent(container);
         auto* streamable = dynamic_cast<TStreamable*>(component);
         ReadProperties(streamable, object);
         if (streamable) loaded_.push_back(streamable);
-        for (const FormObject& child : object.Children) ReadChild(control, child);
+        for (const FormObject& child : object.Children) ReadChild(component, child);
     }
 
     TComponent* form_;

@@ -1,13 +1,14 @@
 // The form reader: builds a form's components from its resource.
 //
 // For each nested object it creates the component through the class registry (the
-// owner-only constructor; the form owns every component), names it, makes the object it is
-// nested in its parent when both are controls, sets its properties by name, and stores it
-// in the form's published field of that name. Event properties name published methods of
-// the form. Classes are found by the names they are registered under
-// (RegisterClass<T>("TName"), see TComponent.h): TButton and TImage register themselves, and
-// so must an application's own control classes. Any fault raises EReadError saying what and
-// where:
+// owner-only constructor; the form owns every component), names it, hands it the object it is
+// nested in (TComponent::SetParentComponent: a control takes a control as its parent), sets its
+// properties by name, and stores it in the form's published field of that name. Event
+// properties name published methods of the form. Classes are found by the names they are
+// registered under (RegisterClass<T>("TName"), see TComponent.h): the class library's controls
+// by RegisterStandardControls (controls/StandardControls.h), which forms call before they read
+// their resource, and an application's own control classes by the application. Any fault
+// raises EReadError saying what and where:
 //   "Form resource of TForm1, line 12, object Button1: unknown property Foo"
 #pragma once
 

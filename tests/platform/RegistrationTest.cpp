@@ -1,6 +1,10 @@
 // Component registration for a form designer.
+#include "platform/controls/StandardControls.h"
 #include "platform/controls/TButton.h"
+#include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
 #include "platform/core/ComponentRegistration.h"
 #include "platform/core/Exception.h"
 
@@ -44,14 +48,20 @@ TEST(RegisterComponents, ADesignerSeesThePageAndTheClasses) {
 
 namespace {
 
-// The form reader and ClassName find the library's controls by name from the start
-// (ctest runs each test in a process of its own, before any form was read).
+// The form reader and ClassName find the library's controls by name once RegisterStandardControls
+// has run, and not before: including a control's header registers nothing (ctest runs each test
+// in a process of its own, before any form was read). A second call is harmless.
 TEST(ClassRegistry, TheLibrarysControlsAreRegisteredUnderTheirNames) {
     struct Case {
         const char* Name;
         const std::type_info& Type;
     };
-    const Case cases[] = {{"TButton", typeid(TButton)}, {"TImage", typeid(TImage)}};
+    const Case cases[] = {{"TButton", typeid(TButton)},     {"TCheckBox", typeid(TCheckBox)},
+                          {"TImage", typeid(TImage)},       {"TLabel", typeid(TLabel)},
+                          {"TTrackBar", typeid(TTrackBar)}};
+    for (const Case& c : cases) EXPECT_EQ(FindComponentClass(c.Name), nullptr) << c.Name;
+    RegisterStandardControls();
+    RegisterStandardControls();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const TComponentClass* cls = FindComponentClass(c.Name);

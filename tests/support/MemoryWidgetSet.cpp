@@ -10,6 +10,16 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+MemoryWidgetSet::MemoryWidgetSet() {
+    AddPiece<TWSButton>(*this);
+    AddPiece<TWSCheckBox>(*this);
+    AddPiece<TWSImage>(*this);
+    AddPiece<TWSLabel>(*this);
+    AddPiece<TWSTrackBar>(*this);
+    AddPiece<TWSForm>(*this);
+    AddPiece<TWSOpenDialog>(*this);
+}
+
 MemoryWidgetSet& MemoryWidgetSet::Installed() {
     static MemoryWidgetSet widgets;
     return widgets;

@@ -7,6 +7,13 @@
 #include "platform/controls/TTrackBar.h"
 #include "platform/core/Exception.h"
 #include "platform/forms/TApplication.h"
+#include "platform/controls/detail/TWSButton.h"
+#include "platform/controls/detail/TWSCheckBox.h"
+#include "platform/controls/detail/TWSImage.h"
+#include "platform/controls/detail/TWSLabel.h"
+#include "platform/controls/detail/TWSTrackBar.h"
+#include "platform/dialogs/detail/TWSOpenDialog.h"
+#include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <deque>
@@ -50,8 +57,18 @@ struct SeenErrorBox {
     std::string Text;
 };
 
-class MemoryWidgetSet final : public TWidgetSet {
+class MemoryWidgetSet final : public TWidgetSet,
+                              public TWSButton,
+                              public TWSCheckBox,
+                              public TWSImage,
+                              public TWSLabel,
+                              public TWSTrackBar,
+                              public TWSForm,
+                              public TWSOpenDialog {
 public:
+    // Every piece is the widget set itself.
+    MemoryWidgetSet();
+
     // The one the test program installs.
     static MemoryWidgetSet& Installed();
 

@@ -1,6 +1,7 @@
 // Text rendering for canvases: the toolkit lays out and rasterises text; the canvas
-// applies the result to its bitmap. Private to the class library: the widget set in use
-// (WidgetSet.h) is the renderer.
+// applies the result to its bitmap. Private to the class library: installing a widget set
+// (widgetset/detail/WidgetSet.h) installs it as the renderer, and the graphics know nothing
+// more of it.
 #pragma once
 
 #include "platform/graphics/Gdi.h"
@@ -37,3 +38,7 @@ public:
 protected:
     ~TTextRenderer() = default;
 };
+
+// The renderer the canvases use; null while none is installed (text output then raises).
+TTextRenderer* TextRenderer();
+void SetTextRenderer(TTextRenderer* renderer);

@@ -14,9 +14,15 @@ TWidgetSet* WidgetSet() {
 
 void SetWidgetSet(TWidgetSet* widgetSet) {
     installed = widgetSet;
+    // The widget set lays out and rasterises the canvases' text.
+    SetTextRenderer(widgetSet);
 }
 
 TWidgetSet& RequireWidgetSet() {
     if (!installed) throw EComponentError("No widget set installed");
     return *installed;
+}
+
+void MissingWidgetSetPiece(const char* piece) {
+    throw EComponentError(std::string("The widget set has no ") + piece);
 }

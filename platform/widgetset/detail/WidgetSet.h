@@ -6,52 +6,59 @@
 // box. platform_qt implements it over Qt Widgets and its program entry installs it before
 // WinMain; tests may install one of their own. Private to the class library.
 //
+// What every widget takes (bounds, visibility, caption, parent, focus), the message loop, the
+// paced presentation and the error box are methods of TWidgetSet itself. What only one class of
+// control needs is a piece of the widget set (TWidgetSetPiece): an interface that the control's
+// unit declares beside the control (TWSButton in controls/detail/TWSButton.h, TWSForm in
+// forms/detail/TWSForm.h, ...) and that each widget set implements and adds to itself with
+// AddPiece. A control finds its piece with RequirePiece<TWSButton>(). So a new control brings
+// its own piece, and a widget set grows by one class, not by a method on this interface.
+//
 // A widget is made for one control and reports the toolkit's events back to it (a click to
 // TButton::Click, a close to TForm::WindowClosed, a move to TForm::WindowMoved). Widgets are
 // addressed by the control's handle; a widget that has gone with its parent's widget takes
 // every call as a no-op (and is never focused).
 #pragma once
 
-#include "platform/dialogs/TOpenDialog.h"
-#include "platform/forms/TForm.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/detail/TextRenderer.h"
 
-#include <optional>
+#include <map>
 #include <string>
-#include <vector>
+#include <typeindex>
+#include <typeinfo>
 
 class TApplication;
-class TButton;
-class TCheckBox;
 class TControl;
-class TImage;
-class TLabel;
-class TTrackBar;
-struct TTrackBarRange;
 struct TControlHandle;
 
-// What the open-file dialog is asked to show.
-struct TOpenFileRequest {
-    std::string Title;
-    std::vector<TFilterEntry> Filters; // none: every file
-    std::string Folder;                // empty: the toolkit's choice
-    std::string FileName;              // pre-filled; a full path also names the folder
-    std::string DefaultExt;            // given to a name typed without extension ("bmp")
+// The part of a widget set for one class of control. Each piece interface names itself
+// (static constexpr const char* Name = "TWSButton") for the message of a missing piece.
+class TWidgetSetPiece {
+public:
+    virtual ~TWidgetSetPiece() = default;
 };
 
 class TWidgetSet : public TTextRenderer {
 public:
     virtual ~TWidgetSet() = default;
 
+    // ---- Pieces ----
+    // Adds the piece that implements the interface Piece; the widget set keeps it alive.
+    template <class Piece>
+    void AddPiece(Piece& piece) {
+        pieces_[std::type_index(typeid(Piece))] = &piece;
+    }
+    // The piece that implements Piece; null when this widget set has none.
+    template <class Piece>
+    Piece* FindPiece() const {
+        auto it = pieces_.find(std::type_index(typeid(Piece)));
+        return it == pieces_.end() ? nullptr : static_cast<Piece*>(it->second);
+    }
+
     // ---- Widgets: made hidden and without parent, given back by DestroyWidget ----
-    virtual TControlHandle* CreateForm(TForm& form) = 0; // a top-level window
-    virtual TControlHandle* CreateButton(TButton& button) = 0;
-    virtual TControlHandle* CreateImage(TImage& image) = 0;     // paints image.DisplayBitmap()
-    virtual TControlHandle* CreatePanel(TControl& control) = 0; // a plain container
-    virtual TControlHandle* CreateLabel(TLabel& label) = 0;
-    virtual TControlHandle* CreateTrackBar(TTrackBar& bar) = 0; // reports MovedByUser
-    virtual TControlHandle* CreateCheckBox(TCheckBox& box) = 0; // reports ToggledByUser
+    // The pieces make the widgets of their controls; a plain container is made here.
+    virtual TControlHandle* CreatePanel(TControl& control) = 0;
     virtual void DestroyWidget(TControlHandle* widget) = 0;
 
     // Position and size in the parent's client area.
@@ -61,11 +68,6 @@ public:
     // A window's title; the text of a button, check box or label ("&" marks the
     // accelerator, "&&" is a plain "&").
     virtual void SetCaption(TControlHandle* widget, const std::string& caption) = 0;
-    // A label's accelerator focuses `control` (null: the mark is only dropped).
-    virtual void SetFocusControl(TControlHandle* label, TControlHandle* control) = 0;
-    // A track bar's range, position (within the range), steps and ticks.
-    virtual void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) = 0;
-    virtual void SetChecked(TControlHandle* box, bool checked) = 0;
     // Null: no parent. The widget is then hidden until shown again.
     virtual void SetParent(TControlHandle* widget, TControlHandle* parent) = 0;
     // A repaint at the next paint.
@@ -74,25 +76,6 @@ public:
     virtual void SetTabOrder(TControlHandle* first, TControlHandle* second) = 0;
     virtual void SetFocus(TControlHandle* widget) = 0;
     virtual bool Focused(TControlHandle* widget) = 0;
-
-    // ---- Windows of forms ----
-    // Bounds of the window's client area; fixedSize: the user cannot resize it.
-    virtual void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) = 0;
-    virtual void SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) = 0;
-    virtual void SetFormColor(TControlHandle* form, TColor color) = 0;
-    // The font of the window and its controls, and the colour of their text.
-    virtual void SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) = 0;
-    // The window with its frame, as far as the window system has told.
-    virtual TRect FrameBounds(TControlHandle* form) = 0;
-    // The primary screen, or the whole desktop; nothing without a screen.
-    virtual std::optional<TRect> ScreenArea(bool wholeDesktop) = 0;
-    // Gives the window its native side before it is first shown.
-    virtual void RealizeForm(TControlHandle* form) = 0;
-    // Shows the window, raises and activates it.
-    virtual void ShowForm(TControlHandle* form) = 0;
-    virtual void HideForm(TControlHandle* form) = 0;
-    // Closes the window as the user would: the form hears WindowClosed.
-    virtual void CloseForm(TControlHandle* form) = 0;
 
     // ---- Messages ----
     // From now on a quit request of the toolkit calls app.Terminate(); Detach ends that.
@@ -122,11 +105,9 @@ public:
     // ---- Boxes: modal, they return when the user has closed them ----
     // The standard error box: a stop icon, the text, one OK button.
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
-    // The full path of the name confirmed, or nothing on cancel.
-    virtual std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) = 0;
-    // The same for a name to save under, which need not exist; an existing file is
-    // confirmed only after the user agreed to replace it.
-    virtual std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) = 0;
+
+private:
+    std::map<std::type_index, TWidgetSetPiece*> pieces_;
 };
 
 // The widget set in use; null until one is installed.
@@ -135,3 +116,13 @@ TWidgetSet* WidgetSet();
 void SetWidgetSet(TWidgetSet* widgetSet);
 // The widget set in use; raises EComponentError("No widget set installed") without one.
 TWidgetSet& RequireWidgetSet();
+
+// The piece Piece of the widget set in use; raises EComponentError("No widget set installed")
+// without one, and EComponentError("The widget set has no <piece>") when it lacks the piece.
+[[noreturn]] void MissingWidgetSetPiece(const char* piece);
+template <class Piece>
+Piece& RequirePiece() {
+    Piece* piece = RequireWidgetSet().FindPiece<Piece>();
+    if (!piece) MissingWidgetSetPiece(Piece::Name);
+    return *piece;
+}

@@ -1,0 +1,15 @@
+#include "platform/controls/StandardControls.h"
+
+#include "platform/controls/TButton.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/controls/TImage.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
+
+void RegisterStandardControls() {
+    RegisterClass<TButton>("TButton");
+    RegisterClass<TCheckBox>("TCheckBox");
+    RegisterClass<TImage>("TImage");
+    RegisterClass<TLabel>("TLabel");
+    RegisterClass<TTrackBar>("TTrackBar");
+}

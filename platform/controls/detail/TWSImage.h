@@ -1,0 +1,13 @@
+// The widget-set piece of image controls. Private to the class library.
+#pragma once
+
+#include "platform/widgetset/detail/WidgetSet.h"
+
+class TImage;
+
+class TWSImage : public TWidgetSetPiece {
+public:
+    static constexpr const char* Name = "TWSImage";
+    // A widget that paints image.DisplayBitmap() at its top left, unscaled.
+    virtual TControlHandle* CreateImage(TImage& image) = 0;
+};

@@ -1,0 +1,14 @@
+// The widget-set piece of labels. Private to the class library.
+#pragma once
+
+#include "platform/widgetset/detail/WidgetSet.h"
+
+class TLabel;
+
+class TWSLabel : public TWidgetSetPiece {
+public:
+    static constexpr const char* Name = "TWSLabel";
+    virtual TControlHandle* CreateLabel(TLabel& label) = 0;
+    // A label's accelerator focuses `control` (null: the mark is only dropped).
+    virtual void SetFocusControl(TControlHandle* label, TControlHandle* control) = 0;
+};

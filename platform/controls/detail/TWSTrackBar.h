@@ -1,0 +1,14 @@
+// The widget-set piece of track bars. Private to the class library.
+#pragma once
+
+#include "platform/controls/TTrackBar.h"
+#include "platform/widgetset/detail/WidgetSet.h"
+
+class TWSTrackBar : public TWidgetSetPiece {
+public:
+    static constexpr const char* Name = "TWSTrackBar";
+    // A slider that reports the user's moves to TTrackBar::MovedByUser.
+    virtual TControlHandle* CreateTrackBar(TTrackBar& bar) = 0;
+    // The range, position (within the range), steps and ticks.
+    virtual void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) = 0;
+};

@@ -1,0 +1,149 @@
+// The Qt widget set: the windows of forms.
+#include "platform/forms/detail/TWSForm.h"
+#include "platform/qt/ControlHandle.h"
+#include "platform/qt/QtWidgetSet.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+
+// The window of a form: reports closes, moves and resizes back to the form.
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TForm& form) : form_(form) { setAutoFillBackground(true); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        form_.WindowClosed();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Follow();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        Follow();
+    }
+
+private:
+    void Follow() { form_.WindowMoved(x(), y(), width(), height()); }
+
+    TForm& form_;
+};
+
+class QtFormPiece final : public TWSForm {
+public:
+    TControlHandle* CreateForm(TForm& form) override;
+    void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) override;
+    void SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) override;
+    void SetFormColor(TControlHandle* form, TColor color) override;
+    void SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) override;
+    TRect FrameBounds(TControlHandle* form) override;
+    std::optional<TRect> ScreenArea(bool wholeDesktop) override;
+    void RealizeForm(TControlHandle* form) override;
+    void ShowForm(TControlHandle* form) override;
+    void HideForm(TControlHandle* form) override;
+    void CloseForm(TControlHandle* form) override;
+};
+
+} // namespace
+
+void AddFormPieces(QtWidgetSet& widgets) {
+    widgets.AdoptPiece<TWSForm>(std::make_unique<QtFormPiece>());
+}
+
+TControlHandle* QtFormPiece::CreateForm(TForm& form) {
+    return new TControlHandle{new FormWidget(form)};
+}
+
+void QtFormPiece::SetFormBounds(TControlHandle* form, const TRect& r, bool fixedSize) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return;
+    w->move(r.Left, r.Top);
+    if (fixedSize) {
+        w->setFixedSize(r.Width(), r.Height());
+    } else {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(r.Width(), r.Height());
+    }
+}
+
+void QtFormPiece::SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return;
+    Qt::WindowFlags flags = Qt::Window;
+    if (style == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style == bsSingle || style == bsDialog) flags |= Qt::MSWindowsFixedSizeDialogHint;
+        if (icons & biSystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (style != bsDialog) {
+                if (icons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+                if (icons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+            }
+            if (icons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+        }
+    }
+    if (w->windowFlags() == flags) return;
+    bool shown = w->isVisible();
+    w->setWindowFlags(flags); // hides the window
+    if (shown) w->show();
+}
+
+void QtFormPiece::SetFormColor(TControlHandle* form, TColor color) {
+    if (QWidget* w = WidgetOf(form)) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, ToQColor(color));
+        w->setPalette(palette);
+    }
+}
+
+void QtFormPiece::SetFormFont(TControlHandle* form, const LOGFONT& font, TColor color) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return;
+    w->setFont(ToQFont(font, true));
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    w->setPalette(palette);
+}
+
+TRect QtFormPiece::FrameBounds(TControlHandle* form) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return {};
+    QRect frame = w->frameGeometry();
+    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+std::optional<TRect> QtFormPiece::ScreenArea(bool wholeDesktop) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    QRect area = wholeDesktop ? screen->virtualGeometry() : screen->geometry();
+    return TRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void QtFormPiece::RealizeForm(TControlHandle* form) {
+    if (QWidget* w = WidgetOf(form)) w->winId();
+}
+
+void QtFormPiece::ShowForm(TControlHandle* form) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void QtFormPiece::HideForm(TControlHandle* form) {
+    if (QWidget* w = WidgetOf(form)) w->hide();
+}
+
+void QtFormPiece::CloseForm(TControlHandle* form) {
+    if (QWidget* w = WidgetOf(form)) w->close();
+}
