@@ -7,6 +7,12 @@ include(GNUInstallDirs)
 
 function(ximage3_library target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS")
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        # A library made of others (XImage3::platform): nothing of its own to build.
+        set_property(GLOBAL APPEND PROPERTY XIMAGE3_LIBRARIES ${target})
+        return()
+    endif()
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/XImage3>)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/core/TComponent.h"
+#include "platform/dialogs/DialogFilter.h"
 
 #include <string>
-#include <vector>
 
 struct TOpenFileRequest;
 
@@ -56,11 +56,3 @@ public:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
     bool Execute() override;
 };
-
-// One entry of a filter: the description shown and the patterns that select files.
-struct TFilterEntry {
-    std::string Description;
-    std::vector<std::string> Patterns;
-};
-// Splits "desc|pattern|desc|pattern"; a description without a pattern gets "*".
-std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);

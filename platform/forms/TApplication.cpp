@@ -1,7 +1,6 @@
 #include "platform/forms/TApplication.h"
 
 #include "platform/forms/TForm.h"
-#include "platform/forms/detail/TWSForm.h"
 #include "platform/forms/detail/FramePacing.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
@@ -49,7 +48,7 @@ void TApplication::Initialize() {
 void TApplication::FormConstructed(TForm* form) {
     form->AfterConstruction();
     // The window exists from the constructor on; give it its native side now.
-    if (form->Handle()) RequirePiece<TWSForm>().RealizeForm(form->Handle());
+    form->HandleNeeded();
     if (!mainForm_) mainForm_ = form;
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/controls/StandardControls.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/detail/TWSForm.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormReader.h"
-#include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>
@@ -31,6 +31,10 @@ void TForm::ReadFormResource(const TFormBinding& binding) {
     if (oldCreateOrder_) DoCreate();
 }
 
+void TForm::HandleNeeded() {
+    if (Handle()) RequirePiece<TWSForm>().RealizeForm(Handle());
+}
+
 void TForm::AfterConstruction() {
     if (!oldCreateOrder_) DoCreate();
 }
@@ -41,8 +45,9 @@ void TForm::DoCreate() {
 
 void TForm::ApplyBounds() {
     if (!Handle()) return;
-    RequirePiece<TWSForm>().SetFormBounds(Handle(), {Left(), Top(), Left() + Width(), Top() + Height()},
-                                     borderStyle_ == bsSingle || borderStyle_ == bsDialog);
+    RequirePiece<TWSForm>().SetFormBounds(Handle(),
+                                          {Left(), Top(), Left() + Width(), Top() + Height()},
+                                          borderStyle_ == bsSingle || borderStyle_ == bsDialog);
 }
 
 void TForm::ApplyCaption() {

@@ -15,16 +15,10 @@
 
 #include "platform/controls/TWinControl.h"
 #include "platform/core/Events.h"
+#include "platform/forms/FormTypes.h"
 #include "platform/graphics/TFont.h"
 
-#include <cstdint>
-
 class TFormBinding;
-
-enum TPosition { poDesigned, poDefault, poDesktopCenter, poScreenCenter };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
-enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-using TBorderIcons = std::uint8_t; // a set of TBorderIcon bits
 
 class TForm : public TWinControl {
 public:
@@ -70,6 +64,10 @@ public:
     // Closes the window as the user would.
     void Close();
     void SetVisible(bool visible) override;
+
+    // Gives the window its native side now, before it is first shown (the application does it
+    // once the form is constructed).
+    void HandleNeeded();
 
     // Called once construction is complete: runs OnCreate unless OldCreateOrder.
     void AfterConstruction();

@@ -1,4 +1,5 @@
 // The Qt widget set: the windows of forms.
+#include "platform/forms/TForm.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"

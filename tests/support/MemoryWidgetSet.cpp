@@ -6,6 +6,7 @@
 #include "platform/controls/TLabel.h"
 #include "platform/core/Exception.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/TForm.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

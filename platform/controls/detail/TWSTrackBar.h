@@ -1,8 +1,10 @@
 // The widget-set piece of track bars. Private to the class library.
 #pragma once
 
-#include "platform/controls/TTrackBar.h"
 #include "platform/widgetset/detail/WidgetSet.h"
+
+class TTrackBar;
+struct TTrackBarRange;
 
 class TWSTrackBar : public TWidgetSetPiece {
 public:

@@ -1,7 +1,7 @@
 // The widget-set piece of the file dialogs. Private to the class library.
 #pragma once
 
-#include "platform/dialogs/TOpenDialog.h"
+#include "platform/dialogs/DialogFilter.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <optional>

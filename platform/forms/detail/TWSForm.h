@@ -1,10 +1,14 @@
 // The widget-set piece of forms: their top-level windows. Private to the class library.
 #pragma once
 
-#include "platform/forms/TForm.h"
+#include "platform/forms/FormTypes.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <optional>
+
+class TForm;
 
 class TWSForm : public TWidgetSetPiece {
 public:
