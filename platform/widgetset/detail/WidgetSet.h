@@ -49,6 +49,11 @@ public:
     void AddPiece(Piece& piece) {
         pieces_[std::type_index(typeid(Piece))] = &piece;
     }
+    // Takes the piece of Piece away: the controls that need it can then not be made.
+    template <class Piece>
+    void RemovePiece() {
+        pieces_.erase(std::type_index(typeid(Piece)));
+    }
     // The piece that implements Piece; null when this widget set has none.
     template <class Piece>
     Piece* FindPiece() const {

@@ -1,0 +1,109 @@
+// The seams between the units: controls find their piece of the widget set, and fire their
+// events through the dispatcher that the application object installs, without knowing it.
+#include "MemoryWidgetSet.h"
+#include "platform/controls/TButton.h"
+#include "platform/controls/TCheckBox.h"
+#include "platform/controls/TImage.h"
+#include "platform/controls/TLabel.h"
+#include "platform/controls/TTrackBar.h"
+#include "platform/core/EventDispatcher.h"
+#include "platform/core/Exception.h"
+#include "platform/dialogs/TOpenDialog.h"
+#include "platform/graphics/TCanvas.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SeamsTest = MemoryTest;
+
+// Each control asks for its own piece, and names it when the widget set lacks it.
+TEST_F(SeamsTest, AControlWithoutItsPieceRaisesAndNamesIt) {
+    struct Case {
+        const char* Piece;
+        std::function<void(MemoryWidgetSet&)> Remove;
+        std::function<void()> Make;
+        std::function<void(MemoryWidgetSet&)> Restore;
+    };
+    auto make = [](auto* control) { delete control; };
+    const Case cases[] = {
+        {"TWSButton", [](auto& w) { w.template RemovePiece<TWSButton>(); },
+         [&] { make(new TButton(nullptr)); }, [](auto& w) { w.template AddPiece<TWSButton>(w); }},
+        {"TWSCheckBox", [](auto& w) { w.template RemovePiece<TWSCheckBox>(); },
+         [&] { make(new TCheckBox(nullptr)); },
+         [](auto& w) { w.template AddPiece<TWSCheckBox>(w); }},
+        {"TWSImage", [](auto& w) { w.template RemovePiece<TWSImage>(); },
+         [&] { make(new TImage(nullptr)); }, [](auto& w) { w.template AddPiece<TWSImage>(w); }},
+        {"TWSLabel", [](auto& w) { w.template RemovePiece<TWSLabel>(); },
+         [&] { make(new TLabel(nullptr)); }, [](auto& w) { w.template AddPiece<TWSLabel>(w); }},
+        {"TWSTrackBar", [](auto& w) { w.template RemovePiece<TWSTrackBar>(); },
+         [&] { make(new TTrackBar(nullptr)); },
+         [](auto& w) { w.template AddPiece<TWSTrackBar>(w); }},
+        {"TWSOpenDialog", [](auto& w) { w.template RemovePiece<TWSOpenDialog>(); },
+         [] {
+             TOpenDialog dialog(nullptr);
+             dialog.Execute();
+         },
+         [](auto& w) { w.template AddPiece<TWSOpenDialog>(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Piece);
+        c.Remove(widgets);
+        try {
+            c.Make();
+            ADD_FAILURE() << "no error raised";
+        } catch (const EComponentError& e) {
+            EXPECT_EQ(e.Message, std::string("The widget set has no ") + c.Piece);
+        }
+        c.Restore(widgets);
+        EXPECT_NO_THROW(c.Make());
+    }
+    EXPECT_EQ(widgets.LiveWidgets(), 0);
+}
+
+class RecordingDispatcher final : public TEventDispatcher {
+public:
+    void DispatchEvent(TObject* Sender, const std::function<void()>& handler) override {
+        senders.push_back(Sender);
+        handler();
+    }
+    void PictureChanged(TComponent* control) override { pictures.push_back(control); }
+    std::vector<TObject*> senders;
+    std::vector<TComponent*> pictures;
+};
+
+TEST_F(SeamsTest, ControlsFireThroughTheDispatcherInstalled) {
+    EXPECT_EQ(EventDispatcher(), Application) << "the application object is the dispatcher";
+    RecordingDispatcher dispatcher;
+    SetEventDispatcher(&dispatcher);
+    TButton button(nullptr);
+    TImage image(nullptr);
+    image.SetBounds(0, 0, 4, 4);
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    button.Click();
+    image.Canvas()->FillRect({0, 0, 2, 2});
+    SetEventDispatcher(Application);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(dispatcher.senders, std::vector<TObject*>{&button});
+    EXPECT_EQ(dispatcher.pictures, std::vector<TComponent*>{&image});
+}
+
+TEST_F(SeamsTest, WithoutADispatcherHandlersRunDirectlyAndRaise) {
+    SetEventDispatcher(nullptr);
+    TButton button(nullptr);
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    button.Click();
+    button.OnClick = [](TObject*) { throw Exception("from the handler"); };
+    EXPECT_THROW(button.Click(), Exception) << "nobody reports it";
+    button.OnClick = nullptr;
+    button.Click(); // no handler: nothing
+    SetEventDispatcher(Application);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(widgets.ErrorBoxes.empty());
+}
+
+} // namespace
