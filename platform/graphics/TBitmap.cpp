@@ -42,10 +42,9 @@ std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
     if (format <= pf8bit) {
         LOGPALETTE lp{};
         lp.palVersion = 0x300;
-        lp.palNumEntries = static_cast<std::uint16_t>(file.colours.size());
-        for (std::size_t i = 0; i < file.colours.size(); ++i)
-            lp.palPalEntry[i] = {file.colours[i].red, file.colours[i].green, file.colours[i].blue,
-                                 0};
+        lp.palNumEntries = static_cast<std::uint16_t>(file.colors.size());
+        for (std::size_t i = 0; i < file.colors.size(); ++i)
+            lp.palPalEntry[i] = {file.colors[i].red, file.colors[i].green, file.colors[i].blue, 0};
         palette = CreatePalette(&lp);
     }
     auto image = std::make_shared<BitmapImage>(file.width, file.height, format, palette);
@@ -59,7 +58,7 @@ std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
     for (int y = 0; y < file.height; ++y) {
         std::uint8_t* out = image->Row(y);
         for (int x = 0; x < file.width; ++x, out += bytesPerPixel) {
-            bmp::Rgba c = bmp::ColourAt(file, x, y);
+            bmp::Rgba c = bmp::ColorAt(file, x, y);
             out[0] = c.blue, out[1] = c.green, out[2] = c.red;
             if (bytesPerPixel == 4) out[3] = c.alpha;
         }
@@ -74,9 +73,9 @@ bmp::BmpImage ToBmp(const BitmapImage& image) {
     const auto colors = image.Colors();
     if (image.format <= pf8bit) {
         file.bitsPerPixel = static_cast<std::uint16_t>(BitsPerPixel(image.format));
-        file.colours.resize(std::size_t{1} << file.bitsPerPixel);
-        for (std::size_t i = 0; i < file.colours.size(); ++i)
-            file.colours[i] = {GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
+        file.colors.resize(std::size_t{1} << file.bitsPerPixel);
+        for (std::size_t i = 0; i < file.colors.size(); ++i)
+            file.colors[i] = {GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
     } else {
         file.bitsPerPixel = 24;
     }
