@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/ColorQuantizer.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 

@@ -69,9 +69,6 @@ HPALETTE MakePalette(const TColor* colors, int count);
 // Palettes of the same entry count and colours (flags ignored).
 bool SamePalette(HPALETTE a, HPALETTE b);
 
-// Index of the colour of `colors[0 .. count)` nearest to `color`; the first on ties.
-int NearestColorIndex(const TColor* colors, int count, TColor color);
-
 // Pixel indexes of 1-, 4- and 8-bit rows.
 int IndexAt(const std::uint8_t* row, int x, TPixelFormat format);
 void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index);
