@@ -16,7 +16,7 @@ void CarryTopLeft(const BitmapImage& from, BitmapImage& to) {
     int rows = std::min(from.height, to.height);
     std::size_t bytes = std::min(from.stride, to.stride);
     for (int top = 0; top < rows; ++top)
-        std::memcpy(to.Row(to.height - 1 - top), from.Row(from.height - 1 - top), bytes);
+        std::memcpy(to.Row(to.RowFromTop(top)), from.Row(from.RowFromTop(top)), bytes);
 }
 
 std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
@@ -193,7 +193,7 @@ void* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
     std::uint8_t* bits = WritablePixels();
     if (!bits) return nullptr;
-    return bits + std::size_t(Height() - 1 - row) * image_->stride;
+    return bits + std::size_t(image_->RowFromTop(row)) * image_->stride;
 }
 
 void TBitmap::Assign(const TPersistent* Source) {

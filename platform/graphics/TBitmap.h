@@ -78,6 +78,9 @@ public:
 
     // For the canvas: the block, made private first if it is shared. Null without memory.
     std::uint8_t* WritablePixels();
+    // For the canvas and the display: the picture itself (detail/BitmapImage.h), to read.
+    // Writes go through WritablePixels, which may first replace it with a private copy.
+    const BitmapImage& Image() const { return *image_; }
 
     // --- Draws kept as indexes, for a display bitmap (BitmapImage.h). ---
     // A 32-bit bitmap that defers draws keeps an 8-bit picture drawn over the whole of it as the

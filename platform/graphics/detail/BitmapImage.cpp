@@ -57,7 +57,7 @@ std::uint8_t* BitmapImage::Pixels() const {
             platform::detail::ExpandIndexes(
                 deferred_->indexes.data() + std::size_t(top) * w,
                 reinterpret_cast<std::uint32_t*>(bits_.get() +
-                                                 std::size_t(height - 1 - top) * stride),
+                                                 std::size_t(RowFromTop(top)) * stride),
                 w, deferred_->table);
     }
     return bits_.get();

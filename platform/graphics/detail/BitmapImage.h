@@ -39,6 +39,9 @@ public:
     // first. Null without pixel memory.
     std::uint8_t* Pixels() const;
     std::uint8_t* Row(int bottomUpIndex) const { return Pixels() + bottomUpIndex * stride; }
+    // The bottom-up index of row `top` counted from the top as displayed: the one place that
+    // turns a displayed row into a memory row.
+    int RowFromTop(int top) const { return height - 1 - top; }
 
     // Storage for a draw that will replace every pixel of this 32-bit picture, kept as indexes
     // until the pixels are needed: the caller fills every row and the table. Null when there is
