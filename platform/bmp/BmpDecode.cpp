@@ -236,6 +236,10 @@ std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel) {
     return bytes > UINT32_MAX ? 0 : static_cast<std::uint32_t>(bytes);
 }
 
+bool HasBmpSignature(std::span<const std::uint8_t> firstBytes) {
+    return firstBytes.size() >= 2 && firstBytes[0] == 'B' && firstBytes[1] == 'M';
+}
+
 BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
     if (file.empty()) Invalid("empty file");
     if (file[0] != 'B' || (file.size() > 1 && file[1] != 'M')) Invalid("wrong signature");

@@ -107,6 +107,10 @@ struct DecodeLimits {
 // representable in 32 bits.
 std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel);
 
+// True when the bytes begin as a bitmap file does ("BM"): enough to tell the format from
+// others by a file's first bytes, not a promise that DecodeBmp will accept the file.
+bool HasBmpSignature(std::span<const std::uint8_t> firstBytes);
+
 // Decodes a whole file held in memory. Throws EInvalidGraphic with a reason for anything that
 // is not a valid bitmap within the limits.
 BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});

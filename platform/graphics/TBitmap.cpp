@@ -205,7 +205,17 @@ void TBitmap::Assign(const TPersistent* Source) {
         if (other != this) image_ = other->image_;
         return;
     }
+    if (auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+        TBitmap converted;
+        graphic->CopyToBitmap(converted);
+        Replace(std::move(converted.image_));
+        return;
+    }
     TPersistent::Assign(Source);
+}
+
+void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
+    bitmap.Assign(this);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -214,6 +224,10 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
     bmp::WriteBmpFile(fileName, ToBmp(*image_));
+}
+
+bool TBitmap::Recognizes(std::span<const std::uint8_t> firstBytes) {
+    return bmp::HasBmpSignature(firstBytes);
 }
 
 TCanvas* TBitmap::Canvas() {

@@ -605,4 +605,22 @@ TEST(DecodeBmp, IgnoresWhatFollowsTheEndCode) {
     EXPECT_EQ(image.pixels, (V{9, 9, 9, 9, 0, 0, 0, 0}));
 }
 
+// The signature TPicture tells bitmap files by: every file the reader accepts has it, and
+// nothing shorter or different does.
+TEST(HasBmpSignature, TellsBitmapFilesByTheirFirstTwoBytes) {
+    for (const GoodFile& g : GoodFiles())
+        EXPECT_TRUE(bmp::HasBmpSignature(Build(g.layout))) << g.name;
+    const struct {
+        V firstBytes;
+        bool bitmap;
+    } cases[] = {
+        {{'B', 'M'}, true},  {{'B', 'M', 0, 0}, true},
+        {{}, false},         {{'B'}, false},
+        {{'M', 'B'}, false}, {{'b', 'm'}, false},
+        {{'B', 'A'}, false}, {{0x89, 'P', 'N', 'G'}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bmp::HasBmpSignature(c.firstBytes), c.bitmap) << c.firstBytes.size() << " bytes";
+}
+
 } // namespace
