@@ -220,12 +220,12 @@ void TCanvas::FillRect(const TRect& rect) {
     const int l = std::max(0, rect.Left), t = std::max(0, rect.Top);
     const int r = std::min(W, rect.Right), b = std::min(H, rect.Bottom);
     if (l >= r || t >= b) return;
-    std::uint8_t* bits = target_->WritablePixels();
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
     const BitmapImage& image = target_->Image();
     const TargetPixel target = TargetOf(*target_);
     const TColor color = ColorToRGB(brush_.Color());
     for (int y = t; y < b; ++y) {
-        std::uint8_t* row = bits + std::size_t(image.RowFromTop(y)) * image.stride;
+        std::uint8_t* row = image.Row(image.RowFromTop(y));
         for (int x = l; x < r; ++x) target.Put(row, x, color);
     }
     Changed();
@@ -241,9 +241,9 @@ TColor TCanvas::Pixel(int x, int y) const {
 void TCanvas::SetPixel(int x, int y, TColor color) {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return;
-    std::uint8_t* bits = target_->WritablePixels();
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
     const BitmapImage& image = target_->Image();
-    std::uint8_t* row = bits + std::size_t(image.RowFromTop(y)) * image.stride;
+    std::uint8_t* row = image.Row(image.RowFromTop(y));
     TargetOf(*target_).Put(row, x, ColorToRGB(color));
     Changed();
 }
@@ -254,7 +254,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     const bool indexed = target.format <= pf8bit;
     const TextMask mask = Renderer().RenderText(FontRecord(font_), x, y, text, !indexed);
     const int W = target_->Width(), H = target_->Height();
-    std::uint8_t* bits = target_->WritablePixels();
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
     const BitmapImage& image = target_->Image();
     const TColor ink = ColorToRGB(font_.Color());
     const TColor back = ColorToRGB(brush_.Color());
@@ -263,7 +263,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     for (int my = 0; my < mask.height; ++my) {
         const int ty = mask.top + my;
         if (ty < 0 || ty >= H) continue;
-        std::uint8_t* row = bits + std::size_t(image.RowFromTop(ty)) * image.stride;
+        std::uint8_t* row = image.Row(image.RowFromTop(ty));
         for (int mx = 0; mx < mask.width; ++mx) {
             const int tx = mask.left + mx;
             if (tx < 0 || tx >= W) continue;
