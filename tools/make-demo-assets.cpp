@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
         image.bitsPerPixel = 8;
         image.stride = bmp::RowStride(Size, 8);
         for (const Rgb& c : DayColours())
-            image.colours.push_back({Byte(c.b), Byte(c.g), Byte(c.r), 0});
+            image.colors.push_back({Byte(c.b), Byte(c.g), Byte(c.r), 0});
         image.pixels.resize(std::size_t(image.stride) * Size);
         for (int row = 0; row < Size; ++row) // row 0 is the bottom row
             for (int x = 0; x < Size; ++x)

@@ -59,7 +59,7 @@ struct Header {
     std::uint16_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
     std::uint32_t sizeImage = 0;
-    std::uint32_t coloursUsed = 0;
+    std::uint32_t colorsUsed = 0;
 };
 
 Header ReadHeader(std::span<const std::uint8_t> file) {
@@ -84,7 +84,7 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
     h.bitsPerPixel = U16(file, at + 14);
     if (given(16)) h.compression = U32(file, at + 16);
     if (given(20)) h.sizeImage = U32(file, at + 20);
-    if (given(32)) h.coloursUsed = U32(file, at + 32);
+    if (given(32)) h.colorsUsed = U32(file, at + 32);
     return h;
 }
 
@@ -236,6 +236,10 @@ std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel) {
     return bytes > UINT32_MAX ? 0 : static_cast<std::uint32_t>(bytes);
 }
 
+bool HasBmpSignature(std::span<const std::uint8_t> firstBytes) {
+    return firstBytes.size() >= 2 && firstBytes[0] == 'B' && firstBytes[1] == 'M';
+}
+
 BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
     if (file.empty()) Invalid("empty file");
     if (file[0] != 'B' || (file.size() > 1 && file[1] != 'M')) Invalid("wrong signature");
@@ -303,9 +307,9 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
     std::uint64_t entrySize = 3;
     if (h.kind != HeaderKind::Core) {
         entrySize = 4;
-        if (range != 0 && range < 256 && h.coloursUsed > range)
+        if (range != 0 && range < 256 && h.colorsUsed > range)
             Invalid("colour count over the bit count's range");
-        if (h.coloursUsed != 0) entries = h.coloursUsed;
+        if (h.colorsUsed != 0) entries = h.colorsUsed;
     }
     const std::uint64_t used = std::min<std::uint64_t>(entries, range); // read from it
     const std::uint64_t tableEnd = tableStart + entries * entrySize;
@@ -326,11 +330,11 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
     // Everything is known to fit: allocate.
     if (range != 0) {
-        image.coloursInFile = static_cast<std::uint32_t>(used);
-        image.colours.resize(range);
+        image.colorsInFile = static_cast<std::uint32_t>(used);
+        image.colors.resize(range);
         for (std::uint64_t i = 0; i < used; ++i) {
             const std::size_t at = static_cast<std::size_t>(tableStart + i * entrySize);
-            Rgbq& c = image.colours[static_cast<std::size_t>(i)];
+            Rgbq& c = image.colors[static_cast<std::size_t>(i)];
             c.blue = file[at];
             c.green = file[at + 1];
             c.red = file[at + 2];

@@ -41,7 +41,7 @@ void CheckImage(const BmpImage& image) {
         Invalid("pixel buffer size does not fit the dimensions");
     if (image.pixels.size() > UINT32_MAX - 2048) Invalid("picture too large for a file");
     if (bpp <= 8) {
-        if (image.colours.empty() || image.colours.size() > (1u << bpp))
+        if (image.colors.empty() || image.colors.size() > (1u << bpp))
             Invalid("colour table size does not fit the bit count");
     }
     if (bpp == 16 || bpp == 32) {
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> EncodeBmp(const BmpImage& image) {
     const std::uint32_t headerSize =
         masked && image.alphaMask != 0 ? kV3HeaderSize : kInfoHeaderSize;
     const std::uint32_t maskBytes = masked && headerSize == kInfoHeaderSize ? 12 : 0;
-    const std::uint32_t entries = bpp <= 8 ? static_cast<std::uint32_t>(image.colours.size()) : 0;
+    const std::uint32_t entries = bpp <= 8 ? static_cast<std::uint32_t>(image.colors.size()) : 0;
     const std::uint32_t dataOffset =
         static_cast<std::uint32_t>(kFileHeaderSize) + headerSize + maskBytes + entries * 4;
     const std::uint32_t pixelBytes = static_cast<std::uint32_t>(image.pixels.size());
@@ -111,7 +111,7 @@ std::vector<std::uint8_t> EncodeBmp(const BmpImage& image) {
         if (headerSize == kV3HeaderSize) Put32(out, image.alphaMask);
     }
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const Rgbq& c = image.colours[i];
+        const Rgbq& c = image.colors[i];
         out.insert(out.end(), {c.blue, c.green, c.red, c.reserved});
     }
 
@@ -135,12 +135,12 @@ std::vector<std::uint8_t> EncodeBmp(const BmpImage& image) {
     return out;
 }
 
-Rgba ColourAt(const BmpImage& image, std::int32_t x, std::int32_t row) {
+Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row) {
     const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
     const std::size_t ux = static_cast<std::size_t>(x);
     const auto indexed = [&](std::uint32_t index) {
-        if (index >= image.colours.size()) return Rgba{0, 0, 0, 255};
-        const Rgbq& c = image.colours[index];
+        if (index >= image.colors.size()) return Rgba{0, 0, 0, 255};
+        const Rgbq& c = image.colors[index];
         return Rgba{c.red, c.green, c.blue, 255};
     };
     switch (image.bitsPerPixel) {

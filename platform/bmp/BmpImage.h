@@ -50,7 +50,7 @@ struct Rgbq {
     friend bool operator==(const Rgbq&, const Rgbq&) = default;
 };
 
-// A colour with alpha, as ColourAt gives it.
+// A colour with alpha, as ColorAt gives it.
 struct Rgba {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
@@ -74,7 +74,7 @@ struct BmpImage {
 
     // For 1/4/8 bits exactly 2^bitsPerPixel entries (entries the file did not supply are
     // black, all four bytes zero); empty for 16, 24 and 32 bits.
-    std::vector<Rgbq> colours;
+    std::vector<Rgbq> colors;
 
     // Channel masks of 16 and 32-bit pixels (zero for other bit counts). Files without bit
     // fields get 0x7C00/0x03E0/0x001F (16 bits) or 0xFF0000/0xFF00/0xFF (32 bits), alpha 0.
@@ -88,8 +88,8 @@ struct BmpImage {
 
     // How the file stored the picture. The writer ignores these: it always writes bottom-up,
     // uncompressed (or bit fields), with the whole colour table.
-    bool topDown = false;            // rows were stored top row first
-    std::uint32_t coloursInFile = 0; // colour-table entries taken from the file (1/4/8 bits)
+    bool topDown = false;           // rows were stored top row first
+    std::uint32_t colorsInFile = 0; // colour-table entries taken from the file (1/4/8 bits)
     Compression fileCompression = Compression::Rgb;
 };
 
@@ -106,6 +106,10 @@ struct DecodeLimits {
 // The bytes per row of a picture of the given width and bit count, or 0 when that is not
 // representable in 32 bits.
 std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel);
+
+// True when the bytes begin as a bitmap file does ("BM"): enough to tell the format from
+// others by a file's first bytes, not a promise that DecodeBmp will accept the file.
+bool HasBmpSignature(std::span<const std::uint8_t> firstBytes);
 
 // Decodes a whole file held in memory. Throws EInvalidGraphic with a reason for anything that
 // is not a valid bitmap within the limits.
@@ -134,6 +138,6 @@ void WriteBmpFile(const std::string& fileName, const BmpImage& image);
 // pixels (alpha 255), the channels for 16/24/32 bits. A channel narrower than 8 bits is widened
 // by repeating its bits (5-bit 31 gives 255); alpha is 255 when there is no alpha mask.
 // The coordinates must lie inside the image.
-Rgba ColourAt(const BmpImage& image, std::int32_t x, std::int32_t row);
+Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row);
 
 } // namespace bmp

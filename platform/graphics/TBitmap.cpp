@@ -16,7 +16,7 @@ void CarryTopLeft(const BitmapImage& from, BitmapImage& to) {
     int rows = std::min(from.height, to.height);
     std::size_t bytes = std::min(from.stride, to.stride);
     for (int top = 0; top < rows; ++top)
-        std::memcpy(to.Row(to.height - 1 - top), from.Row(from.height - 1 - top), bytes);
+        std::memcpy(to.Row(to.RowFromTop(top)), from.Row(from.RowFromTop(top)), bytes);
 }
 
 std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
@@ -42,10 +42,9 @@ std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
     if (format <= pf8bit) {
         LOGPALETTE lp{};
         lp.palVersion = 0x300;
-        lp.palNumEntries = static_cast<std::uint16_t>(file.colours.size());
-        for (std::size_t i = 0; i < file.colours.size(); ++i)
-            lp.palPalEntry[i] = {file.colours[i].red, file.colours[i].green, file.colours[i].blue,
-                                 0};
+        lp.palNumEntries = static_cast<std::uint16_t>(file.colors.size());
+        for (std::size_t i = 0; i < file.colors.size(); ++i)
+            lp.palPalEntry[i] = {file.colors[i].red, file.colors[i].green, file.colors[i].blue, 0};
         palette = CreatePalette(&lp);
     }
     auto image = std::make_shared<BitmapImage>(file.width, file.height, format, palette);
@@ -59,7 +58,7 @@ std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
     for (int y = 0; y < file.height; ++y) {
         std::uint8_t* out = image->Row(y);
         for (int x = 0; x < file.width; ++x, out += bytesPerPixel) {
-            bmp::Rgba c = bmp::ColourAt(file, x, y);
+            bmp::Rgba c = bmp::ColorAt(file, x, y);
             out[0] = c.blue, out[1] = c.green, out[2] = c.red;
             if (bytesPerPixel == 4) out[3] = c.alpha;
         }
@@ -74,9 +73,9 @@ bmp::BmpImage ToBmp(const BitmapImage& image) {
     const auto colors = image.Colors();
     if (image.format <= pf8bit) {
         file.bitsPerPixel = static_cast<std::uint16_t>(BitsPerPixel(image.format));
-        file.colours.resize(std::size_t{1} << file.bitsPerPixel);
-        for (std::size_t i = 0; i < file.colours.size(); ++i)
-            file.colours[i] = {GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
+        file.colors.resize(std::size_t{1} << file.bitsPerPixel);
+        for (std::size_t i = 0; i < file.colors.size(); ++i)
+            file.colors[i] = {GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
     } else {
         file.bitsPerPixel = 24;
     }
@@ -194,7 +193,7 @@ void* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
     std::uint8_t* bits = WritablePixels();
     if (!bits) return nullptr;
-    return bits + std::size_t(Height() - 1 - row) * image_->stride;
+    return bits + std::size_t(image_->RowFromTop(row)) * image_->stride;
 }
 
 void TBitmap::Assign(const TPersistent* Source) {
@@ -206,7 +205,17 @@ void TBitmap::Assign(const TPersistent* Source) {
         if (other != this) image_ = other->image_;
         return;
     }
+    if (auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+        TBitmap converted;
+        graphic->CopyToBitmap(converted);
+        Replace(std::move(converted.image_));
+        return;
+    }
     TPersistent::Assign(Source);
+}
+
+void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
+    bitmap.Assign(this);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -215,6 +224,10 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
     bmp::WriteBmpFile(fileName, ToBmp(*image_));
+}
+
+bool TBitmap::Recognizes(std::span<const std::uint8_t> firstBytes) {
+    return bmp::HasBmpSignature(firstBytes);
 }
 
 TCanvas* TBitmap::Canvas() {

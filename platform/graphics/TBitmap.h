@@ -8,30 +8,34 @@
 // Operations that replace the pixel memory: a new width or height, a new pixel format, a
 // new palette handle while there is pixel memory, LoadFromFile, Assign, and the first write
 // to a shared picture. Everything else leaves it in place.
+//
+// TBitmap is the graphic (TGraphic.h) of Windows bitmap files, and the one every other graphic
+// converts to.
 #pragma once
 
-#include "platform/core/TObject.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/TGraphic.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class TCanvas;
 class BitmapImage;
 struct DeferredIndexes;
 
-class TBitmap : public TPersistent {
+class TBitmap : public TGraphic {
 public:
     // An empty bitmap: 0 x 0, no pixel memory, 32 bits per pixel, no palette.
     TBitmap();
     ~TBitmap() override;
 
-    int Width() const;
+    int Width() const override;
     void SetWidth(int width);
-    int Height() const;
+    int Height() const override;
     void SetHeight(int height);
     void SetSize(int width, int height);
 
@@ -51,18 +55,22 @@ public:
     // A shared picture is first copied; without pixel memory the answer is null.
     void* ScanLine(int row);
 
-    // Becomes a copy of Source (a TBitmap, or null for empty) by sharing its picture.
+    // Becomes a copy of Source: of a TBitmap by sharing its picture; of any other graphic by
+    // converting it (its size, a format that keeps its colours, its pixels); empty for null.
+    // A conversion that fails leaves the bitmap as it was. Other classes raise Exception.
     void Assign(const TPersistent* Source) override;
 
-    // Reads a Windows bitmap file: the bitmap takes its size, format and colours.
-    // Raises EFOpenError or EInvalidGraphic, and then keeps its previous picture.
-    void LoadFromFile(const std::string& fileName);
+    // Reads a Windows bitmap file, and no other format: the bitmap takes its size, format and
+    // colours. Raises EFOpenError or EInvalidGraphic, and then keeps its previous picture.
+    void LoadFromFile(const std::string& fileName) override;
     // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
     // a 32-bit picture is written as 24 bits per pixel.
-    void SaveToFile(const std::string& fileName) const;
+    void SaveToFile(const std::string& fileName) const override;
+    // True for the first bytes of a Windows bitmap file ("BM"), as TPicture asks.
+    static bool Recognizes(std::span<const std::uint8_t> firstBytes);
 
     // True without pixel memory.
-    bool Empty() const;
+    bool Empty() const override;
 
     // The canvas that draws on this bitmap, made at first use and owned by the bitmap.
     TCanvas* Canvas();
@@ -78,6 +86,9 @@ public:
 
     // For the canvas: the block, made private first if it is shared. Null without memory.
     std::uint8_t* WritablePixels();
+    // For the canvas and the display: the picture itself (detail/BitmapImage.h), to read.
+    // Writes go through WritablePixels, which may first replace it with a private copy.
+    const BitmapImage& Image() const { return *image_; }
 
     // --- Draws kept as indexes, for a display bitmap (BitmapImage.h). ---
     // A 32-bit bitmap that defers draws keeps an 8-bit picture drawn over the whole of it as the
@@ -89,6 +100,9 @@ public:
     DeferredIndexes* DeferDraw();
     // The pending draw's indexes, or null when the pixel memory holds the pixels.
     const DeferredIndexes* DeferredDraw() const;
+
+protected:
+    void CopyToBitmap(TBitmap& bitmap) const override;
 
 private:
     void Replace(std::shared_ptr<BitmapImage> image);

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/ColorQuantizer.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/graphics/detail/TextRenderer.h"
 
@@ -82,11 +83,15 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
     const int x1 = static_cast<int>(std::min<long long>(w, W - lx));
     const int y1 = static_cast<int>(std::min<long long>(h, H - ly));
 
+    // The source picture is held on to: a draw onto a shared picture of itself copies the
+    // target first, and the rows are still read from the picture as it was.
+    const BitmapImage& source = graphic->Image();
     const std::uint8_t* srcBits = graphic->PixelMemory();
     const std::size_t srcStride = static_cast<std::size_t>(graphic->Stride());
     const TPixelFormat sf = graphic->PixelFormat(), df = target_->PixelFormat();
-    // Row `top` counted from the top as displayed, in bottom-up memory.
-    auto srcRow = [&](int top) { return srcBits + std::size_t(h - 1 - top) * srcStride; };
+    auto srcRow = [&](int top) {
+        return srcBits + std::size_t(source.RowFromTop(top)) * srcStride;
+    };
     const auto srcColors = graphic->PaletteColors();
 
     // An 8-bit picture over the whole of a bitmap that defers draws: its indexes are kept for the
@@ -104,7 +109,10 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
 
     std::uint8_t* dstBits = target_->WritablePixels();
     const std::size_t dstStride = static_cast<std::size_t>(target_->Stride());
-    auto dstRow = [&](int top) { return dstBits + std::size_t(H - 1 - top) * dstStride; };
+    const BitmapImage& destination = target_->Image();
+    auto dstRow = [&](int top) {
+        return dstBits + std::size_t(destination.RowFromTop(top)) * dstStride;
+    };
     if (sf <= pf8bit) {
         // Indexed source: one table from source index to what the target stores.
         const int n = 1 << BitsPerPixel(sf);
@@ -188,11 +196,12 @@ void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic) {
     std::uint8_t* dst = sampled.WritablePixels();
     const std::size_t srcStride = std::size_t(graphic->Stride());
     const std::size_t dstStride = std::size_t(sampled.Stride());
-    const int H = b - t;
+    const BitmapImage& source = graphic->Image();
+    const BitmapImage& destination = sampled.Image();
     for (int y = t; y < b; ++y) {
-        const long long sy = ((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh);
-        const std::uint8_t* in = src + std::size_t(h - 1 - sy) * srcStride;
-        std::uint8_t* out = dst + std::size_t(H - 1 - (y - t)) * dstStride;
+        const int sy = static_cast<int>(((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh));
+        const std::uint8_t* in = src + std::size_t(source.RowFromTop(sy)) * srcStride;
+        std::uint8_t* out = dst + std::size_t(destination.RowFromTop(y - t)) * dstStride;
         if (bits >= 8) {
             const std::size_t bpp = std::size_t(bits / 8);
             for (std::size_t c = 0; c < columns.size(); ++c)
@@ -211,11 +220,12 @@ void TCanvas::FillRect(const TRect& rect) {
     const int l = std::max(0, rect.Left), t = std::max(0, rect.Top);
     const int r = std::min(W, rect.Right), b = std::min(H, rect.Bottom);
     if (l >= r || t >= b) return;
-    std::uint8_t* bits = target_->WritablePixels();
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
+    const BitmapImage& image = target_->Image();
     const TargetPixel target = TargetOf(*target_);
     const TColor color = ColorToRGB(brush_.Color());
     for (int y = t; y < b; ++y) {
-        std::uint8_t* row = bits + std::size_t(H - 1 - y) * std::size_t(target_->Stride());
+        std::uint8_t* row = image.Row(image.RowFromTop(y));
         for (int x = l; x < r; ++x) target.Put(row, x, color);
     }
     Changed();
@@ -224,24 +234,16 @@ void TCanvas::FillRect(const TRect& rect) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return clNone;
-    const std::uint8_t* row = target_->PixelMemory() + std::size_t(target_->Height() - 1 - y) *
-                                                           std::size_t(target_->Stride());
-    const auto colors = target_->PaletteColors();
-    switch (target_->PixelFormat()) {
-    case pf24bit:
-        return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case pf32bit:
-        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default:
-        return colors[std::size_t(IndexAt(row, x, target_->PixelFormat()))];
-    }
+    const BitmapImage& image = target_->Image();
+    return image.ColorAt(x, image.RowFromTop(y), image.Colors());
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return;
-    std::uint8_t* row = target_->WritablePixels() +
-                        std::size_t(target_->Height() - 1 - y) * std::size_t(target_->Stride());
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
+    const BitmapImage& image = target_->Image();
+    std::uint8_t* row = image.Row(image.RowFromTop(y));
     TargetOf(*target_).Put(row, x, ColorToRGB(color));
     Changed();
 }
@@ -252,7 +254,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     const bool indexed = target.format <= pf8bit;
     const TextMask mask = Renderer().RenderText(FontRecord(font_), x, y, text, !indexed);
     const int W = target_->Width(), H = target_->Height();
-    std::uint8_t* bits = target_->WritablePixels();
+    target_->WritablePixels(); // a shared picture is copied before its rows are written
+    const BitmapImage& image = target_->Image();
     const TColor ink = ColorToRGB(font_.Color());
     const TColor back = ColorToRGB(brush_.Color());
     const bool opaque = brush_.Style() != bsClear;
@@ -260,7 +263,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     for (int my = 0; my < mask.height; ++my) {
         const int ty = mask.top + my;
         if (ty < 0 || ty >= H) continue;
-        std::uint8_t* row = bits + std::size_t(H - 1 - ty) * std::size_t(target_->Stride());
+        std::uint8_t* row = image.Row(image.RowFromTop(ty));
         for (int mx = 0; mx < mask.width; ++mx) {
             const int tx = mask.left + mx;
             if (tx < 0 || tx >= W) continue;

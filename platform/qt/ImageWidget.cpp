@@ -69,7 +69,8 @@ private:
         };
         const QRect inside = image->rect().translated(-dx, -dy);
         const DeferredIndexes* kept = bitmap.DeferredDraw();
-        const int w = bitmap.Width(), h = bitmap.Height();
+        const BitmapImage& picture = bitmap.Image();
+        const int w = bitmap.Width();
         const std::uint8_t* bottom = kept ? nullptr : bitmap.PixelMemory();
         const std::size_t stride = std::size_t(bitmap.Stride());
         for (QRect r : region) {
@@ -84,7 +85,7 @@ private:
                         std::size_t(r.width()), kept->table);
                 else
                     std::memcpy(target(y, r.left()),
-                                bottom + std::size_t(h - 1 - y) * stride +
+                                bottom + std::size_t(picture.RowFromTop(y)) * stride +
                                     std::size_t(r.left()) * 4,
                                 std::size_t(r.width()) * 4);
             }
@@ -107,7 +108,8 @@ private:
             uchar* top = frame_.bits();
             const qsizetype pitch = frame_.bytesPerLine();
             for (int y = 0; y < h; ++y)
-                std::memcpy(top + y * pitch, bottom + std::size_t(h - 1 - y) * stride,
+                std::memcpy(top + y * pitch,
+                            bottom + std::size_t(bitmap.Image().RowFromTop(y)) * stride,
                             std::size_t(w) * 4);
             return true;
         }

@@ -42,11 +42,11 @@ struct FileLayout {
     std::uint16_t bitsPerPixel = 8;
     std::uint32_t compression = 0;
     std::optional<std::uint32_t> sizeImage; // default: the size of `data`
-    std::uint32_t coloursUsed = 0;
+    std::uint32_t colorsUsed = 0;
     // Inside a header of 52 bytes or more (red, green, blue, alpha); after a 40-byte header
     // when given there.
     std::vector<std::uint32_t> masks;
-    std::vector<bmp::Rgbq> colours;          // 4 bytes each, 3 for a 12-byte header
+    std::vector<bmp::Rgbq> colors;           // 4 bytes each, 3 for a 12-byte header
     std::vector<std::uint8_t> gap;           // bytes between the colour table and the pixel data
     std::vector<std::uint8_t> data;          // the pixel data as stored
     std::optional<std::uint32_t> dataOffset; // default: where the data starts
@@ -64,7 +64,7 @@ inline std::vector<std::uint8_t> Build(const FileLayout& s) {
         info.u32(s.headerSize).i32(s.width).i32(s.height).u16(s.planes).u16(s.bitsPerPixel);
         info.u32(s.compression)
             .u32(s.sizeImage.value_or(static_cast<std::uint32_t>(s.data.size())));
-        info.u32(2835).u32(2835).u32(s.coloursUsed).u32(0);
+        info.u32(2835).u32(2835).u32(s.colorsUsed).u32(0);
         // A short OS/2 2.x header (16 to 36 bytes) holds only the leading fields.
         if (s.headerSize >= 16 && s.headerSize < 40) info.v.resize(s.headerSize);
         for (std::uint32_t m : s.masks) info.u32(m);
@@ -72,7 +72,7 @@ inline std::vector<std::uint8_t> Build(const FileLayout& s) {
         if (s.headerSize <= 124 && info.v.size() < s.headerSize)
             info.zeros(s.headerSize - info.v.size());
     }
-    for (const bmp::Rgbq& c : s.colours) {
+    for (const bmp::Rgbq& c : s.colors) {
         info.u8(c.blue).u8(c.green).u8(c.red);
         if (!core) info.u8(c.reserved);
     }

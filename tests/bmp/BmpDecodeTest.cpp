@@ -70,22 +70,22 @@ TEST_P(GoodFileTest, KeepsTheColourTableAndFillsTheRestWithBlack) {
     const GoodFile& g = GetParam();
     const BmpImage image = DecodeBmp(Build(g.layout));
     if (g.bitsPerPixel > 8) {
-        EXPECT_TRUE(image.colours.empty());
+        EXPECT_TRUE(image.colors.empty());
         return;
     }
-    ASSERT_EQ(image.colours.size(), 1u << g.bitsPerPixel);
+    ASSERT_EQ(image.colors.size(), 1u << g.bitsPerPixel);
     // A longer table than the bit count's range gives only its first entries.
-    ASSERT_EQ(image.coloursInFile, std::min(g.layout.colours.size(), image.colours.size()));
-    for (std::size_t i = 0; i < image.colours.size(); ++i) {
-        const bmp::Rgbq expected = i < g.layout.colours.size() ? g.layout.colours[i] : bmp::Rgbq{};
-        EXPECT_EQ(image.colours[i], expected) << "colour " << i;
+    ASSERT_EQ(image.colorsInFile, std::min(g.layout.colors.size(), image.colors.size()));
+    for (std::size_t i = 0; i < image.colors.size(); ++i) {
+        const bmp::Rgbq expected = i < g.layout.colors.size() ? g.layout.colors[i] : bmp::Rgbq{};
+        EXPECT_EQ(image.colors[i], expected) << "colour " << i;
     }
     // An index beyond the file's table shows black.
     for (std::int32_t row = 0; row < image.height; ++row) {
         for (std::int32_t x = 0; x < image.width; ++x) {
             const std::uint32_t index = StoredValue(image, x, row);
-            if (index < g.layout.colours.size()) continue;
-            EXPECT_EQ(bmp::ColourAt(image, x, row), (bmp::Rgba{0, 0, 0, 255}))
+            if (index < g.layout.colors.size()) continue;
+            EXPECT_EQ(bmp::ColorAt(image, x, row), (bmp::Rgba{0, 0, 0, 255}))
                 << "pixel " << x << " of row " << row << " has index " << index;
         }
     }
@@ -136,7 +136,7 @@ FileLayout Good8() {
     s.width = 2;
     s.height = 2;
     s.bitsPerPixel = 8;
-    s.colours = Table(256);
+    s.colors = Table(256);
     s.data = V{1, 2, 0, 0, 3, 4, 0, 0};
     return s;
 }
@@ -155,7 +155,7 @@ FileLayout Rle4(V stream) {
     s.height = 1;
     s.bitsPerPixel = 4;
     s.compression = 2;
-    s.colours = Table(16);
+    s.colors = Table(16);
     s.data = std::move(stream);
     return s;
 }
@@ -182,8 +182,8 @@ FileLayout Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8)
     s.width = width;
     s.height = height;
     s.bitsPerPixel = bpp;
-    if (bpp > 8) s.colours.clear();
-    if (bpp == 1) s.colours = Table(2);
+    if (bpp > 8) s.colors.clear();
+    if (bpp == 1) s.colors = Table(2);
     return s;
 }
 
@@ -243,12 +243,11 @@ std::vector<BadFile> BadFiles() {
         {"truncated_os2v2_16_colour_table", Cut(Build(os2Short), 14 + 16 + 100),
          "truncated colour table"},
         // A core header's table always has 2^bpp entries.
-        {"core_short_table", Build(With(core, [](FileLayout& s) { s.colours = Table(255); })),
+        {"core_short_table", Build(With(core, [](FileLayout& s) { s.colors = Table(255); })),
          "data offset inside"},
         // A 16-byte OS/2 header gives no colour count: the table has 2^bpp entries.
         {"os2v2_16_short_table",
-         Build(With(os2Short, [](FileLayout& s) { s.colours = Table(255); })),
-         "data offset inside"},
+         Build(With(os2Short, [](FileLayout& s) { s.colors = Table(255); })), "data offset inside"},
         {"truncated_pixel_data", Cut(good8, good8.size() - 1), "truncated pixel data"},
         {"truncated_pixel_data_24",
          Build(With(Claim(3, 2, 24), [](FileLayout& s) { s.data = V(23, 0); })),
@@ -291,7 +290,7 @@ std::vector<BadFile> BadFiles() {
          Build(With(os2,
                     [](FileLayout& s) {
                         s.bitsPerPixel = 16;
-                        s.colours.clear();
+                        s.colors.clear();
                     })),
          "unsupported bit count"},
         {"os2v2_bit_count_32_bit_fields",
@@ -299,7 +298,7 @@ std::vector<BadFile> BadFiles() {
                     [](FileLayout& s) {
                         s.bitsPerPixel = 32;
                         s.compression = 3;
-                        s.colours.clear();
+                        s.colors.clear();
                     })),
          "unsupported bit count"},
         // OS/2's compression 3 is Huffman coding of 1-bit pictures, 4 is RLE24.
@@ -308,7 +307,7 @@ std::vector<BadFile> BadFiles() {
                     [](FileLayout& s) {
                         s.bitsPerPixel = 1;
                         s.compression = 3;
-                        s.colours = Table(2);
+                        s.colors = Table(2);
                     })),
          "unsupported OS/2 compression"},
         {"os2v2_rle24",
@@ -316,15 +315,15 @@ std::vector<BadFile> BadFiles() {
                     [](FileLayout& s) {
                         s.bitsPerPixel = 24;
                         s.compression = 4;
-                        s.colours.clear();
+                        s.colors.clear();
                     })),
          "unsupported OS/2 compression"},
         {"os2v2_36_colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
                     [](FileLayout& s) {
                         s.headerSize = 36;
-                        s.coloursUsed = 17;
-                        s.colours = Table(17);
+                        s.colorsUsed = 17;
+                        s.colors = Table(17);
                     })),
          "over the bit count's range"},
         {"compression_jpeg", Build(With(Good8(), [](FileLayout& s) { s.compression = 4; })),
@@ -340,21 +339,21 @@ std::vector<BadFile> BadFiles() {
          Build(With(Rle8(V{0, 1}),
                     [](FileLayout& s) {
                         s.bitsPerPixel = 4;
-                        s.colours = Table(16);
+                        s.colors = Table(16);
                     })),
          "does not fit the bit count"},
         {"rle8_at_24_bits",
          Build(With(Rle8(V{0, 1}),
                     [](FileLayout& s) {
                         s.bitsPerPixel = 24;
-                        s.colours.clear();
+                        s.colors.clear();
                     })),
          "does not fit the bit count"},
         {"rle4_at_8_bits",
          Build(With(Rle4(V{0, 1}),
                     [](FileLayout& s) {
                         s.bitsPerPixel = 8;
-                        s.colours = Table(256);
+                        s.colors = Table(256);
                     })),
          "does not fit the bit count"},
         {"bit_fields_at_8_bits", Build(With(Good8(), [](FileLayout& s) { s.compression = 3; })),
@@ -400,52 +399,51 @@ std::vector<BadFile> BadFiles() {
         {"within_cap_in_a_tiny_file", Build(Claim(16384, 16384, 8)), "truncated pixel data"},
         // An 8-bit picture may count more than 256 colours, but the table it states must be
         // there: these files hold 256 entries.
-        {"colour_count_257", Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 257; })),
+        {"colour_count_257", Build(With(Good8(), [](FileLayout& s) { s.colorsUsed = 257; })),
          "data offset inside"},
         {"colour_count_300_at_8_bits_overlaps_data",
          Build(With(Good8(),
                     [](FileLayout& s) {
-                        s.coloursUsed = 300;
-                        s.colours = Table(300);
+                        s.colorsUsed = 300;
+                        s.colors = Table(300);
                         s.dataOffset = 14 + 40 + 256 * 4;
                     })),
          "data offset inside"},
-        {"colour_count_100000", Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 100000; })),
+        {"colour_count_100000", Build(With(Good8(), [](FileLayout& s) { s.colorsUsed = 100000; })),
          "truncated colour table"},
-        {"colour_count_max",
-         Build(With(Good8(), [](FileLayout& s) { s.coloursUsed = 0xFFFFFFFF; })),
+        {"colour_count_max", Build(With(Good8(), [](FileLayout& s) { s.colorsUsed = 0xFFFFFFFF; })),
          "truncated colour table"},
         {"colour_count_300_at_24_bits",
-         Build(With(Claim(1, 1, 24), [](FileLayout& s) { s.coloursUsed = 300; })),
+         Build(With(Claim(1, 1, 24), [](FileLayout& s) { s.colorsUsed = 300; })),
          "truncated colour table"},
         {"colour_count_max_at_32_bits",
-         Build(With(Claim(1, 1, 32), [](FileLayout& s) { s.coloursUsed = 0xFFFFFFFF; })),
+         Build(With(Claim(1, 1, 32), [](FileLayout& s) { s.colorsUsed = 0xFFFFFFFF; })),
          "truncated colour table"},
         {"colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
                     [](FileLayout& s) {
-                        s.coloursUsed = 17;
-                        s.colours = Table(17);
+                        s.colorsUsed = 17;
+                        s.colors = Table(17);
                     })),
          "over the bit count's range"},
         {"colour_count_3_at_1_bit",
          Build(With(Claim(1, 1, 1),
                     [](FileLayout& s) {
-                        s.coloursUsed = 3;
-                        s.colours = Table(3);
+                        s.colorsUsed = 3;
+                        s.colors = Table(3);
                     })),
          "over the bit count's range"},
         {"unused_table_at_24_bits_truncated",
          Build(With(Claim(1, 1, 24),
                     [](FileLayout& s) {
-                        s.coloursUsed = 200;
+                        s.colorsUsed = 200;
                         s.data = V(4, 0);
                     })),
          "truncated colour table"},
         {"unused_table_at_24_bits_overlaps_data",
          Build(With(Claim(1, 1, 24),
                     [](FileLayout& s) {
-                        s.coloursUsed = 2;
+                        s.colorsUsed = 2;
                         s.data = V(12, 0);
                         s.dataOffset = 14 + 40 + 4;
                     })),
@@ -605,6 +603,24 @@ TEST(DecodeBmp, LeavesPixelsThatTheRleStreamNeverReachesAtIndexZero) {
 TEST(DecodeBmp, IgnoresWhatFollowsTheEndCode) {
     const BmpImage image = DecodeBmp(Build(Rle8(V{4, 9, 0, 1, 4, 7, 0, 0, 0xFF})));
     EXPECT_EQ(image.pixels, (V{9, 9, 9, 9, 0, 0, 0, 0}));
+}
+
+// The signature TPicture tells bitmap files by: every file the reader accepts has it, and
+// nothing shorter or different does.
+TEST(HasBmpSignature, TellsBitmapFilesByTheirFirstTwoBytes) {
+    for (const GoodFile& g : GoodFiles())
+        EXPECT_TRUE(bmp::HasBmpSignature(Build(g.layout))) << g.name;
+    const struct {
+        V firstBytes;
+        bool bitmap;
+    } cases[] = {
+        {{'B', 'M'}, true},  {{'B', 'M', 0, 0}, true},
+        {{}, false},         {{'B'}, false},
+        {{'M', 'B'}, false}, {{'b', 'm'}, false},
+        {{'B', 'A'}, false}, {{0x89, 'P', 'N', 'G'}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bmp::HasBmpSignature(c.firstBytes), c.bitmap) << c.firstBytes.size() << " bytes";
 }
 
 } // namespace

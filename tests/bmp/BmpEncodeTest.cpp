@@ -20,7 +20,7 @@ void ExpectSamePicture(const BmpImage& a, const BmpImage& b) {
     EXPECT_EQ(a.height, b.height);
     EXPECT_EQ(a.bitsPerPixel, b.bitsPerPixel);
     EXPECT_EQ(a.stride, b.stride);
-    EXPECT_EQ(a.colours, b.colours);
+    EXPECT_EQ(a.colors, b.colors);
     EXPECT_EQ(a.redMask, b.redMask);
     EXPECT_EQ(a.greenMask, b.greenMask);
     EXPECT_EQ(a.blueMask, b.blueMask);
@@ -43,7 +43,7 @@ TEST_P(RoundTripTest, ReadsBackTheSamePicture) {
     const BmpImage back = DecodeBmp(written);
     ExpectSamePicture(back, image);
     EXPECT_FALSE(back.topDown);
-    EXPECT_EQ(back.coloursInFile, image.colours.size());
+    EXPECT_EQ(back.colorsInFile, image.colors.size());
     EXPECT_EQ(EncodeBmp(back), written);
     // A 40-byte header unless an alpha mask needs the 56-byte one.
     EXPECT_EQ(U32At(written, 14), image.alphaMask != 0 ? 56u : 40u);
@@ -61,7 +61,7 @@ BmpImage Image(std::int32_t width, std::int32_t height, std::uint16_t bpp, V pix
     image.bitsPerPixel = bpp;
     image.stride = bmp::RowStride(width, bpp);
     image.pixels = std::move(pixels);
-    if (bpp <= 8) image.colours.resize(1u << bpp);
+    if (bpp <= 8) image.colors.resize(1u << bpp);
     if (bpp == 16) {
         image.redMask = 0x7C00;
         image.greenMask = 0x03E0;
@@ -77,7 +77,7 @@ BmpImage Image(std::int32_t width, std::int32_t height, std::uint16_t bpp, V pix
 
 TEST(EncodeBmp, WritesA40ByteHeaderTheTableAndPaddedRows) {
     BmpImage image = Image(1, 1, 8, V{1, 0, 0, 0});
-    image.colours = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    image.colors = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     const V expected = {
         'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, // file header: size 66, data at 62
         40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0,       // header size, width 1, height 1
@@ -92,12 +92,12 @@ TEST(EncodeBmp, WritesA40ByteHeaderTheTableAndPaddedRows) {
 
 TEST(EncodeBmp, WritesOnlyTheTableTheImageHas) {
     BmpImage image = Image(2, 1, 8, V{0, 2, 0, 0});
-    image.colours = {{1, 1, 1, 0}, {2, 2, 2, 0}, {3, 3, 3, 0}};
+    image.colors = {{1, 1, 1, 0}, {2, 2, 2, 0}, {3, 3, 3, 0}};
     const BmpImage back = DecodeBmp(EncodeBmp(image));
-    EXPECT_EQ(back.coloursInFile, 3u);
-    ASSERT_EQ(back.colours.size(), 256u);
-    EXPECT_EQ(back.colours[2], (Rgbq{3, 3, 3, 0}));
-    EXPECT_EQ(back.colours[3], Rgbq{});
+    EXPECT_EQ(back.colorsInFile, 3u);
+    ASSERT_EQ(back.colors.size(), 256u);
+    EXPECT_EQ(back.colors[2], (Rgbq{3, 3, 3, 0}));
+    EXPECT_EQ(back.colors[3], Rgbq{});
     EXPECT_EQ(back.pixels, image.pixels);
 }
 
@@ -181,16 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                                           })},
         BadImage{"pixels_short", With(kGood8, [](BmpImage& i) { i.pixels.resize(7); })},
         BadImage{"pixels_long", With(kGood8, [](BmpImage& i) { i.pixels.resize(9); })},
-        BadImage{"no_colour_table", With(kGood8, [](BmpImage& i) { i.colours.clear(); })},
+        BadImage{"no_colour_table", With(kGood8, [](BmpImage& i) { i.colors.clear(); })},
         BadImage{"table_over_range",
-                 With(Image(1, 1, 4, V(4, 0)), [](BmpImage& i) { i.colours.resize(17); })},
+                 With(Image(1, 1, 4, V(4, 0)), [](BmpImage& i) { i.colors.resize(17); })},
         BadImage{"masks_overlap", With(kGood16, [](BmpImage& i) { i.greenMask = 0x7FE0; })},
         BadImage{"mask_zero", With(kGood16, [](BmpImage& i) { i.blueMask = 0; })},
         BadImage{"mask_beyond_16_bits", With(kGood16, [](BmpImage& i) { i.alphaMask = 0x10000; })}),
     [](const testing::TestParamInfo<BadImage>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
-// ColourAt.
+// ColorAt.
 
 struct ColourCase {
     std::string name;
@@ -215,9 +215,9 @@ BmpImage Masked(std::uint16_t bpp, std::uint32_t r, std::uint32_t g, std::uint32
 
 BmpImage Indexed(std::uint16_t bpp, V pixels) {
     BmpImage image = Image(static_cast<std::int32_t>(pixels.size() * 8 / bpp), 1, bpp, pixels);
-    image.colours[0] = {10, 20, 30, 0};
-    image.colours[1] = {40, 50, 60, 0};
-    if (image.colours.size() > 2) image.colours.back() = {70, 80, 90, 0xEE};
+    image.colors[0] = {10, 20, 30, 0};
+    image.colors[1] = {40, 50, 60, 0};
+    if (image.colors.size() > 2) image.colors.back() = {70, 80, 90, 0xEE};
     return image;
 }
 
@@ -225,7 +225,7 @@ class ColourTest : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(ColourTest, GivesTheColourOfThePixel) {
     const ColourCase& c = GetParam();
-    const Rgba got = bmp::ColourAt(c.image, c.x, 0);
+    const Rgba got = bmp::ColorAt(c.image, c.x, 0);
     EXPECT_EQ(got, c.expected) << "got " << int(got.red) << "," << int(got.green) << ","
                                << int(got.blue) << "," << int(got.alpha);
 }

@@ -60,7 +60,7 @@ TEST_F(BmpFileTest, ReadsTheSamePictureAsDecodingTheBytes) {
     const BmpImage fromFile = bmp::ReadBmpFile("picture.bmp");
     const BmpImage fromBytes = bmp::DecodeBmp(bytes);
     EXPECT_EQ(fromFile.pixels, fromBytes.pixels);
-    EXPECT_EQ(fromFile.colours, fromBytes.colours);
+    EXPECT_EQ(fromFile.colors, fromBytes.colors);
     EXPECT_EQ(fromFile.width, fromBytes.width);
 }
 
@@ -133,7 +133,7 @@ TEST_F(BmpFileTest, WritesAFileThatReadsBackIdentical) {
         bmp::WriteBmpFile("out.bmp", image);
         const BmpImage back = bmp::ReadBmpFile("out.bmp");
         EXPECT_EQ(back.pixels, image.pixels);
-        EXPECT_EQ(back.colours, image.colours);
+        EXPECT_EQ(back.colors, image.colors);
         EXPECT_EQ(back.width, image.width);
         EXPECT_EQ(back.height, image.height);
         EXPECT_EQ(back.bitsPerPixel, image.bitsPerPixel);

@@ -56,9 +56,9 @@ TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
     if (forQt.headerSize == 52 || forQt.headerSize == 56) forQt.headerSize = 108;
     if (forQt.headerSize >= 16 && forQt.headerSize < 64 && forQt.headerSize != 40)
         forQt.headerSize = 40;
-    if (forQt.bitsPerPixel == 8 && forQt.coloursUsed > 256) {
-        forQt.coloursUsed = 256;
-        forQt.colours.resize(256);
+    if (forQt.bitsPerPixel == 8 && forQt.colorsUsed > 256) {
+        forQt.colorsUsed = 256;
+        forQt.colors.resize(256);
     }
     QString error;
     const QImage theirs = ReadWithQt(bmptest::Build(forQt), error);
@@ -75,7 +75,7 @@ TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
             const std::int32_t row = ours.height - 1 - y;
             if (g.skipsPixels && bmptest::StoredValue(ours, x, row) == 0) continue;
             const QRgb q = theirs.pixel(x, y);
-            const bmp::Rgba c = bmp::ColourAt(ours, x, row);
+            const bmp::Rgba c = bmp::ColorAt(ours, x, row);
             EXPECT_TRUE(SameChannel(qRed(q), c.red, r) && SameChannel(qGreen(q), c.green, gr) &&
                         SameChannel(qBlue(q), c.blue, b) &&
                         (!alpha || SameChannel(qAlpha(q), c.alpha, a)))

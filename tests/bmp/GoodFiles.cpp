@@ -8,7 +8,7 @@ using V = std::vector<std::uint8_t>;
 constexpr std::uint32_t kNoMasks[4] = {0, 0, 0, 0};
 
 FileLayout Layout(std::uint32_t headerSize, std::int32_t width, std::int32_t height,
-                  std::uint16_t bpp, std::uint32_t compression, std::vector<bmp::Rgbq> colours,
+                  std::uint16_t bpp, std::uint32_t compression, std::vector<bmp::Rgbq> colors,
                   V data) {
     FileLayout s;
     s.headerSize = headerSize;
@@ -16,7 +16,7 @@ FileLayout Layout(std::uint32_t headerSize, std::int32_t width, std::int32_t hei
     s.height = height;
     s.bitsPerPixel = bpp;
     s.compression = compression;
-    s.colours = std::move(colours);
+    s.colors = std::move(colors);
     s.data = std::move(data);
     return s;
 }
@@ -64,7 +64,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                         false, {{10, 11, 12}, {1, 2, 3}}));
     g.push_back(Indexed("bpp4_short_table",
                         With(Layout(40, 2, 1, 4, 0, Table(3), V{0x05, 0, 0, 0}),
-                             [](FileLayout& s) { s.coloursUsed = 3; }),
+                             [](FileLayout& s) { s.colorsUsed = 3; }),
                         4, false, {{0, 5}}));
 
     // 8 bits.
@@ -77,7 +77,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                 true, {{7, 8}, {9, 10}, {11, 12}}));
     g.push_back(Indexed("bpp8_short_table",
                         With(Layout(40, 4, 1, 8, 0, Table(4), V{0, 3, 4, 200}),
-                             [](FileLayout& s) { s.coloursUsed = 4; }),
+                             [](FileLayout& s) { s.colorsUsed = 4; }),
                         8, false, {{0, 3, 4, 200}}));
     g.push_back(Indexed("bpp8_core",
                         Layout(12, 2, 2, 8, 0, Table(256), V{0x10, 0x20, 0, 0, 0x30, 0x40, 0, 0}),
@@ -86,7 +86,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                         8, false, {{250}, {5}}));
     g.push_back(Indexed("bpp8_v5",
                         With(Layout(124, 2, 1, 8, 0, Table(2), V{1, 0, 0, 0}),
-                             [](FileLayout& s) { s.coloursUsed = 2; }),
+                             [](FileLayout& s) { s.colorsUsed = 2; }),
                         8, false, {{1, 0}}));
     g.push_back(Indexed("bpp8_gap_before_data",
                         With(Layout(40, 1, 1, 8, 0, Table(256), V{42, 0, 0, 0}),
@@ -94,13 +94,13 @@ std::vector<GoodFile> MakeGoodFiles() {
                         8, false, {{42}}));
     g.push_back(Indexed("bpp8_one_pixel",
                         With(Layout(40, 1, 1, 8, 0, Table(1), V{0, 0, 0, 0}),
-                             [](FileLayout& s) { s.coloursUsed = 1; }),
+                             [](FileLayout& s) { s.colorsUsed = 1; }),
                         8, false, {{0}}));
 
     // A header counting 300 colours with a table of 300: the first 256 are the palette.
     g.push_back(Indexed("bpp8_count_300",
                         With(Layout(40, 3, 1, 8, 0, Table(300), V{0, 255, 7, 0}),
-                             [](FileLayout& s) { s.coloursUsed = 300; }),
+                             [](FileLayout& s) { s.colorsUsed = 300; }),
                         8, false, {{0, 255, 7}}));
 
     // OS/2 2.x headers: 64 bytes, and short forms that end after one of their fields; what
@@ -116,7 +116,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                         false, {{1, 15, 3}}));
     g.push_back(Indexed("os2v2_36_short_table",
                         With(Layout(36, 2, 1, 8, 0, Table(3), V{2, 1, 0, 0}),
-                             [](FileLayout& s) { s.coloursUsed = 3; }),
+                             [](FileLayout& s) { s.colorsUsed = 3; }),
                         8, false, {{2, 1}}));
     g.push_back(Indexed("os2v2_20_rle8",
                         Layout(20, 4, 2, 8, 1, Table(256),
@@ -184,7 +184,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                        With(Layout(40, 1, 1, 16, 3, Table(5), V{0x34, 0x12, 0, 0}),
                             [](FileLayout& s) {
                                 s.masks = {0xF800, 0x07E0, 0x001F};
-                                s.coloursUsed = 5;
+                                s.colorsUsed = 5;
                             }),
                        16, false, {0xF800, 0x07E0, 0x001F}, {{0x1234}}));
     g.push_back(Direct("bpp16_v3_4444",
@@ -207,12 +207,12 @@ std::vector<GoodFile> MakeGoodFiles() {
                        {}, {{0x302010}}));
     g.push_back(Direct("bpp24_with_unused_table",
                        With(Layout(40, 1, 1, 24, 0, Table(2), V{1, 2, 3, 0}),
-                            [](FileLayout& s) { s.coloursUsed = 2; }),
+                            [](FileLayout& s) { s.colorsUsed = 2; }),
                        24, false, {}, {{0x030201}}));
     // A table of any length may stand beside direct colours; it is skipped.
     g.push_back(Direct("bpp24_unused_table_300",
                        With(Layout(40, 2, 1, 24, 0, Table(300), V{1, 2, 3, 4, 5, 6, 0, 0}),
-                            [](FileLayout& s) { s.coloursUsed = 300; }),
+                            [](FileLayout& s) { s.colorsUsed = 300; }),
                        24, false, {}, {{0x030201, 0x060504}}));
 
     // 32 bits.
@@ -220,7 +220,7 @@ std::vector<GoodFile> MakeGoodFiles() {
                        false, {0xFF0000, 0xFF00, 0xFF}, {{0x04030201, 0x08070605}}));
     g.push_back(Direct("bpp32_unused_table_300",
                        With(Layout(40, 1, 1, 32, 0, Table(300), V{9, 8, 7, 6}),
-                            [](FileLayout& s) { s.coloursUsed = 300; }),
+                            [](FileLayout& s) { s.colorsUsed = 300; }),
                        32, false, {0xFF0000, 0xFF00, 0xFF}, {{0x06070809}}));
     g.push_back(
         Direct("bpp32_bitfields_bgr",

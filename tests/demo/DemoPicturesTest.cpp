@@ -88,7 +88,7 @@ void WritePicture(int bits, int width, int height) {
     image.stride = bmp::RowStride(width, image.bitsPerPixel);
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i)
-            image.colours.push_back(
+            image.colors.push_back(
                 {std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11), 0});
     if (bits == 32) image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
     image.pixels.resize(std::size_t(image.stride) * std::size_t(height));

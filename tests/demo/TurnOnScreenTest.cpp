@@ -54,7 +54,7 @@ Expected ExpectedPictures() {
         for (int top = 0; top < Area; ++top)
             for (int x = 0; x < Area; ++x) {
                 const bmp::Rgbq c =
-                    picture.colours[bottomUp[std::size_t(Area - 1 - top) * Area + x]];
+                    picture.colors[bottomUp[std::size_t(Area - 1 - top) * Area + x]];
                 p[std::size_t(top) * Area + x] =
                     std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
             }

@@ -25,7 +25,7 @@ std::map<std::string, V> Corpus() {
     FileLayout pal;
     pal.width = 16;
     pal.height = 16;
-    pal.colours = bmptest::Table(256);
+    pal.colors = bmptest::Table(256);
     for (int i = 0; i < 256; ++i) pal.data.push_back(static_cast<std::uint8_t>(i));
     files["bpp8_16x16.bmp"] = Build(pal);
 
@@ -47,7 +47,7 @@ std::map<std::string, V> Corpus() {
     rle4.height = 7;
     rle4.bitsPerPixel = 4;
     rle4.compression = 2;
-    rle4.colours = bmptest::Table(16);
+    rle4.colors = bmptest::Table(16);
     rle4.data = V{3, 0x12, 0, 2, 2, 3, 4, 0x34, 0, 0, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1};
     files["rle4_deltas.bmp"] = Build(rle4);
 

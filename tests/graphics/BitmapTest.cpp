@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "TestPattern.h"
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
@@ -224,13 +225,48 @@ TEST(Bitmap, ManyColoursReduceToANearPalette) {
     EXPECT_LE(worst, 16); // 4096 colours in 256 entries: at most a few steps off
 }
 
-class BitmapFiles : public ::testing::Test {
-protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bitmap-test-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-};
+TEST(Bitmap, AssignConvertsAGraphicOfAnotherFormat) {
+    const LiveCounts start;
+    {
+        TBitmap b;
+        MakeGrey8(b, 8, 2); // a palette and pixels, which the conversion replaces
+        const TestPattern pattern(5, 3);
+        b.Assign(&pattern);
+        EXPECT_EQ(b.Width(), 5);
+        EXPECT_EQ(b.Height(), 3);
+        EXPECT_EQ(b.PixelFormat(), pf24bit);
+        EXPECT_EQ(b.Palette(), nullptr);
+        EXPECT_FALSE(b.Shared());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(b.Canvas()->Pixel(x, y), PatternColor(x, y)) << x << ", " << y;
+
+        const TestPattern empty;
+        b.Assign(&empty);
+        EXPECT_TRUE(b.Empty());
+    }
+    EXPECT_EQ(LiveCounts{}, start); // the grey palette went with the picture it belonged to
+}
+
+TEST(Bitmap, AssignThatFailsKeepsThePicture) {
+    TBitmap b;
+    MakeGrey8(b, 8, 2);
+    const std::uint8_t* memory = b.PixelMemory();
+    const TestPattern badSize(-1, 2); // its conversion fails half-way, at the bitmap's size
+    EXPECT_THROW(b.Assign(&badSize), EInvalidGraphicOperation);
+    TBrush notAGraphic;
+    try {
+        b.Assign(&notAGraphic);
+        ADD_FAILURE() << "a brush was assigned to a bitmap";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message.rfind("Cannot assign a ", 0), 0u) << e.Message;
+    }
+    EXPECT_EQ(b.PixelMemory(), memory);
+    EXPECT_EQ(b.Width(), 8);
+    EXPECT_EQ(b.PixelFormat(), pf8bit);
+}
+
+class BitmapFiles : public FolderTest {};
 
 TEST_F(BitmapFiles, SaveThenLoadGivesSizeFormatPaletteAndPixels) {
     TBitmap out;

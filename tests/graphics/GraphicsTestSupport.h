@@ -6,7 +6,11 @@
 #include "platform/graphics/TBitmap.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 // A palette whose entry i is colour(i).
 inline HPALETTE MakeTestPalette(std::function<TColor(int)> colour, int count = 256) {
@@ -44,4 +48,13 @@ struct LiveCounts {
     int images = BitmapImageCount();
     int invalidDeletes = GdiInvalidDeletes();
     bool operator==(const LiveCounts&) const = default;
+};
+
+// A fixture with a folder of its own for the files a test writes, removed afterwards.
+class FolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("graphics-test-" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -39,6 +39,9 @@ public:
     // first. Null without pixel memory.
     std::uint8_t* Pixels() const;
     std::uint8_t* Row(int bottomUpIndex) const { return Pixels() + bottomUpIndex * stride; }
+    // The bottom-up index of row `top` counted from the top as displayed: the one place that
+    // turns a displayed row into a memory row.
+    int RowFromTop(int top) const { return height - 1 - top; }
 
     // Storage for a draw that will replace every pixel of this 32-bit picture, kept as indexes
     // until the pixels are needed: the caller fills every row and the table. Null when there is
@@ -68,9 +71,6 @@ HPALETTE CopyPalette(HPALETTE palette);
 HPALETTE MakePalette(const TColor* colors, int count);
 // Palettes of the same entry count and colours (flags ignored).
 bool SamePalette(HPALETTE a, HPALETTE b);
-
-// Index of the colour of `colors[0 .. count)` nearest to `color`; the first on ties.
-int NearestColorIndex(const TColor* colors, int count, TColor color);
 
 // Pixel indexes of 1-, 4- and 8-bit rows.
 int IndexAt(const std::uint8_t* row, int x, TPixelFormat format);

@@ -1,0 +1,146 @@
+#include "platform/graphics/TPicture.h"
+
+#include "platform/core/Exception.h"
+#include "platform/graphics/TBitmap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct FileFormat {
+    std::string extension; // lower case, no dot
+    std::string description;
+    TGraphicClass graphicClass;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<FileFormat> formats;
+};
+
+// Made at first use, with Windows bitmaps first: a registration left to a static initialiser
+// could be dropped with its object file when the class library is linked statically.
+Registry& Formats() {
+    static Registry registry{{}, {{"bmp", "Bitmaps", GraphicClassOf<TBitmap>()}}};
+    return registry;
+}
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The extension as the registry keeps it: lower case, without a leading dot.
+std::string RegistryKey(const std::string& extension) {
+    return LowerCase(!extension.empty() && extension[0] == '.' ? extension.substr(1) : extension);
+}
+
+// The first bytes of the file, as many as there are up to TPicture::SignatureBytes. Only a
+// regular file opens, as for TBitmap: a folder or a device raises EFOpenError too.
+std::vector<std::uint8_t> FirstBytes(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) throw EFOpenError(fileName);
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw EFOpenError(fileName);
+    std::vector<std::uint8_t> bytes(TPicture::SignatureBytes);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+std::optional<TGraphicClass> ClassRecognizing(std::span<const std::uint8_t> firstBytes) {
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    for (const FileFormat& format : registry.formats)
+        if (format.graphicClass.Recognizes(firstBytes)) return format.graphicClass;
+    return std::nullopt;
+}
+
+EInvalidGraphic UnknownFormat(const std::string& fileName) {
+    EInvalidGraphic error("no registered format recognises the file's first bytes");
+    // EInvalidGraphic's own message speaks of bitmaps; this one names the file instead.
+    error.Message = "Unknown picture format: " + fileName;
+    return error;
+}
+
+} // namespace
+
+TPicture::TPicture() = default;
+
+TPicture::~TPicture() = default;
+
+TBitmap* TPicture::Bitmap() {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return bitmap;
+    auto bitmap = std::make_unique<TBitmap>();
+    TBitmap* result = bitmap.get();
+    graphic_ = std::move(bitmap);
+    return result;
+}
+
+int TPicture::Width() const {
+    return graphic_ ? graphic_->Width() : 0;
+}
+
+int TPicture::Height() const {
+    return graphic_ ? graphic_->Height() : 0;
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+    const std::vector<std::uint8_t> firstBytes = FirstBytes(fileName);
+    const std::optional<TGraphicClass> graphicClass = ClassRecognizing(firstBytes);
+    if (!graphicClass) throw UnknownFormat(fileName);
+    std::unique_ptr<TGraphic> graphic = graphicClass->Create();
+    graphic->LoadFromFile(fileName);
+    graphic_ = std::move(graphic);
+}
+
+void TPicture::SaveToFile(const std::string& fileName) const {
+    if (!graphic_) throw EInvalidGraphicOperation("Cannot save an empty picture");
+    graphic_->SaveToFile(fileName);
+}
+
+void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
+                                  TGraphicClass graphicClass) {
+    const std::string key = RegistryKey(extension);
+    if (key.empty() || !graphicClass.Create || !graphicClass.Recognizes)
+        throw EInvalidGraphicOperation("Invalid picture format registration");
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    for (FileFormat& format : registry.formats)
+        if (format.extension == key) {
+            format.description = description;
+            format.graphicClass = graphicClass;
+            return;
+        }
+    registry.formats.push_back({key, description, graphicClass});
+}
+
+void TPicture::UnregisterFileFormat(const std::string& extension) {
+    const std::string key = RegistryKey(extension);
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    std::erase_if(registry.formats,
+                  [&](const FileFormat& format) { return format.extension == key; });
+}
+
+std::string GraphicFilter() {
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    if (registry.formats.empty()) return {};
+    std::string allPatterns;
+    std::string entries;
+    for (const FileFormat& format : registry.formats) {
+        const std::string pattern = "*." + format.extension;
+        if (!allPatterns.empty()) allPatterns += ';';
+        allPatterns += pattern;
+        entries += '|' + format.description + " (" + pattern + ")|" + pattern;
+    }
+    return "All pictures (" + allPatterns + ")|" + allPatterns + entries;
+}

@@ -1,0 +1,20 @@
+// The colour quantiser: which palette a picture is reduced to when it has more colours than
+// the target format holds, and which palette entry stands for a colour. Private to the
+// class library.
+#pragma once
+
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <array>
+#include <vector>
+
+class BitmapImage;
+
+// Index of the colour of `colors[0 .. count)` nearest to `color`; the first on ties.
+int NearestColorIndex(const TColor* colors, int count, TColor color);
+
+// The palette for `source` (whose palette colours are `colors`) as a picture of at most
+// maxColors colours: its own colours, in the order first met bottom row first, when they are
+// few enough; otherwise a median cut of a 5-5-5 histogram of them.
+std::vector<TColor> PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
+                               int maxColors);
