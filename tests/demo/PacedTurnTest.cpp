@@ -147,9 +147,10 @@ TEST_F(PacedTurnTest, AClosedWindowIsNotWaitedForAndWinMainReturnsZero) {
 
 // Qt keeps a minimized window exposed offscreen, and so does an X server without a window
 // manager (nothing unmaps it): only the window's state tells that nobody sees it. Were it waited
-// for, the turn could not end before 24 refreshes (the pacer never presents sooner); it ends
-// within the few its frames take to compute, whether minimized before the click or while a frame
-// waits for its refresh.
+// for, the rest of the turn could not end before 19 refreshes (the pacer never presents sooner);
+// it ends within the milliseconds its frames take to compute, whether minimized before the click
+// or while a frame waits for its refresh. The bound of 5 refreshes leaves seconds for a busy
+// machine.
 struct MinimizeCase {
     const char* name;
     int frame; // minimized while this frame waits; -1: before the click
@@ -163,8 +164,8 @@ class MinimizedTurnTest : public PacedTurnTest,
 
 TEST_P(MinimizedTurnTest, IsNotWaitedFor) {
     ShowPacedDemo();
-    Application->SetRefreshRate(5.0); // 200 ms a refresh: 25 refreshes are 5 s
-    constexpr Clock::duration interval = std::chrono::milliseconds(200);
+    Application->SetRefreshRate(2.0); // 500 ms a refresh: a paced turn takes 12 s
+    constexpr Clock::duration interval = std::chrono::milliseconds(500);
     QWidget* window = WidgetOf(Form1);
     Clock::time_point minimized;
     auto minimize = [&] {
