@@ -149,8 +149,8 @@ TEST_F(PacedTurnTest, AClosedWindowIsNotWaitedForAndWinMainReturnsZero) {
 // manager (nothing unmaps it): only the window's state tells that nobody sees it. Were it waited
 // for, the rest of the turn could not end before 19 refreshes (the pacer never presents sooner);
 // it ends within the milliseconds its frames take to compute, whether minimized before the click
-// or while a frame waits for its refresh. The bound of 5 refreshes leaves seconds for a busy
-// machine.
+// or while a frame waits for its refresh. The bound of 10 refreshes leaves seconds for a busy
+// machine, or valgrind.
 struct MinimizeCase {
     const char* name;
     int frame; // minimized while this frame waits; -1: before the click
@@ -183,8 +183,8 @@ TEST_P(MinimizedTurnTest, IsNotWaitedFor) {
     const Clock::duration turn = Clock::now() - minimized;
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(frames.size(), 25u);
-    EXPECT_LT(turn, 5 * interval) << std::chrono::duration<double, std::milli>(turn).count()
-                                  << " ms from the minimize to the end of the turn";
+    EXPECT_LT(turn, 10 * interval) << std::chrono::duration<double, std::milli>(turn).count()
+                                   << " ms from the minimize to the end of the turn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Minimized, MinimizedTurnTest,

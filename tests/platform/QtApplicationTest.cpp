@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -249,6 +250,10 @@ protected:
 // 20 was held up that long. (Frames whose loop went to sleep later are left out: with less than
 // 10 ms left, a wait rounded up would be no later than a correct one.)
 TEST_F(QtApplicationTest, ADuePictureIsPresentedWithinAFractionOfAMillisecond) {
+    // valgrind runs the loop's passes a hundred times slower: no loop would sleep soon enough.
+    if (const char* preload = std::getenv("LD_PRELOAD");
+        preload && std::strstr(preload, "vgpreload"))
+        GTEST_SKIP() << "under valgrind, too slow to time to a fraction of a millisecond";
     using std::chrono::microseconds;
     constexpr microseconds interval(10500);
     Application->SetRefreshRate(1e6 / double(interval.count()));
