@@ -244,8 +244,8 @@ protected:
 // how late the next one is. When the loop went to sleep within 0.5 ms of that paint, a wait
 // rounded up to whole milliseconds ends 11 ms or more after the paint: at least 0.5 ms after the
 // due time, every time, as Qt never fires a timer early. By this count a correct pacer's best of
-// 20 came 40 to 120 µs after the due time, the fault's 680 µs or more (measured here, with and
-// without the sanitizers, under either event dispatcher; most of the 40 to 120 is the previous
+// 20 came 40 to 120 µs after the due time, a rounded-up wait 680 µs or more (measured here, with
+// and without the sanitizers, under either event dispatcher; most of the 40 to 120 is the previous
 // paint itself). Load only ever makes a presentation later, so the best of 20 is compared with
 // 0.3 ms: a correct pacer fails only if every one of the 20 was held up that long. (Frames whose
 // loop went to sleep later are left out: with less than 10 ms left, a wait rounded up would be no
