@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +144,90 @@ TEST_F(PacedTurnTest, AClosedWindowIsNotWaitedForAndWinMainReturnsZero) {
     // The 19 frames after the close wait for no refresh (each would take 100 ms).
     EXPECT_LT(finished - closed, std::chrono::milliseconds(1000));
 }
+
+// Qt keeps a minimized window exposed offscreen, and so does an X server without a window
+// manager (nothing unmaps it): only the window's state tells that nobody sees it. Were it waited
+// for, the rest of the turn could not end before 19 refreshes (the pacer never presents sooner);
+// it ends within the milliseconds its frames take to compute, whether minimized before the click
+// or while a frame waits for its refresh. The bound of 10 refreshes leaves seconds for a busy
+// machine, or valgrind.
+struct MinimizeCase {
+    const char* name;
+    int frame; // minimized while this frame waits; -1: before the click
+};
+void PrintTo(const MinimizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MinimizedTurnTest : public PacedTurnTest,
+                          public ::testing::WithParamInterface<MinimizeCase> {};
+
+TEST_P(MinimizedTurnTest, IsNotWaitedFor) {
+    ShowPacedDemo();
+    Application->SetRefreshRate(2.0); // 500 ms a refresh: a paced turn takes 12 s
+    constexpr Clock::duration interval = std::chrono::milliseconds(500);
+    QWidget* window = WidgetOf(Form1);
+    Clock::time_point minimized;
+    auto minimize = [&] {
+        window->showMinimized();
+        minimized = Clock::now();
+    };
+    if (GetParam().frame < 0) {
+        minimize();
+        QCoreApplication::processEvents();
+    }
+    onFrame = [&](int frame) {
+        if (frame == GetParam().frame) QTimer::singleShot(0, minimize);
+    };
+    Form1->Button1->Click();
+    const Clock::duration turn = Clock::now() - minimized;
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(frames.size(), 25u);
+    EXPECT_LT(turn, 10 * interval) << std::chrono::duration<double, std::milli>(turn).count()
+                                   << " ms from the minimize to the end of the turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Minimized, MinimizedTurnTest,
+                         ::testing::Values(MinimizeCase{"BeforeTheClick", -1},
+                                           MinimizeCase{"WhileAFrameWaits", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Switching pacing off while a frame waits for its refresh (the showcase's "Paced" box can, in
+// the middle of a turn) hands that frame to the ordinary repaints: it is shown, then every later
+// frame too, each once and in order.
+struct PacingOffCase {
+    const char* name;
+    int delayMs; // after frame 1 is drawn; it waits 500 ms for its refresh
+};
+void PrintTo(const PacingOffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PacingOffTest : public PacedTurnTest, public ::testing::WithParamInterface<PacingOffCase> {};
+
+TEST_P(PacingOffTest, ShowsTheFrameThatWaits) {
+    ShowPacedDemo();
+    Application->SetRefreshRate(2.0);
+    PaintLog log(WidgetOf(Form1->xmg), frames);
+    onFrame = [&](int frame) {
+        if (frame == 1)
+            QTimer::singleShot(GetParam().delayMs,
+                               [] { Application->SetPacedPresentation(false); });
+    };
+    Form1->Button1->Click();
+    EXPECT_FALSE(Application->PacedPresentation());
+    ASSERT_EQ(frames.size(), 25u);
+    std::vector<int> shown;
+    for (const PaintLog::Paint& p : log.paints) shown.push_back(p.frame);
+    std::vector<int> all(25);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(shown, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileAFrameWaits, PacingOffTest,
+                         ::testing::Values(PacingOffCase{"AsTheWaitBegins", 0},
+                                           PacingOffCase{"DuringTheWait", 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoTest, PacingIsOnByDefaultAndTakesTheScreensRateOrAGivenOne) {
     EXPECT_TRUE(Application->PacedPresentation());

@@ -1,8 +1,10 @@
 // The application object over Qt: its message loop, termination, the error box.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
+#include "platform/TCanvas.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,8 +12,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -127,7 +133,13 @@ TEST_F(QtApplicationTest, RunShowsTheMainFormCentredOnTheDesktop) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(QtApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
+// A close, a quit or a Terminate from a handler that ProcessMessages dispatches only marks the
+// application as terminating. The wake-up that Terminate gave may have been used up by the rest
+// of ProcessMessages' dispatching, and yet the loop that dispatched the caller must not go to
+// sleep: under Qt's own event dispatcher Run's wait would go on until some other event (the GLib
+// one returns after the handler anyway), so the loop's next wait is taken here directly, under
+// either dispatcher: it returns at once, long before the guard's timer.
+TEST_F(QtApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminatingAndWakesTheLoop) {
     struct Case {
         const char* What;
         std::function<void()> Post;
@@ -136,6 +148,7 @@ TEST_F(QtApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
         {"close of the main form",
          [] { QCoreApplication::postEvent(WidgetOf(SampleForm), new QCloseEvent); }},
         {"quit", [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); }},
+        {"Terminate in a handler", [] { QTimer::singleShot(0, [] { Application->Terminate(); }); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -147,6 +160,15 @@ TEST_F(QtApplicationTest, ProcessMessagesOnlyMarksTheApplicationAsTerminating) {
         Application->ProcessMessages();
         EXPECT_TRUE(Application->Terminated());
         EXPECT_NE(WidgetOf(SampleForm), nullptr);
+
+        bool guardFired = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { guardFired = true; });
+        guard.start(2000);
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents |
+                                                            QEventLoop::AllEvents);
+        EXPECT_FALSE(guardFired) << "the wait went on until the guard's timer";
     }
 }
 
@@ -169,6 +191,104 @@ TEST_F(QtApplicationTest, TerminateDuringAHandlerLetsItFinishAndRunReturn) {
     EXPECT_EQ(frames, 5);
     EXPECT_TRUE(terminatedInHandler);
     EXPECT_EQ(SampleForm->ClickSenders.size(), 1u);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// When a widget's paints began, and when the message loop went to sleep and woke up again.
+class PaintAndSleepLog : public QObject {
+public:
+    explicit PaintAndSleepLog(QWidget* widget) {
+        widget->installEventFilter(this);
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            marks.push_back({Clock::now(), true});
+        });
+        connect(d, &QAbstractEventDispatcher::awake, this, [this] {
+            marks.push_back({Clock::now(), false});
+        });
+    }
+    std::vector<Clock::time_point> paints;
+    struct Mark {
+        Clock::time_point at;
+        bool asleep; // false: awake
+    };
+    std::vector<Mark> marks;
+
+    // Where the longest sleep before end began.
+    Clock::time_point LongestSleepStart(Clock::time_point end) const {
+        Clock::time_point start = end;
+        Clock::duration longest{};
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (!marks[i].asleep) continue;
+            const Clock::time_point until = i + 1 < marks.size() ? marks[i + 1].at : end;
+            if (until - marks[i].at > longest) longest = until - marks[i].at, start = marks[i].at;
+        }
+        return start;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paints.push_back(Clock::now());
+        return false;
+    }
+};
+
+// A due picture is presented at once, not at the next whole millisecond: the pacer's timer
+// counts whole milliseconds, so it must stop short of the due time and wait out the rest in
+// passes of the message loop.
+//
+// Measured so that a busy machine cannot fail it. Each change is made right after the paced
+// repaint of the one before, so it is due one refresh (10.5 ms here) after that repaint; the
+// pacer counts from just after it, so timing from the start of that paint can only overstate
+// how late the next one is. When the loop went to sleep within 0.5 ms of that paint, a wait
+// rounded up to whole milliseconds ends 11 ms or more after the paint: at least 0.5 ms after the
+// due time, every time, as Qt never fires a timer early. By this count a correct pacer's best of
+// 20 came 40 to 120 µs after the due time, a rounded-up wait 680 µs or more (measured here, with
+// and without the sanitizers, under either event dispatcher; most of the 40 to 120 is the previous
+// paint itself). Load only ever makes a presentation later, so the best of 20 is compared with
+// 0.3 ms: a correct pacer fails only if every one of the 20 was held up that long. (Frames whose
+// loop went to sleep later are left out: with less than 10 ms left, a wait rounded up would be no
+// later than a correct one.)
+TEST_F(QtApplicationTest, ADuePictureIsPresentedWithinAFractionOfAMillisecond) {
+    // valgrind runs the loop's passes a hundred times slower: no loop would sleep soon enough.
+    if (const char* preload = std::getenv("LD_PRELOAD");
+        preload && std::strstr(preload, "vgpreload"))
+        GTEST_SKIP() << "under valgrind, too slow to time to a fraction of a millisecond";
+    using std::chrono::microseconds;
+    constexpr microseconds interval(10500);
+    Application->SetRefreshRate(1e6 / double(interval.count()));
+    Application->CreateForm(SampleForm);
+    TImage* image = SampleForm->Picture;
+    image->SetBounds(8, 8, 16, 16); // a paint of microseconds
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    TCanvas* canvas = image->Canvas();
+    Application->ProcessMessages();
+    PaintAndSleepLog log(WidgetOf(image));
+    int change = 0;
+    auto changeAndProcess = [&] {
+        canvas->SetPixel(0, 0, ++change % 2 ? clRed : clBlue);
+        Application->ProcessMessages();
+    };
+    changeAndProcess(); // presented at once, or one refresh after the first paint
+    std::vector<double> lateUs;
+    for (int tries = 0; tries < 200 && lateUs.size() < 20; ++tries) {
+        ASSERT_FALSE(log.paints.empty());
+        const Clock::time_point previous = log.paints.back();
+        const std::size_t paints = log.paints.size();
+        log.marks.clear();
+        changeAndProcess();
+        ASSERT_EQ(log.paints.size(), paints + 1) << "one presentation per change";
+        const Clock::time_point presented = log.paints.back();
+        if (log.LongestSleepStart(presented) - previous >= microseconds(500)) continue;
+        lateUs.push_back(
+            std::chrono::duration<double, std::micro>(presented - (previous + interval)).count());
+    }
+    ASSERT_EQ(lateUs.size(), 20u) << "too few changes whose wait began at once";
+    std::sort(lateUs.begin(), lateUs.end());
+    EXPECT_LT(lateUs.front(), 300.0)
+        << "best " << lateUs.front() << " µs, median " << lateUs[lateUs.size() / 2] << " µs, worst "
+        << lateUs.back() << " µs after the due time";
 }
 
 TEST_F(QtApplicationTest, AClickDuringAHandlerReentersIt) {

@@ -363,6 +363,71 @@ TEST(LaneBand, FloorsOutsideItAreTheExactSources) {
     EXPECT_LT(inBand, checked / 1000);
 }
 
+// The constants of both bands against the bounds they must meet (GuardBand.cpp), at sizes from
+// 1 to 2^26 and so at every h = F - F' the code can take: from a single pixel's, the largest,
+// to the largest picture's at 45 degrees, the smallest. The 64-bit band: E >= M + 3, G the least
+// power of two >= 2E, b = G - E, and no sum beyond 2^63. The lanes':
+// E' >= ceil(E 2^-h) + ceil(D/2) + 1, G' the least power of two >= 2E', b' = G' - E', the lanes
+// within 2^31 and the band at most a sixteenth of the unit. Random angles show a band one unit
+// short almost never, so the constants are checked themselves.
+TEST(GuardBands, MeetTheirBoundsAtEveryShift) {
+    auto leastPowerOfTwoAtLeast = [](std::int64_t n) {
+        std::int64_t p = 1;
+        while (p < n) p *= 2;
+        return p;
+    };
+    auto shiftOf = [](std::int32_t rows, std::int32_t cols, double angle) {
+        raster::detail::GuardedSetup g;
+        EXPECT_TRUE(
+            raster::detail::MakeGuardedSetup(raster::detail::AngleSinCos(angle), rows, cols, g));
+        return g.fx64.shift - g.lanes.shift;
+    };
+    constexpr std::int32_t kLargest = std::int32_t{1} << 26;
+    const int hMost = shiftOf(1, 1, 0.0), hLeast = shiftOf(kLargest, kLargest, kPi / 4);
+    std::vector<bool> seen(64);
+    std::mt19937 rng(32);
+    std::uniform_real_distribution<double> angleDist(-7.0, 7.0);
+    for (std::int64_t n = 1; n <= kLargest; n = n < 64 ? n + 1 : n + n / 64) {
+        const auto side = static_cast<std::int32_t>(n);
+        for (auto [rows, cols] : {std::pair{side, side}, std::pair{side, 1}, std::pair{1, side},
+                                  std::pair{side, std::max(side - 1, 1)}}) {
+            for (double angle : {0.0, kPi / 4, angleDist(rng)}) {
+                SCOPED_TRACE(Describe(rows, cols, angle));
+                const raster::detail::SinCos sc = raster::detail::AngleSinCos(angle);
+                raster::detail::GuardedSetup g;
+                ASSERT_TRUE(raster::detail::MakeGuardedSetup(sc, rows, cols, g));
+                const raster::detail::FixedBand& wide = g.fx64;
+                const raster::detail::LaneBand& lanes = g.lanes;
+                ASSERT_TRUE(wide.usable);
+                ASSERT_TRUE(lanes.usable);
+
+                const std::int64_t m = std::max(rows / 2, cols / 2);
+                const std::int64_t e = wide.threshold - wide.bias;
+                ASSERT_GE(e, m + 3);
+                ASSERT_EQ(wide.threshold, leastPowerOfTwoAtLeast(2 * e));
+                const long double z = (m + 16) * (std::fabs(sc.cos) + std::fabs(sc.sin)) + m + 2;
+                ASSERT_LT(std::ldexp(z, wide.shift) + wide.bias, std::ldexp(1.0L, 63));
+
+                const int h = wide.shift - lanes.shift;
+                ASSERT_GE(h, 1);
+                const auto carried = static_cast<std::int64_t>(std::ceil(
+                    std::ldexp(static_cast<long double>(e), -h))); // exact: E is far below 2^64
+                const std::int64_t eLanes = lanes.threshold - lanes.bias;
+                ASSERT_GE(eLanes, carried + (kLaneReach + 1) / 2 + 1) << "h = " << h;
+                ASSERT_EQ(lanes.threshold, leastPowerOfTwoAtLeast(2 * eLanes));
+                ASSERT_LT((std::int64_t{kLaneReach} + 2) * (std::int64_t{1} << lanes.shift) +
+                              lanes.threshold,
+                          std::int64_t{1} << 31);
+                ASSERT_LE(lanes.threshold, std::int64_t{1} << (lanes.shift - 4));
+                ASSERT_GE(h, hLeast);
+                ASSERT_LE(h, hMost);
+                seen[std::size_t(h)] = true;
+            }
+        }
+    }
+    for (int h = hLeast; h <= hMost; ++h) EXPECT_TRUE(seen[std::size_t(h)]) << "h = " << h;
+}
+
 // The near-tie angles are only a test of the guard if a double evaluation without one goes
 // wrong there: count the pixels at 400 x 400 where it does.
 TEST(NearTieAngles, DefeatAnUnguardedDoubleEvaluation) {
