@@ -1,7 +1,7 @@
 // The application object over Qt: its message loop, termination, the error box.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
-#include "platform/TCanvas.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
