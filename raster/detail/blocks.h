@@ -3,9 +3,9 @@
 // within 11 source rows and 11 columns, which a few loads and two byte permutations fetch in place
 // of 64 gathered words or of a load per source row along 64 pixels of a row. Unchecked blocks go
 // where all 8 rows of a band's half lie inside their InnerSpan, checked ones around them across
-// the width the 8 rows cover; the last rows of a picture whose height is not a multiple of 8 go in
-// row segments as in lanes.h. Includes nothing with inline functions of external linkage, for the
-// same reason as tiles.h.
+// the width the 8 rows cover; the last rows of a picture (or of a band of rows) whose height is not
+// a multiple of 8 go in row segments as in lanes.h. Includes nothing with inline functions of
+// external linkage, for the same reason as tiles.h.
 #pragma once
 
 #include "raster/detail/lanes.h"
@@ -177,7 +177,7 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
         }
     };
     using Unchecked = std::false_type;
-    const std::int32_t bandRows = g.rows - r0 < kBandRows ? g.rows - r0 : kBandRows;
+    const std::int32_t bandRows = g.endRow - r0 < kBandRows ? g.endRow - r0 : kBandRows;
     int next = 0; // segments come one a row at most, in the order of the rows
     for (std::int32_t top = 0; top < kBandRows && next < count; top += kBlockSide) {
         const int first = next;
