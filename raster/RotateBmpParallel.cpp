@@ -15,9 +15,11 @@ namespace {
 
 // Below this many pixels the turn stays on the calling thread: there waking the helpers and
 // waiting for the last of them cost about as much as they saved (bench/README.md).
-constexpr std::int64_t kParallelPixels = std::int64_t{640} * 640;
+constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
 // Bands a thread: more even shares of the work where rows near the corners of a turned picture
 // write little, against a band's start (its first rows read source lines no band before it read).
+// At 2048² and 8000² on 8 threads, 1, 4 and 8 bands a thread were within the noise of each other,
+// 16 about 1.15 times as long.
 constexpr int kBandsAThread = 4;
 
 // True when the rows lie in address order, either way, each at least cols bytes from the one
@@ -52,11 +54,9 @@ void TurnBand(void* context, int band) {
 }
 
 } // namespace
-} // namespace raster::detail
 
-int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
-                      double angle, int threads) {
-    using namespace raster::detail;
+int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                  double angle, int threads, bool whateverTheSize) {
     if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return 0;
     const SinCos sc = AngleSinCos(angle);
     GuardedSetup g;
@@ -66,8 +66,8 @@ int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
         return 1;
     }
     const RotatePath path = BestPath();
-    if (threads == 1 || std::int64_t{rows} * cols < kParallelPixels || rows < 2 * kBandRows ||
-        !RowsApart(dst, rows, cols)) {
+    if (threads == 1 || (!whateverTheSize && std::int64_t{rows} * cols < kParallelPixels) ||
+        rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
         RotateGuarded(path, g, src, dst);
         return 1;
     }
@@ -78,4 +78,11 @@ int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
     const std::int32_t bandRows = (bandsOf16 + parts - 1) / parts * kBandRows;
     Turn turn{path, &g, src, dst, bandRows};
     return pool.Run(helpers, (rows + bandRows - 1) / bandRows, TurnBand, &turn);
+}
+
+} // namespace raster::detail
+
+int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                      double angle, int threads) {
+    return raster::detail::RotateInBands(src, dst, rows, cols, angle, threads, false);
 }

@@ -178,6 +178,11 @@ void RotateExactRows(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* c
 void RotateGuarded(RotatePath path, const GuardedSetup& setup, std::uint8_t* const* src,
                    std::uint8_t* const* dst);
 
+// RotateBmpParallel, which this is; with whateverTheSize, small pictures are split too, for the
+// benchmark that measures where splitting starts to pay.
+int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                  double angle, int threads, bool whateverTheSize);
+
 void RotatePortable(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
 void RotateAvx2(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
 void RotateAvx512(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
