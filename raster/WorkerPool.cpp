@@ -54,7 +54,8 @@ void WorkerPool::Serve(std::stop_token stop, int index) {
 }
 
 int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* context) {
-    helpers = std::clamp(helpers, 0, std::min(Helpers(), count - 1));
+    if (count <= 0) return 0;
+    helpers = std::min({helpers, Helpers(), count - 1});
     if (helpers <= 0) {
         for (int i = 0; i < count; ++i) work(context, i);
         return 1;

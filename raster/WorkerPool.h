@@ -26,7 +26,8 @@ public:
 
     // Calls work(context, i) once for every i in 0 .. count - 1, on the calling thread and up to
     // `helpers` of the pool's threads, each taking the next i as it comes free; returns when all
-    // calls have returned. Returns the number of threads that took part (the caller included).
+    // calls have returned. Returns the number of threads that took part (the caller included),
+    // 0 for a count of 0.
     // Callers on several threads take turns.
     int Run(int helpers, int count, void (*work)(void*, int), void* context);
 
