@@ -1,5 +1,8 @@
 // A pool of std::jthread kept for RotateBmpParallel. The helpers sleep on an atomic word between
-// jobs (a futex on Linux), so that a job costs a wake-up a helper, not a thread's creation.
+// jobs (a futex on Linux), so that a job costs a wake-up a helper, not a thread's creation. A
+// helper that wakes after the caller has taken the last band does not join: on this virtual
+// machine a sleeping thread took 0.1 to 5 ms to wake, and a caller that waited for every helper
+// it had named waited that long for threads with nothing left to do.
 #include "raster/WorkerPool.h"
 
 #include <algorithm>
@@ -9,6 +12,14 @@ namespace {
 
 constexpr int kHelperBits = 16;
 constexpr std::uint64_t kHelperMask = (std::uint64_t{1} << kHelperBits) - 1;
+// The entry word: the job's number (its low 32 bits) above, kClosed once the caller has run out of
+// calls to take, and below it the helpers inside the job.
+constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+constexpr std::uint64_t kInside = kClosed - 1;
+
+std::uint64_t EntryOf(std::uint64_t state) {
+    return (state >> kHelperBits) << 32;
+}
 
 } // namespace
 
@@ -47,9 +58,19 @@ void WorkerPool::Serve(std::stop_token stop, int index) {
         // A helper that slept through a job it was not named for wakes to this one: the job and
         // the count it asks for come from one word.
         if (static_cast<int>(seen & kHelperMask) <= index) continue;
+        // In only while the job is this one and still open: once in, the caller waits for it.
+        const std::uint64_t job = EntryOf(seen);
+        std::uint64_t entry = entry_.load(std::memory_order_acquire);
+        bool in = false;
+        while (!in && (entry & ~kInside) == job)
+            in = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire);
+        if (!in) continue;
+        joined_.fetch_add(1, std::memory_order_relaxed);
         Take();
-        // The caller waits for this before it returns or sets up another job.
-        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
+        // The last one out of a closed job wakes the caller.
+        if (entry_.fetch_sub(1, std::memory_order_acq_rel) == (job | kClosed | 1))
+            entry_.notify_one();
     }
 }
 
@@ -65,15 +86,21 @@ int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* cont
     context_ = context;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_.store(helpers, std::memory_order_relaxed);
-    // Publishes the job: the helpers read it after an acquire of this word.
-    const std::uint64_t job = (state_.load(std::memory_order_relaxed) | kHelperMask) + 1;
-    state_.store(job | static_cast<std::uint64_t>(helpers), std::memory_order_release);
+    joined_.store(0, std::memory_order_relaxed);
+    // Publishes the job: a helper reads it after an acquire of one of these words, and reads its
+    // fields only once it is in.
+    const std::uint64_t state = (state_.load(std::memory_order_relaxed) | kHelperMask) + 1;
+    entry_.store(EntryOf(state), std::memory_order_release);
+    state_.store(state | static_cast<std::uint64_t>(helpers), std::memory_order_release);
     state_.notify_all();
     Take();
-    for (int left; (left = busy_.load(std::memory_order_acquire)) != 0;)
-        busy_.wait(left, std::memory_order_acquire);
-    return helpers + 1;
+    // No helper gets in from now on; those inside finish their calls.
+    std::uint64_t entry = entry_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+    while ((entry & kInside) != 0) {
+        entry_.wait(entry, std::memory_order_acquire);
+        entry = entry_.load(std::memory_order_acquire);
+    }
+    return 1 + joined_.load(std::memory_order_relaxed);
 }
 
 } // namespace raster::detail

@@ -26,8 +26,8 @@ public:
 
     // Calls work(context, i) once for every i in 0 .. count - 1, on the calling thread and up to
     // `helpers` of the pool's threads, each taking the next i as it comes free; returns when all
-    // calls have returned. Returns the number of threads that took part (the caller included),
-    // 0 for a count of 0.
+    // calls have returned. A helper that wakes after the caller has taken the last i stays out.
+    // Returns the number of threads that took part (the caller included), 0 for a count of 0.
     // Callers on several threads take turns.
     int Run(int helpers, int count, void (*work)(void*, int), void* context);
 
@@ -36,8 +36,8 @@ private:
     void Take();
 
     std::mutex turn_; // one job at a time
-    // The job: written by the caller before `state_` moves on, read by the helpers that it names
-    // after they see it move, left alone until `busy_` is back to 0.
+    // The job: written by the caller before `state_` moves on, read by the helpers it names once
+    // they are in (entry_), left alone until none is inside.
     void (*work_)(void*, int) = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
@@ -45,7 +45,11 @@ private:
     // The job's number times 2^16 plus the helpers it asks for: one atomic word, so that a helper
     // that wakes late cannot read a count that belongs to another job.
     std::atomic<std::uint64_t> state_{0};
-    std::atomic<int> busy_{0};          // helpers named by the job that have not finished with it
+    // The job's number, whether the caller has closed it, and the helpers inside it: a helper
+    // gets in only while the job it woke for is open, so that the caller waits for no thread that
+    // woke too late to help.
+    std::atomic<std::uint64_t> entry_{0};
+    std::atomic<int> joined_{0};        // helpers that got in, for the count Run returns
     std::vector<std::jthread> threads_; // last: joined before the rest goes
 };
 

@@ -230,11 +230,14 @@ TEST_F(ShowcaseTest, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsR
     CreateForm();
     WritePicture("large.bmp", 500, 300);
     form->OpenPicture("large.bmp");
-    // A working area of 584 x 584 turns on every processor, and the readout says on how many.
+    // A working area of 584 x 584 turns on the processors' threads (those that woke in time),
+    // and the readout says on how many.
     const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    EXPECT_EQ(form->LastCost().Threads, processors);
-    EXPECT_NE(form->CostLabel->Caption().find(", " + std::to_string(processors) +
-                                              (processors > 1 ? " threads" : " thread")),
+    const int threads = form->LastCost().Threads;
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, processors);
+    EXPECT_NE(form->CostLabel->Caption().find(", " + std::to_string(threads) +
+                                              (threads > 1 ? " threads" : " thread")),
               std::string::npos)
         << form->CostLabel->Caption();
     // ceil(sqrt(500^2 + 300^2)) = 584, shown at 384 / 584 in the 384 x 384 view.

@@ -35,7 +35,8 @@ std::string Compare(std::int32_t rows, std::int32_t cols, double angle, int thre
 }
 
 // Large enough to split, on every path, at counts of threads from one to more than there are
-// processors: the same pixels, and no more threads than asked for or than there are.
+// processors: the same pixels, and no more threads than asked for or than there are (fewer
+// where a thread woke too late to help).
 TEST(RotateBmpParallel, GivesRotateBmpsPictureAtAnyCountOfThreads) {
     for (raster::CpuLimit limit :
          {raster::CpuLimit::None, raster::CpuLimit::Avx2, raster::CpuLimit::Portable}) {
@@ -55,8 +56,6 @@ TEST(RotateBmpParallel, GivesRotateBmpsPictureAtAnyCountOfThreads) {
                 EXPECT_LE(used, std::max(most, 1));
                 if (threads == 1) {
                     EXPECT_EQ(used, 1);
-                } else if (most > 1) {
-                    EXPECT_GT(used, 1);
                 }
             }
         }
@@ -73,9 +72,6 @@ TEST(RotateBmpParallel, RunsOnTheCallingThreadWhereItMust) {
     EXPECT_EQ(used, 1) << "the demo's 400 x 400";
     EXPECT_EQ(Compare(1000, 1000, 2.0, 0, used, Layout::Scattered), "");
     EXPECT_EQ(used, 1) << "rows scattered in memory";
-    // Rows in descending order, a block upside down, split as any block.
-    EXPECT_EQ(Compare(1000, 1000, 2.0, 0, used, Layout::TopDown), "");
-    EXPECT_EQ(used, std::min(kProcessors, 64)) << "rows top down";
 
     for (std::int32_t shift : {0, 2}) {
         constexpr std::int32_t kSide = 900;
@@ -85,6 +81,22 @@ TEST(RotateBmpParallel, RunsOnTheCallingThreadWhereItMust) {
         EXPECT_EQ(RotateBmpParallel(got.Table(), got.Table() + shift, kSide, kSide, 0.7, 0), 1);
         rastertest::ReferenceRotate(want.Table(), want.Table() + shift, kSide, kSide, 0.7);
         EXPECT_EQ(rastertest::FirstDifference(got, want), "") << "rows " << shift << " apart";
+    }
+}
+
+// A large picture does split, rows bottom up or top down: over a few calls some thread beside the
+// caller takes part (a call whose threads all woke late runs on the caller alone).
+TEST(RotateBmpParallel, SplitsLargePicturesEitherWayUp) {
+    if (kProcessors < 2) GTEST_SKIP() << "one processor";
+    for (Layout layout : {Layout::BottomUp, Layout::TopDown}) {
+        int most = 0;
+        for (int call = 0; call < 20 && most < 2; ++call) {
+            int used = 0;
+            ASSERT_EQ(Compare(2000, 2000, 0.5 + call, 0, used, layout), "");
+            most = std::max(most, used);
+        }
+        EXPECT_GE(most, 2) << rastertest::LayoutName(layout);
+        EXPECT_LE(most, kProcessors);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "raster/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -59,6 +60,23 @@ TEST(WorkerPool, RunsEveryIndexOnceOnNoMoreThreadsThanAskedFor) {
             }
         }
     }
+}
+
+// Helpers that wake while calls are left join in, and the count says so; one that woke after the
+// last call was taken stays out, and the caller does not wait for it.
+TEST(WorkerPool, HelpersJoinAJobThatLasts) {
+    WorkerPool pool(3);
+    Tally tally(60);
+    const int used = pool.Run(
+        3, 60,
+        [](void* context, int i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Tally::Work(context, i);
+        },
+        &tally);
+    EXPECT_EQ(tally.Wrong(), -1);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(static_cast<int>(tally.threads.size()), 4);
 }
 
 TEST(WorkerPool, CallersOnSeveralThreadsTakeTurns) {
