@@ -9,10 +9,11 @@ each per size, from the JSON that raster_bench writes (Google Benchmark's --benc
 
 Each point is the median over the repetitions of BM_ParallelVsOpenCv/<threads>/<side>, where
 both sides ran back to back at that count of threads; threads 0 is each one's default (every
-processor), drawn as a separate marker at the count RotateBmpParallel reported. Also prints the
+processor), drawn as a separate marker at the machine's count of processors. Also prints the
 medians as a Markdown table, with the ratios to OpenCV, to RotateBmp on one thread and to a
 parallel memcpy measured beside them.
 """
+import json
 import statistics
 import sys
 from collections import defaultdict
@@ -42,9 +43,11 @@ def main(argv):
     def med(key, counter):
         return statistics.median(got[key][counter])
 
+    with open(argv[1]) as f:
+        processors = json.load(f)["context"]["num_cpus"]
     sides = sorted({s for _, s in got})
     counts = sorted({t for t, _ in got if t > 0})
-    fig, ax = plt.subplots(figsize=(7, 4.5), dpi=100)
+    fig, ax = plt.subplots(figsize=(7, 5), dpi=100)
     colours = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     for i, s in enumerate(sides):
         colour = colours[i % len(colours)]
@@ -54,7 +57,7 @@ def main(argv):
         ax.plot(xs, [med((t, s), "opencv_ns_per_pixel") for t in xs], marker="s",
                 linestyle="--", color=colour, label=f"OpenCV warpAffine, {s}²")
         if (0, s) in got:
-            at = med((0, s), "threads_used")
+            at = processors * 1.06  # beside the points at that count
             ax.plot([at], [med((0, s), "ns_per_pixel")], marker="*", markersize=12,
                     color=colour, linestyle="none")
             ax.plot([at], [med((0, s), "opencv_ns_per_pixel")], marker="X", markersize=10,
@@ -65,12 +68,12 @@ def main(argv):
     ax.set_xticks(counts)
     ax.set_xticklabels([str(t) for t in counts])
     ax.minorticks_off()
-    ax.set_yscale("log")
+    ax.set_ylim(bottom=0)
     ax.set_xlabel("threads")
-    ax.set_ylabel("ns per pixel (median, log scale)")
+    ax.set_ylabel("ns per pixel (median)")
     ax.set_title("RotateBmpParallel against OpenCV by threads, the demo's 25 angles")
-    ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize="small", ncol=2)
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize="small", ncol=2, loc="upper right")
     fig.tight_layout()
     fig.savefig(argv[2])
 
