@@ -13,8 +13,9 @@
 namespace raster::detail {
 namespace {
 
-// Below this many pixels the turn stays on the calling thread: there waking the helpers and
-// waiting for the last of them cost about as much as they saved (bench/README.md).
+// Below this many pixels the turn stays on the calling thread: there waking the helpers cost about
+// as much as they saved. Split on 8 processors, 1.14 times RotateBmp's time at 256², 0.80 at 400²
+// with its worst repetitions slower than one thread, 0.64 at 512² (bench/README.md).
 constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
 // Bands a thread: more even shares of the work where rows near the corners of a turned picture
 // write little, against a band's start (its first rows read source lines no band before it read).

@@ -30,13 +30,14 @@ void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::i
 void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                    double angle, std::int32_t firstRow, std::int32_t rowCount);
 
-// RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0: one
-// a processor), the calling thread among them; returns how many took part, 0 when nothing is
-// written. Runs on the calling thread alone for small pictures, where threads cost more than
-// they save, for source and destination rows that may share memory, and for destination rows not
-// in address order at least cols bytes apart (raster/PATHS.md). The threads are kept from the
-// first call to the end of the program; calls from several threads at once take turns at them.
-// Allocates nothing after the first call.
+// RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0 or
+// less: one a processor), the calling thread among them; returns how many took part (a thread
+// that wakes after the last band is taken does not), 0 when nothing is written. Runs on the calling
+// thread alone for small pictures, where threads cost more than they save, for source and
+// destination rows that may share memory, and for destination rows not in address order at least
+// cols bytes apart (raster/PATHS.md). The threads are kept from the first call to the end of the
+// program; calls from several threads at once take turns at them. Allocates nothing after the first
+// call.
 int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                       double angle, int threads);
 
