@@ -5,6 +5,7 @@
 // medians over the repetitions, their spread and the ratios. tools/plot-rotate-bench.py plots the
 // sizes from the JSON output.
 #include "bench/DemoAngles.h"
+#include "raster/WorkerPool.h"
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
@@ -50,11 +51,33 @@ Block DemoSource() {
     return b;
 }
 
+// A square of random bytes, the same for every path and for OpenCV.
+Block RandomSquare(int side) {
+    Block b(side, side);
+    std::uint32_t state = 12345;
+    for (auto& byte : b.bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return b;
+}
+
 // One iteration is one animation: 25 calls. The counter gives the time per call.
 void SetPerCall(benchmark::State& state, std::size_t calls) {
     state.counters["per_call"] =
         benchmark::Counter(static_cast<double>(state.iterations() * calls),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs f and adds its time, its writes included, to total.
+template <class F>
+void Timed(Clock::duration& total, F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    benchmark::ClobberMemory();
+    total += Clock::now() - t0;
 }
 
 void BM_RotateBmp(benchmark::State& state) {
@@ -121,17 +144,6 @@ void BM_OpenCvWarpAffine(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCvWarpAffine)->Unit(benchmark::kMicrosecond);
 
-// A square of random bytes, the same for every path and for OpenCV.
-Block RandomSquare(int side) {
-    Block b(side, side);
-    std::uint32_t state = 12345;
-    for (auto& byte : b.bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return b;
-}
-
 // The inverse map of the closed form for a square of any side.
 cv::Mat InverseMapFor(int side, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
@@ -140,11 +152,16 @@ cv::Mat InverseMapFor(int side, double angle) {
     return (cv::Mat_<double>(2, 3) << c, s, wc + c * ox + s * oy, -s, c, hc + c * oy - s * ox);
 }
 
+// OpenCV's turn of `in` into `out` by the inverse map, as close to the closed form as it has.
+void WarpNearest(const cv::Mat& in, cv::Mat& out, const cv::Mat& map) {
+    cv::warpAffine(in, out, map, out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_TRANSPARENT);
+}
+
 // One path and OpenCV on the same random square and angle back to back, angle by angle over the
 // demo's 25 angles, so that both see the same load on the machine. Counters: vs_opencv, the
 // ratio of their times; ns_per_pixel and opencv_ns_per_pixel, each one's time per pixel.
 void BM_RotateVsOpenCv(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const auto path = static_cast<raster::detail::RotatePath>(state.range(0));
     const int side = static_cast<int>(state.range(1));
     state.SetLabel(raster::detail::PathName(path));
@@ -162,17 +179,11 @@ void BM_RotateVsOpenCv(benchmark::State& state) {
     Clock::duration oursTime{}, theirsTime{};
     for (auto _ : state) {
         for (std::size_t i = 0; i < angles.size(); ++i) {
-            const auto t0 = Clock::now();
-            raster::detail::RotateWithPath(path, src.table.data(), ours.table.data(), side, side,
-                                           angles[i]);
-            benchmark::ClobberMemory();
-            const auto t1 = Clock::now();
-            cv::warpAffine(in, out, maps[i], out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
-                           cv::BORDER_TRANSPARENT);
-            benchmark::ClobberMemory();
-            const auto t2 = Clock::now();
-            oursTime += t1 - t0;
-            theirsTime += t2 - t1;
+            Timed(oursTime, [&] {
+                raster::detail::RotateWithPath(path, src.table.data(), ours.table.data(), side,
+                                               side, angles[i]);
+            });
+            Timed(theirsTime, [&] { WarpNearest(in, out, maps[i]); });
         }
     }
     const double pixels =
@@ -203,6 +214,82 @@ BENCHMARK(BM_RotateVsOpenCv)
     ->Apply(RotateVsOpenCvArgs<true>)
     ->Repetitions(5);
 
+// memcpy of a picture's bytes in bands on the pool that RotateBmpParallel uses, at a count of
+// threads: the bound a parallel turn cannot beat, as it writes every byte and reads as many.
+struct BandCopy {
+    const std::uint8_t* from;
+    std::uint8_t* to;
+    std::size_t bytes, band;
+};
+int ParallelMemcpy(BandCopy& copy, int threads) {
+    auto part = [](void* context, int i) {
+        const auto& c = *static_cast<const BandCopy*>(context);
+        const std::size_t at = static_cast<std::size_t>(i) * c.band;
+        std::memcpy(c.to + at, c.from + at, std::min(c.band, c.bytes - at));
+    };
+    raster::detail::WorkerPool& pool = raster::detail::WorkerPool::Shared();
+    const int helpers = threads <= 0 ? pool.Helpers() : std::min(threads - 1, pool.Helpers());
+    const int parts = 4 * (helpers + 1);
+    copy.band = (copy.bytes + parts - 1) / parts;
+    return pool.Run(helpers, parts, part, &copy);
+}
+
+// RotateBmpParallel and OpenCV at the same count of threads (0: each one's default, every
+// processor), back to back angle by angle over the demo's 25 angles with RotateBmp on one thread
+// and a parallel memcpy of the same bytes, on a random square. Counters: each one's ns a pixel,
+// and the parallel turn's time over OpenCV's (vs_opencv), over RotateBmp's (vs_rotatebmp) and
+// over memcpy's (vs_memcpy); threads_used, what the parallel call reported.
+void BM_ParallelVsOpenCv(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(state.range(1));
+    cv::setNumThreads(threads == 0 ? -1 : threads); // below 0: OpenCV's default
+    Block src = RandomSquare(side), ours(side, side), theirs(side, side), single(side, side),
+          copied(side, side);
+    cv::Mat in(side, side, CV_8UC1, src.bytes.data());
+    cv::Mat out(side, side, CV_8UC1, theirs.bytes.data());
+    BandCopy copy{src.bytes.data(), copied.bytes.data(), src.bytes.size(), 0};
+    const auto angles = DemoAngles();
+    std::vector<cv::Mat> maps;
+    for (double a : angles) maps.push_back(InverseMapFor(side, a));
+    Clock::duration oursTime{}, theirsTime{}, singleTime{}, copyTime{};
+    int used = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < angles.size(); ++i) {
+            Timed(oursTime, [&] {
+                used = RotateBmpParallel(src.table.data(), ours.table.data(), side, side, angles[i],
+                                         threads);
+            });
+            Timed(theirsTime, [&] { WarpNearest(in, out, maps[i]); });
+            Timed(singleTime,
+                  [&] { RotateBmp(src.table.data(), single.table.data(), side, side, angles[i]); });
+            Timed(copyTime, [&] { ParallelMemcpy(copy, threads); });
+        }
+    }
+    cv::setNumThreads(1);
+    const double pixels =
+        static_cast<double>(state.iterations()) * static_cast<double>(angles.size()) * side * side;
+    auto perPixel = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / pixels;
+    };
+    auto over = [](Clock::duration a, Clock::duration b) {
+        return std::chrono::duration<double>(a).count() / std::chrono::duration<double>(b).count();
+    };
+    state.counters["ns_per_pixel"] = perPixel(oursTime);
+    state.counters["opencv_ns_per_pixel"] = perPixel(theirsTime);
+    state.counters["rotatebmp_ns_per_pixel"] = perPixel(singleTime);
+    state.counters["memcpy_ns_per_pixel"] = perPixel(copyTime);
+    state.counters["vs_opencv"] = over(oursTime, theirsTime);
+    state.counters["vs_rotatebmp"] = over(oursTime, singleTime);
+    state.counters["vs_memcpy"] = over(oursTime, copyTime);
+    state.counters["threads_used"] = used;
+}
+// Threads 0 (each one's default), 1, 2, 4 and 8, at 400, 2048 and 8000 pixels a side.
+void ParallelArgs(benchmark::internal::Benchmark* b) {
+    for (int side : {400, 2048, 8000})
+        for (int threads : {0, 1, 2, 4, 8}) b->Args({threads, side});
+}
+BENCHMARK(BM_ParallelVsOpenCv)->Unit(benchmark::kMillisecond)->Apply(ParallelArgs)->Repetitions(5);
+
 // How often OpenCV's fixed-point map picks another source pixel than the closed form.
 void PrintOpenCvAgreement() {
     cv::setNumThreads(1);
@@ -222,6 +309,37 @@ void PrintOpenCvAgreement() {
                 CV_VERSION, differ, total);
 }
 #endif
+
+// Where splitting pays: the turn split into bands on every processor whatever the size, back to
+// back with RotateBmp on one thread, over the demo's 25 angles on random squares of 256 to 1024
+// pixels a side. Counter vs_rotatebmp, the split's time over RotateBmp's; RotateBmpParallel runs on
+// the calling thread below the size where it stays above 1.
+void BM_SplitVsRotateBmp(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    Block src = RandomSquare(side), split(side, side), single(side, side);
+    const auto angles = DemoAngles();
+    Clock::duration splitTime{}, singleTime{};
+    for (auto _ : state) {
+        for (double a : angles) {
+            Timed(splitTime, [&] {
+                raster::detail::RotateInBands(src.table.data(), split.table.data(), side, side, a,
+                                              0, true);
+            });
+            Timed(singleTime,
+                  [&] { RotateBmp(src.table.data(), single.table.data(), side, side, a); });
+        }
+    }
+    state.counters["vs_rotatebmp"] = std::chrono::duration<double>(splitTime).count() /
+                                     std::chrono::duration<double>(singleTime).count();
+}
+BENCHMARK(BM_SplitVsRotateBmp)
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(256)
+    ->Arg(400)
+    ->Arg(512)
+    ->Arg(640)
+    ->Arg(800)
+    ->Arg(1024);
 
 // Byte blocks: the demo's 400 x 400 bitmap (in cache) and a 2048 x 2048 one (beyond it). Each
 // iteration times the routine and memset of the same bytes with the same value back to back, so
@@ -276,7 +394,9 @@ public:
                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
             times_[name].push_back(ns);
             for (const char* counter :
-                 {"vs_memset", "vs_opencv", "ns_per_pixel", "opencv_ns_per_pixel"})
+                 {"vs_memset", "vs_opencv", "vs_rotatebmp", "vs_memcpy", "ns_per_pixel",
+                  "opencv_ns_per_pixel", "rotatebmp_ns_per_pixel", "memcpy_ns_per_pixel",
+                  "threads_used"})
                 if (const auto ratio = run.counters.find(counter); ratio != run.counters.end())
                     ratios_[name + " " + counter].push_back(ratio->second.value);
             if (label_.count(name) == 0) label_[name] = run.report_label;
@@ -294,7 +414,9 @@ public:
         for (const auto& [name, t] : times_) {
             std::vector<double> s = t;
             std::sort(s.begin(), s.end());
-            if (ratios_.count(name + " vs_memset") || ratios_.count(name + " vs_opencv")) continue;
+            if (ratios_.count(name + " vs_memset") || ratios_.count(name + " vs_opencv") ||
+                ratios_.count(name + " vs_rotatebmp"))
+                continue;
             std::printf("  %-28s %-9s %10.1f ns  (%.1f .. %.1f)", name.c_str(),
                         label_.at(name).c_str(), Median(name), s.front(), s.back());
             if (name.rfind("BM_Rotate", 0) == 0 && opencv > 0)
@@ -308,19 +430,28 @@ public:
 #endif
         std::printf("Measured back to back (median ratio, min .. max over the repetitions):\n");
         for (const auto& [name, r] : ratios_) {
-            if (name.find("ns_per_pixel") != std::string::npos) continue;
-            const bool memset = name.find("vs_memset") != std::string::npos;
+            const std::string kind = name.substr(name.find(' ') + 1);
+            const char* what = kind == "vs_memset"      ? "throughput x memset"
+                               : kind == "vs_opencv"    ? "time x OpenCV"
+                               : kind == "vs_rotatebmp" ? "time x RotateBmp"
+                               : kind == "vs_memcpy"    ? "time x memcpy"
+                                                        : nullptr;
+            if (what == nullptr) continue;
+            const std::string run = name.substr(0, name.find(' '));
             std::printf("  %-36s %-9s %s %.3f  (%.3f .. %.3f)\n", name.c_str(),
-                        label_.at(name.substr(0, name.find(' '))).c_str(),
-                        memset ? "throughput x memset" : "time x OpenCV", MedianOf(r),
+                        label_.at(run).c_str(), what, MedianOf(r),
                         *std::min_element(r.begin(), r.end()),
                         *std::max_element(r.begin(), r.end()));
-            if (!memset) {
-                const std::string run = name.substr(0, name.find(' '));
-                std::printf("  %-36s %-9s ns/pixel %.3f, OpenCV %.3f\n", "", "",
-                            MedianOf(ratios_.at(run + " ns_per_pixel")),
-                            MedianOf(ratios_.at(run + " opencv_ns_per_pixel")));
-            }
+            if (kind != "vs_opencv") continue;
+            std::printf("  %-36s %-9s ns/pixel %.3f, OpenCV %.3f", "", "",
+                        MedianOf(ratios_.at(run + " ns_per_pixel")),
+                        MedianOf(ratios_.at(run + " opencv_ns_per_pixel")));
+            for (const char* other : {"rotatebmp_ns_per_pixel", "memcpy_ns_per_pixel"})
+                if (const auto it = ratios_.find(run + " " + other); it != ratios_.end())
+                    std::printf(", %s %.3f", other, MedianOf(it->second));
+            if (const auto it = ratios_.find(run + " threads_used"); it != ratios_.end())
+                std::printf(", threads %.0f", MedianOf(it->second));
+            std::printf("\n");
         }
     }
 

@@ -167,6 +167,8 @@ bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, Gu
     if (!std::isfinite(sc.sin) || !std::isfinite(sc.cos)) return false;
     g.rows = rows;
     g.cols = cols;
+    g.firstRow = 0;
+    g.endRow = rows;
     g.hc = rows / 2;
     g.wc = cols / 2;
     g.sinL = sc.sin;

@@ -58,6 +58,9 @@ struct Sums8 {
 
 // What every 8-lane step shares.
 struct Common {
+    static constexpr int kLanes = 8;
+    using Sums = Sums8;
+
     int shift;
     __m256i stepU, stepV; // 8 pixels on
     __m256i laneU, laneV; // lane i: i * cos and i * sin
@@ -123,6 +126,22 @@ struct Common {
         bits = _mm256_slli_epi32(_mm256_sub_epi32(c.col, word), 3);
     }
 
+    // The lanes in the band, bit i for lane i.
+    static std::uint64_t BandLanes(const Checks& c) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(c.near)));
+    }
+
+    // The words at `word` in the rows of the lanes that hit, from their row pointers in src.
+    static __m256i FromRows(const Checks& c, __m256i word, std::uint8_t* const* src) {
+        const __m128i lo =
+            GatherFromPointers(src, _mm256_castsi256_si128(c.row), _mm256_castsi256_si128(word),
+                               _mm256_castsi256_si128(c.hitV));
+        const __m128i hi = GatherFromPointers(src, _mm256_extracti128_si256(c.row, 1),
+                                              _mm256_extracti128_si256(word, 1),
+                                              _mm256_extracti128_si256(c.hitV, 1));
+        return _mm256_set_m128i(hi, lo);
+    }
+
     // The low bytes of px, shifted right by `bits`, into out where `hit` says.
     void StoreHits(__m256i px, __m256i bits, int hit, std::uint8_t* out) const {
         px = _mm256_srlv_epi32(px, bits);
@@ -139,10 +158,6 @@ struct Common {
         }
     }
 };
-
-inline std::uint64_t Bits(__m256i lanes) {
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-}
 
 // Rows one stride apart.
 struct StridedLanes : Common {
@@ -161,19 +176,15 @@ struct StridedLanes : Common {
     // 8 pixels, every lane checked: a source outside the area is skipped, and the word that holds
     // a source pixel is the one ending inside its row.
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const Checks c = Check(s, left);
-        if (c.hit != 0) {
-            __m256i word, bits;
-            Word(c, word, bits);
+        return CheckedStep(*this, s, left, out, [this](const Checks& c, __m256i word) {
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(c.row, strideV), word);
-            StoreHits(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
-                                                  reinterpret_cast<const int*>(base), index, c.hitV,
-                                                  1),
-                      bits, c.hit, out);
-        }
-        Advance(s);
-        return Bits(c.near);
+            return _mm256_mask_i32gather_epi32(
+                _mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, c.hitV, 1);
+        });
     }
+
+    // Offsets from row 0 reach every pixel: ConstantStride keeps them within 32 bits.
+    static bool Reaches(const GuardedSetup&, std::int32_t) { return true; }
 
     // The offsets from row 0 of 8 inner lanes' sources, unchecked, and their lanes in the band.
     __m256i InnerIndex(Sums& s, __m256i& near) const {
@@ -521,51 +532,10 @@ struct BlockLanes : BlockGeometry {
     }
 };
 
-// Rows anywhere in memory: each lane's row pointer is gathered, then its pixel's word.
-struct PointerLanes : Common {
-    static constexpr int kStep = 8;
-    static constexpr int kInner = 0;
-    using Sums = Sums8;
-
-    std::uint8_t* const* src;
-
-    PointerLanes(const GuardedSetup& g, std::uint8_t* const* rows) : Common(g), src(rows) {}
-
-    std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const Checks c = Check(s, left);
-        if (c.hit != 0) {
-            __m256i word, bits;
-            Word(c, word, bits);
-            const __m128i lo =
-                GatherFromPointers(src, _mm256_castsi256_si128(c.row), _mm256_castsi256_si128(word),
-                                   _mm256_castsi256_si128(c.hitV));
-            const __m128i hi = GatherFromPointers(src, _mm256_extracti128_si256(c.row, 1),
-                                                  _mm256_extracti128_si256(word, 1),
-                                                  _mm256_extracti128_si256(c.hitV, 1));
-            StoreHits(_mm256_set_m128i(hi, lo), bits, c.hit, out);
-        }
-        Advance(s);
-        return Bits(c.near);
-    }
-    std::uint64_t Inner(Sums&, std::uint8_t*) const { return 0; } // never called
-};
-
 } // namespace
 
 void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.lanes.usable) {
-        RotatePortable(g, src, dst);
-        return;
-    }
-    std::int32_t stride = 0;
-    if (!ConstantStride(src, g.rows, g.cols, stride)) {
-        RotateSegments(g, src, dst, PointerLanes(g, src));
-        return;
-    }
-    if (PrefetchBlocks(g, stride))
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<true>(g, src, stride));
-    else
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<false>(g, src, stride));
+    RotateVectorPath<PointerLanes<Common>, StridedLanes, BlockLanes>(g, src, dst);
 }
 
 } // namespace raster::detail

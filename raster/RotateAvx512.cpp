@@ -45,8 +45,19 @@ inline __mmask16 RowMask(std::int32_t left) {
     return static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1u);
 }
 
+// The bytes of px picked by `bits` stored where `hit` says.
+inline void StoreHits(__m512i px, __m512i bits, __mmask16 hit, std::uint8_t* out) {
+    __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srlv_epi32(px, bits));
+    // Keeps the narrowing in a register: VPMOVDB straight to memory is slow on some processors.
+    asm("" : "+v"(bytes));
+    _mm_mask_storeu_epi8(out, hit, bytes);
+}
+
 // What every 16-lane step shares.
 struct Common {
+    static constexpr int kLanes = 16;
+    using Sums = Sums16;
+
     int shift;
     __m512i stepU, stepV; // 16 pixels on
     __m512i laneU, laneV; // lane i: i * cos and i * sin
@@ -109,15 +120,33 @@ struct Common {
         word = _mm512_min_epi32(c.col, lastWord);
         bits = _mm512_slli_epi32(_mm512_sub_epi32(c.col, word), 3);
     }
-};
+    static void StoreHits(__m512i px, __m512i bits, __mmask16 hit, std::uint8_t* out) {
+        detail::StoreHits(px, bits, hit, out);
+    }
+    // The lanes before the end in the band, bit i for lane i.
+    static std::uint64_t BandLanes(const Checks& c) {
+        return static_cast<__mmask16>(c.in & ~c.kept);
+    }
 
-// The bytes of px picked by `bits` stored where `hit` says.
-inline void StoreHits(__m512i px, __m512i bits, __mmask16 hit, std::uint8_t* out) {
-    __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srlv_epi32(px, bits));
-    // Keeps the narrowing in a register: VPMOVDB straight to memory is slow on some processors.
-    asm("" : "+v"(bytes));
-    _mm_mask_storeu_epi8(out, hit, bytes);
-}
+    // The words at `word` in the rows of the lanes that hit, from their row pointers in src.
+    static __m512i FromRows(const Checks& c, __m512i word, std::uint8_t* const* src) {
+        const auto hitA = static_cast<__mmask8>(c.hit);
+        const auto hitB = static_cast<__mmask8>(c.hit >> 8);
+        const __m512i ptrA = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), hitA,
+                                                         _mm512_castsi512_si256(c.row), src, 8);
+        const __m512i ptrB = _mm512_mask_i32gather_epi64(
+            _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(c.row, 1), src, 8);
+        const __m512i addrA =
+            _mm512_add_epi64(ptrA, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(word)));
+        const __m512i addrB =
+            _mm512_add_epi64(ptrB, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(word, 1)));
+        const __m256i pxA =
+            _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitA, addrA, nullptr, 1);
+        const __m256i pxB =
+            _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitB, addrB, nullptr, 1);
+        return _mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1);
+    }
+};
 
 inline std::uint64_t Lanes64(__mmask16 a, __mmask16 b, __mmask16 c, __mmask16 d) {
     return _cvtmask64_u64(_mm512_kunpackd(_mm512_kunpackw(d, c), _mm512_kunpackw(b, a)));
@@ -162,16 +191,17 @@ struct StridedLanes : Common, Narrowing {
     // 16 pixels, every lane checked: a source outside the area is skipped, and the 4-byte word
     // that holds a source pixel is the one ending inside its row, at column min(col, W - 4).
     std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const Checks c = Check(s, left);
-        if (c.hit != 0) {
-            __m512i word, bits;
-            Word(c, word, bits);
+        return CheckedStep(*this, s, left, out, [this](const Checks& c, __m512i word) {
             const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(c.row, strideV), word);
-            StoreHits(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), c.hit, index, base, 1),
-                      bits, c.hit, out);
-        }
-        Advance(s);
-        return static_cast<__mmask16>(c.in & ~c.kept);
+            return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), c.hit, index, base, 1);
+        });
+    }
+
+    // The inner gathers take 32-bit offsets from a segment's base pixel, which may lie a few rows
+    // outside the area: rows so far apart that those would not fit take the pointer lanes.
+    static bool Reaches(const GuardedSetup& g, std::int32_t stride) {
+        const std::int64_t span = stride < 0 ? -std::int64_t{stride} : std::int64_t{stride};
+        return (std::int64_t{g.rows} + 8) * span + g.cols + 8 < std::int64_t{1} << 31;
     }
 
     Sums16 Start(const SegmentSums& segment) const {
@@ -378,64 +408,10 @@ struct BlockLanes : BlockGeometry, Narrowing {
     }
 };
 
-// Rows anywhere in memory: each lane's row pointer is gathered, then its pixel's word.
-struct PointerLanes : Common {
-    static constexpr int kStep = 16;
-    static constexpr int kInner = 0;
-    using Sums = Sums16;
-
-    std::uint8_t* const* src;
-
-    PointerLanes(const GuardedSetup& g, std::uint8_t* const* rows) : Common(g), src(rows) {}
-
-    std::uint64_t Checked(Sums& s, std::int32_t left, std::uint8_t* out) const {
-        const Checks c = Check(s, left);
-        if (c.hit != 0) {
-            __m512i word, bits;
-            Word(c, word, bits);
-            const auto hitA = static_cast<__mmask8>(c.hit);
-            const auto hitB = static_cast<__mmask8>(c.hit >> 8);
-            const __m512i ptrA = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), hitA,
-                                                             _mm512_castsi512_si256(c.row), src, 8);
-            const __m512i ptrB = _mm512_mask_i32gather_epi64(
-                _mm512_setzero_si512(), hitB, _mm512_extracti64x4_epi64(c.row, 1), src, 8);
-            const __m512i addrA =
-                _mm512_add_epi64(ptrA, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(word)));
-            const __m512i addrB =
-                _mm512_add_epi64(ptrB, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(word, 1)));
-            const __m256i pxA =
-                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitA, addrA, nullptr, 1);
-            const __m256i pxB =
-                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), hitB, addrB, nullptr, 1);
-            StoreHits(_mm512_inserti64x4(_mm512_castsi256_si512(pxA), pxB, 1), bits, c.hit, out);
-        }
-        Advance(s);
-        return static_cast<__mmask16>(c.in & ~c.kept);
-    }
-    std::uint64_t Inner(Sums&, std::uint8_t*) const { return 0; } // never called
-};
-
 } // namespace
 
 void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst) {
-    if (g.cols < 4 || !g.lanes.usable) {
-        RotatePortable(g, src, dst);
-        return;
-    }
-    std::int32_t stride = 0;
-    // The inner gathers take 32-bit offsets from a segment's base pixel, which may lie a few rows
-    // outside the area: rows so far apart that those would not fit take the pointer lanes.
-    if (!ConstantStride(src, g.rows, g.cols, stride) ||
-        (std::int64_t{g.rows} + 8) * (stride < 0 ? -std::int64_t{stride} : std::int64_t{stride}) +
-                g.cols + 8 >=
-            std::int64_t{1} << 31) {
-        RotateSegments(g, src, dst, PointerLanes(g, src));
-        return;
-    }
-    if (PrefetchBlocks(g, stride))
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<true>(g, src, stride));
-    else
-        RotateBlocks(g, src, dst, StridedLanes(g, src, stride), BlockLanes<false>(g, src, stride));
+    RotateVectorPath<PointerLanes<Common>, StridedLanes, BlockLanes>(g, src, dst);
 }
 
 } // namespace raster::detail

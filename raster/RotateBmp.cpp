@@ -5,6 +5,7 @@
 #include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -68,11 +69,6 @@ RotatePath BestPath() {
     return RotatePath::Portable;
 }
 
-namespace {
-
-// True when some source row and some destination row may share bytes: the address ranges
-// spanned by the two sets of rows overlap. Then the result depends on the order in which pixels
-// are visited, and only the exact path visits them in the order of the closed form's loops.
 bool MayOverlap(std::uint8_t* const* src, std::uint8_t* const* dst, std::int32_t rows,
                 std::int32_t cols) {
     auto lo = [](std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
@@ -88,8 +84,6 @@ bool MayOverlap(std::uint8_t* const* src, std::uint8_t* const* dst, std::int32_t
     return srcLo < dstHi + n && dstLo < srcHi + n;
 }
 
-} // namespace
-
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, double angle) {
     if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return;
@@ -98,12 +92,25 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc) {
-    if (rows <= 0 || cols <= 0) return;
+    RotateRowsWithPath(path, src, dst, rows, cols, sc, 0, rows);
+}
+
+void RotateRowsWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                        std::int32_t cols, const SinCos& sc, std::int32_t firstRow,
+                        std::int32_t endRow) {
+    if (rows <= 0 || cols <= 0 || firstRow >= endRow) return;
     GuardedSetup g;
     if (MayOverlap(src, dst, rows, cols) || !MakeGuardedSetup(sc, rows, cols, g)) {
-        RotateExactAll(sc, src, dst, rows, cols);
+        RotateExactRows(sc, src, dst, rows, cols, firstRow, endRow);
         return;
     }
+    g.firstRow = firstRow;
+    g.endRow = endRow;
+    RotateGuarded(path, g, src, dst);
+}
+
+void RotateGuarded(RotatePath path, const GuardedSetup& g, std::uint8_t* const* src,
+                   std::uint8_t* const* dst) {
     switch (path) {
     case RotatePath::Exact:
         RotateExactTiles(g, src, dst);
@@ -133,6 +140,18 @@ void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::i
                double angle) {
     using namespace raster::detail;
     RotateWithPath(BestPath(), src, dst, rows, cols, angle);
+}
+
+void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                   double angle, std::int32_t firstRow, std::int32_t rowCount) {
+    using namespace raster::detail;
+    if (rows <= 0 || cols <= 0 || rowCount <= 0 || !std::isfinite(angle)) return;
+    // Rows outside the picture are none of its rows: the band is clipped to them.
+    const std::int64_t first = firstRow < 0 ? 0 : firstRow;
+    const std::int64_t end = std::min(std::int64_t{firstRow} + rowCount, std::int64_t{rows});
+    if (first >= end) return;
+    RotateRowsWithPath(BestPath(), src, dst, rows, cols, AngleSinCos(angle),
+                       static_cast<std::int32_t>(first), static_cast<std::int32_t>(end));
 }
 
 RotateBmpPath RotateBmpPathHere() {

@@ -56,12 +56,19 @@ void RotateExactTiles(const GuardedSetup& g, std::uint8_t* const* src, std::uint
 
 void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
                     std::int32_t rows, std::int32_t cols) {
+    RotateExactRows(sc, src, dst, rows, cols, 0, rows);
+}
+
+void RotateExactRows(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
+                     std::int32_t rows, std::int32_t cols, std::int32_t firstRow,
+                     std::int32_t endRow) {
     const std::int64_t hc = static_cast<std::uint32_t>(rows) / 2u;
     const std::int64_t wc = static_cast<std::uint32_t>(cols) / 2u;
-    // Top row first, y = H/2; rightmost column first, x = W/2. With distinct source and
-    // destination memory the order does not matter; with shared memory it decides what is read.
-    std::int64_t y = hc;
-    for (std::int32_t r = rows; r-- > 0; --y) {
+    // Top row first, y = H/2 at row H - 1; rightmost column first, x = W/2. With distinct source
+    // and destination memory the order does not matter; with shared memory it decides what is
+    // read.
+    std::int64_t y = hc - (std::int64_t{rows} - endRow);
+    for (std::int32_t r = endRow; r-- > firstRow; --y) {
         std::uint8_t* out = dst[r];
         std::int64_t x = wc;
         for (std::int32_t k = cols; k-- > 0; --x) {

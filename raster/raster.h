@@ -2,7 +2,8 @@
 //
 // A row table is an array of pointers; entry i leads to the first byte of pixel row i, row 0
 // being the bottom row as displayed. A pixel is one byte, a palette index. The routines keep no
-// state, allocate nothing, test none of their arguments and report nothing.
+// state, allocate nothing, test none of their arguments and report nothing; RotateBmpParallel
+// alone keeps threads.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,28 @@
 // finite writes nothing.
 void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                double angle);
+
+// Writes destination rows firstRow .. firstRow + rowCount - 1 (row-table indexes; those outside
+// 0 .. rows-1 are ignored) exactly as RotateBmp would write them, and nothing else: a turn split
+// into bands of rows, done in any order or on any threads, gives RotateBmp's picture bit for bit.
+// Reads the same table entries as RotateBmp. Where source and destination rows may share memory,
+// RotateBmp reads each pixel as the rows above it and the pixels to its right have left it: a
+// band then writes its rows top down and right to left, reading the memory as it is, so that
+// bands done one after another from the top band down give RotateBmp's picture, and other orders
+// the same loops in another order.
+void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                   double angle, std::int32_t firstRow, std::int32_t rowCount);
+
+// RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0 or
+// less: one a processor), the calling thread among them; returns how many took part (a thread
+// that wakes after the last band is taken does not), 0 when nothing is written. Runs on the calling
+// thread alone for small pictures, where threads cost more than they save, for source and
+// destination rows that may share memory, and for destination rows not in address order at least
+// cols bytes apart (raster/PATHS.md). The threads are kept from the first call to the end of the
+// program; calls from several threads at once take turns at them. Allocates nothing after the first
+// call.
+int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                      double angle, int threads);
 
 // How RotateBmp evaluates on this processor: the widest vector instructions it has that a path is
 // built for, or portable code. Every path gives the same pixels; this is for display and for

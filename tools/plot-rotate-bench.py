@@ -11,7 +11,6 @@ Each point is the median over the repetitions of BM_RotateVsOpenCv/<path>/<side>
 is the median of its times measured back to back with the AVX-512 path (or the widest one run).
 Also prints the medians as a Markdown table.
 """
-import json
 import statistics
 import sys
 from collections import defaultdict
@@ -20,6 +19,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from bench_json import iteration_runs  # noqa: E402
 
 PATHS = {1: "portable", 2: "AVX2", 3: "AVX-512"}
 
@@ -28,18 +28,9 @@ def main(argv):
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    with open(argv[1]) as f:
-        runs = json.load(f)["benchmarks"]
     ours = defaultdict(list)    # (path, side) -> ns/pixel
     theirs = defaultdict(list)  # (path, side) -> OpenCV's ns/pixel beside it
-    for run in runs:
-        name = run.get("run_name", run["name"])
-        if run.get("run_type") != "iteration" or not name.startswith("BM_RotateVsOpenCv/"):
-            continue
-        if run.get("error_occurred"):
-            continue
-        parts = name.split("/")
-        path, side = int(parts[1]), int(parts[2])
+    for (path, side), run in iteration_runs(argv[1], "BM_RotateVsOpenCv"):
         ours[(path, side)].append(run["ns_per_pixel"])
         theirs[(path, side)].append(run["opencv_ns_per_pixel"])
     if not ours:

@@ -153,15 +153,17 @@ void TShowcaseForm::ShowAngle(double radians) {
     if (pictureFile_.empty()) return;
     const double rotate = TurnTo(radians);
     const double draw = Present(radians);
-    cost_ = {rotate, draw, rotate, draw, 1};
+    cost_ = {rotate, draw, rotate, draw, 1, threads_};
     ShowCost();
 }
 
+// RotateBmpParallel's picture is RotateBmp's: a large working area turns on every processor, a
+// small one on this thread, as the call itself decides.
 double TShowcaseForm::TurnTo(double radians) {
     TBitmap* turned = xmg->Bmps[Turned];
     const auto start = std::chrono::steady_clock::now();
-    RotateBmp(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(), turned->Width(),
-              radians);
+    threads_ = RotateBmpParallel(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(),
+                                 turned->Width(), radians, 0);
     return MicrosSince(start);
 }
 
@@ -245,20 +247,22 @@ void TShowcaseForm::Turn() {
     }
     cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.FastestRotateMicros,
              sum.FastestDrawMicros, sum.Frames};
+    cost_.Threads = threads_;
     ShowCost();
 }
 
 void TShowcaseForm::ShowCost() {
     std::string text;
     if (cost_.Frames > 1)
-        text = Format("RotateBmp: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
+        text = Format("Turn: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
                       "%.0f)\nA frame, mean of %d\n",
                       cost_.RotateMicros, cost_.FastestRotateMicros, cost_.DrawMicros,
                       cost_.FastestDrawMicros, cost_.Frames);
     else
-        text = Format("RotateBmp: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost_.RotateMicros,
+        text = Format("Turn: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost_.RotateMicros,
                       cost_.DrawMicros);
-    CostLabel->SetCaption(text + "Path: " + RotateBmpPathName(RotateBmpPathHere()));
+    CostLabel->SetCaption(text + "Path: " + RotateBmpPathName(RotateBmpPathHere()) +
+                          Format(", %d thread%s", cost_.Threads, cost_.Threads == 1 ? "" : "s"));
 }
 
 void TShowcaseForm::ShowPictureFacts() {

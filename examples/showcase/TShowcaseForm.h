@@ -63,6 +63,7 @@ public:
         double FastestRotateMicros = 0;
         double FastestDrawMicros = 0;
         int Frames = 0;
+        int Threads = 1; // that turned the last frame
     };
     const FrameCost& LastCost() const { return cost_; }
 
@@ -72,7 +73,7 @@ public:
 private:
     double Angle() const;           // the angle set, in radians
     void ShowAngle(double radians); // turns the picture to the angle and shows it
-    double TurnTo(double radians);  // RotateBmp into the turned bitmap; microseconds
+    double TurnTo(double radians);  // the turn into the turned bitmap; microseconds
     double Present(double radians); // draws the turned bitmap and its caption; microseconds
     void DrawCaption(TCanvas* canvas, const TRect& area, double radians);
     void ShowCost();
@@ -82,6 +83,7 @@ private:
 
     std::string pictureFile_;
     FrameCost cost_;
+    int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
 };
 

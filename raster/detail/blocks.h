@@ -3,9 +3,9 @@
 // within 11 source rows and 11 columns, which a few loads and two byte permutations fetch in place
 // of 64 gathered words or of a load per source row along 64 pixels of a row. Unchecked blocks go
 // where all 8 rows of a band's half lie inside their InnerSpan, checked ones around them across
-// the width the 8 rows cover; the last rows of a picture whose height is not a multiple of 8 go in
-// row segments as in lanes.h. Includes nothing with inline functions of external linkage, for the
-// same reason as tiles.h.
+// the width the 8 rows cover; the last rows of a picture (or of a band of rows) whose height is not
+// a multiple of 8 go in row segments as in lanes.h. Includes nothing with inline functions of
+// external linkage, for the same reason as tiles.h.
 #pragma once
 
 #include "raster/detail/lanes.h"
@@ -136,7 +136,7 @@ struct BlockGeometry {
 
 } // namespace
 
-// BlockLanes provides
+// What each path's blocks provide the skeleton:
 //   template <bool kChecked>
 //   void Group(const GuardedSetup&, const RowPlan& top, std::int32_t k, std::int32_t width,
 //              std::uint8_t* const* rows, std::uint64_t (&bands)[kBlocksAGroup]) const;
@@ -145,12 +145,19 @@ struct BlockGeometry {
 // among those columns, bit 8a + c for its row a and column c. Unchecked, `width` is a multiple of
 // 8 and every pixel's source lies inside the area. Checked, a pixel is written only where its
 // source lies inside the area and its lane outside the band.
-//
+template <class Blocks>
+concept GroupLanes = requires(const Blocks& b, const GuardedSetup& g, const RowPlan& top,
+                              std::int32_t k, std::uint8_t* const* rows,
+                              std::uint64_t (&bands)[kBlocksAGroup]) {
+    b.template Group<true>(g, top, k, k, rows, bands);
+    b.template Group<false>(g, top, k, k, rows, bands);
+};
+
 // The segments of 8 rows of a band that start at one column go in unchecked blocks where every
 // one of the 8 rows is inside both its segment and its InnerSpan, and in checked blocks around
 // them across the columns any of the 8 rows' segments cover. In the last rows of a picture whose
 // height is not a multiple of 8 they go by RowLanes, as in lanes.h.
-template <class RowLanes, class BlockLanes>
+template <SegmentLanes RowLanes, GroupLanes BlockLanes>
 inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
                                std::uint8_t* const* dst, const RowLanes& q, const BlockLanes& b,
                                std::int32_t r0, const RowPlan* plan, const BandSegment* segments,
@@ -177,7 +184,7 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
         }
     };
     using Unchecked = std::false_type;
-    const std::int32_t bandRows = g.rows - r0 < kBandRows ? g.rows - r0 : kBandRows;
+    const std::int32_t bandRows = g.endRow - r0 < kBandRows ? g.endRow - r0 : kBandRows;
     int next = 0; // segments come one a row at most, in the order of the rows
     for (std::int32_t top = 0; top < kBandRows && next < count; top += kBlockSide) {
         const int first = next;
@@ -224,7 +231,7 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
     }
 }
 
-template <class RowLanes, class BlockLanes>
+template <SegmentLanes RowLanes, GroupLanes BlockLanes>
 inline void RotateBlocks(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* const* dst,
                          const RowLanes& rowLanes, const BlockLanes& blockLanes) {
     const RowLanes q = rowLanes; // copies of our own, as in RotateSegments
@@ -233,6 +240,27 @@ inline void RotateBlocks(const GuardedSetup& g, std::uint8_t* const* src, std::u
         g, [&](std::int32_t r0, const RowPlan* plan, const BandSegment* segments, int count) {
             RotateBlocksOfBand(g, src, dst, q, b, r0, plan, segments, count);
         });
+}
+
+// A vector path's entry: narrow pictures and sizes past the lanes' band to the portable path,
+// rows anywhere in memory (or too far apart for Strided's offsets, Strided::Reaches) to the
+// pointer lanes, rows one stride apart to the blocks, which ask for lines ahead on large sources.
+template <class Pointers, class Strided, template <bool> class Blocks>
+inline void RotateVectorPath(const GuardedSetup& g, std::uint8_t* const* src,
+                             std::uint8_t* const* dst) {
+    if (g.cols < 4 || !g.lanes.usable) {
+        RotatePortable(g, src, dst);
+        return;
+    }
+    std::int32_t stride = 0;
+    if (!ConstantStride(src, g.rows, g.cols, stride) || !Strided::Reaches(g, stride)) {
+        RotateSegments(g, src, dst, Pointers(g, src));
+        return;
+    }
+    if (PrefetchBlocks(g, stride))
+        RotateBlocks(g, src, dst, Strided(g, src, stride), Blocks<true>(g, src, stride));
+    else
+        RotateBlocks(g, src, dst, Strided(g, src, stride), Blocks<false>(g, src, stride));
 }
 
 } // namespace raster::detail

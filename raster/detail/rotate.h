@@ -40,6 +40,16 @@ void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std
 // values whose sums fall exactly on k + 1/2.
 void RotateWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                     std::int32_t cols, const SinCos& sc);
+// RotateBmpRows through one given path: destination rows firstRow .. endRow - 1 only, which must
+// lie within 0 .. rows - 1; the same fallbacks, decided on the whole picture.
+void RotateRowsWithPath(RotatePath path, std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                        std::int32_t cols, const SinCos& sc, std::int32_t firstRow,
+                        std::int32_t endRow);
+// True when some source row and some destination row may share bytes: the address ranges
+// spanned by the two sets of rows overlap. Then the result depends on the order in which pixels
+// are visited, and only the exact path visits them in the order of the closed form's loops.
+bool MayOverlap(std::uint8_t* const* src, std::uint8_t* const* dst, std::int32_t rows,
+                std::int32_t cols);
 
 // The guard band of the portable path and of the row sums, in 64-bit fixed point with `shift`
 // fraction bits: cos and sin scaled by 2^shift, the bias added to both sums, and the threshold
@@ -70,6 +80,7 @@ struct LaneBand {
 // Everything a guarded path needs, set up once per call from the long double sine and cosine.
 struct GuardedSetup {
     std::int32_t rows, cols;            // H and W
+    std::int32_t firstRow, endRow;      // the destination rows visited: all of them, or a band
     std::int32_t hc, wc;                // H/2 and W/2
     long double sinL, cosL;             // the sine and cosine of the exact form
     double sinD, cosD;                  // the same rounded to double, for the spans
@@ -92,9 +103,9 @@ struct SegmentSums {
 SegmentSums StartSegment(const GuardedSetup& setup, std::int64_t ku, std::int64_t kv,
                          std::int32_t k);
 
-// Fills setup; false when not even the 64-bit band can be made narrow enough (sizes above 2^26,
-// which then take the exact path). The lanes' band is usable at every size the 64-bit band
-// serves that a vector path takes.
+// Fills setup for every destination row (firstRow 0, endRow H); false when not even the 64-bit band
+// can be made narrow enough (sizes above 2^26, which then take the exact path). The lanes' band is
+// usable at every size the 64-bit band serves that a vector path takes.
 bool MakeGuardedSetup(const SinCos& sc, std::int32_t rows, std::int32_t cols, GuardedSetup& setup);
 
 // True when the rows lie one stride apart (either direction) and every row's bytes lie within
@@ -157,6 +168,20 @@ void RotateExactTiles(const GuardedSetup& setup, std::uint8_t* const* src,
 // which it is defined, which decides what is read where source and destination share memory.
 void RotateExactAll(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
                     std::int32_t rows, std::int32_t cols);
+// The same for destination rows firstRow .. endRow - 1 alone, top down and right to left.
+void RotateExactRows(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* const* dst,
+                     std::int32_t rows, std::int32_t cols, std::int32_t firstRow,
+                     std::int32_t endRow);
+
+// The rows setup.firstRow .. setup.endRow - 1 through a guarded path, for source and destination
+// rows known to share no bytes.
+void RotateGuarded(RotatePath path, const GuardedSetup& setup, std::uint8_t* const* src,
+                   std::uint8_t* const* dst);
+
+// RotateBmpParallel, which this is; with whateverTheSize, small pictures are split too, for the
+// benchmark that measures where splitting starts to pay.
+int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                  double angle, int threads, bool whateverTheSize);
 
 void RotatePortable(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
 void RotateAvx2(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);

@@ -60,13 +60,13 @@ struct BandSegment {
     std::int32_t i, begin, end;
 };
 
-// Calls segment(r, plan, begin, end) for every row segment, columns [begin, end) of row r within
-// its ColumnSpan, of at most kSegmentColumns columns; plan is the row's RowPlan. With kInterleave,
-// calls segment(r0, plans, segments, count) instead for the segments of a band that start at the
-// same column, one of a row at most, so that blocks of rows can take them together. Each band's
-// segments start at its leftmost span and go kSegmentColumns on, the same columns on every row;
-// tiles and columns of tiles only group them, so the order of the visit changes and no segment
-// does.
+// Calls segment(r, plan, begin, end) for every row segment of rows g.firstRow .. g.endRow - 1,
+// whose bands start at g.firstRow: columns [begin, end) of row r within its ColumnSpan, of at most
+// kSegmentColumns columns; plan is the row's RowPlan. With kInterleave, calls segment(r0, plans,
+// segments, count) instead for the segments of a band that start at the same column, one of a row
+// at most, so that blocks of rows can take them together. Each band's segments start at its
+// leftmost span and go kSegmentColumns on, the same columns on every row; tiles and columns of
+// tiles only group them, so the order of the visit changes and no segment does.
 template <bool kInterleave = false, class Segment>
 inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
     const double sine = VisitSine(g);
@@ -75,8 +75,8 @@ inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
     RowPlan plan[kBandRows];
     for (std::int32_t g0 = 0; g0 < g.cols; g0 += group) {
         const std::int32_t g1 = g.cols - g0 <= group ? g.cols : g0 + group;
-        for (std::int32_t r0 = 0; r0 < g.rows; r0 += kBandRows) {
-            const std::int32_t n = g.rows - r0 < kBandRows ? g.rows - r0 : kBandRows;
+        for (std::int32_t r0 = g.firstRow; r0 < g.endRow; r0 += kBandRows) {
+            const std::int32_t n = g.endRow - r0 < kBandRows ? g.endRow - r0 : kBandRows;
             PlanRows(g, r0, n, plan);
             std::int32_t lo = g.cols, hi = 0;
             for (std::int32_t i = 0; i < n; ++i) {

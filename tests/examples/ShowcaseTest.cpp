@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -130,9 +131,11 @@ TEST_F(ShowcaseTest, StartsWithTheDemoPictureInTheMiddleOfAWorkingAreaAsLargeAsI
     EXPECT_EQ(form->PictureFile(), "plim256b.bmp");
     EXPECT_EQ(form->PictureLabel->Caption(),
               "plim256b.bmp\n256 \u00D7 256 pixels\nWorking area 368 \u00D7 364");
+    // 368 x 364 turns on this thread alone.
     const std::string path = RotateBmpPathName(RotateBmpPathHere());
-    EXPECT_NE(form->CostLabel->Caption().find("Path: " + path), std::string::npos)
+    EXPECT_NE(form->CostLabel->Caption().find("Path: " + path + ", 1 thread"), std::string::npos)
         << form->CostLabel->Caption();
+    EXPECT_EQ(form->LastCost().Threads, 1);
     for (TControl* c :
          {static_cast<TControl*>(form->OpenButton), static_cast<TControl*>(form->SaveButton),
           static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->AngleBar)})
@@ -227,6 +230,16 @@ TEST_F(ShowcaseTest, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsR
     CreateForm();
     WritePicture("large.bmp", 500, 300);
     form->OpenPicture("large.bmp");
+    // A working area of 584 x 584 turns on the processors' threads (those that woke in time),
+    // and the readout says on how many.
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = form->LastCost().Threads;
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, processors);
+    EXPECT_NE(form->CostLabel->Caption().find(", " + std::to_string(threads) +
+                                              (threads > 1 ? " threads" : " thread")),
+              std::string::npos)
+        << form->CostLabel->Caption();
     // ceil(sqrt(500^2 + 300^2)) = 584, shown at 384 / 584 in the 384 x 384 view.
     EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Width(), 584);
     const TRect area = form->PictureArea();

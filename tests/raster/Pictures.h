@@ -207,12 +207,14 @@ inline std::int64_t RoundHalfEven(long double t) {
     return static_cast<std::int64_t>((t + kShift) - kShift);
 }
 
-// The closed form, written as plainly as possible: for each destination pixel, top row first
-// and right to left, the long double sums rounded to nearest, ties to even.
-inline void ReferenceRotate(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
-                            std::int32_t cols, const raster::detail::SinCos& sc) {
+// The closed form, written as plainly as possible: for each destination pixel of rows
+// firstRow .. endRow - 1, top row first and right to left, the long double sums rounded to
+// nearest, ties to even.
+inline void ReferenceRotateRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                                std::int32_t cols, const raster::detail::SinCos& sc,
+                                std::int32_t firstRow, std::int32_t endRow) {
     const std::int64_t hc = rows / 2, wc = cols / 2;
-    for (std::int64_t r = rows - 1; r >= 0; --r) {
+    for (std::int64_t r = endRow - 1; r >= firstRow; --r) {
         const long double y = static_cast<long double>(r + 1 - rows + hc);
         for (std::int64_t k = cols - 1; k >= 0; --k) {
             const long double x = static_cast<long double>(k + 1 - cols + wc);
@@ -223,6 +225,11 @@ inline void ReferenceRotate(std::uint8_t** src, std::uint8_t** dst, std::int32_t
             if (sr >= 0 && sr < rows && sk >= 0 && sk < cols) dst[r][k] = src[sr][sk];
         }
     }
+}
+
+inline void ReferenceRotate(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                            std::int32_t cols, const raster::detail::SinCos& sc) {
+    ReferenceRotateRows(src, dst, rows, cols, sc, 0, rows);
 }
 
 inline void ReferenceRotate(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,

@@ -1,0 +1,89 @@
+// RotateBmp split into bands of rows for the threads of WorkerPool: each thread takes the next
+// band as it comes free and turns it through the path RotateBmp takes, in that path's own order
+// of tiles and columns of tiles, so that every band's sources stay in its processor's caches as
+// they do for a whole picture on one thread. raster/PATHS.md says when it splits and why.
+#include "raster/WorkerPool.h"
+#include "raster/detail/rotate.h"
+#include "raster/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace raster::detail {
+namespace {
+
+// Below this many pixels the turn stays on the calling thread: there waking the helpers cost about
+// as much as they saved. Split on 8 processors, 1.14 times RotateBmp's time at 256², 0.80 at 400²
+// with its worst repetitions slower than one thread, 0.64 at 512² (bench/README.md).
+constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
+// Bands a thread: more even shares of the work where rows near the corners of a turned picture
+// write little, against a band's start (its first rows read source lines no band before it read).
+// At 2048² and 8000² on 8 threads, 1, 4 and 8 bands a thread were within the noise of each other,
+// 16 about 1.15 times as long.
+constexpr int kBandsAThread = 4;
+
+// True when the rows lie in address order, either way, each at least cols bytes from the one
+// before: then no two share a byte, and threads may write them at once.
+bool RowsApart(std::uint8_t* const* rows, std::int32_t count, std::int32_t cols) {
+    if (count < 2) return true;
+    const bool up = rows[1] > rows[0];
+    const auto n = static_cast<std::uintptr_t>(cols);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const auto a = reinterpret_cast<std::uintptr_t>(rows[i - 1]);
+        const auto b = reinterpret_cast<std::uintptr_t>(rows[i]);
+        if (up ? b < a || b - a < n : a < b || a - b < n) return false;
+    }
+    return true;
+}
+
+struct Turn {
+    RotatePath path;
+    const GuardedSetup* setup;
+    std::uint8_t* const* src;
+    std::uint8_t* const* dst;
+    std::int32_t
+        bandRows; // a multiple of kBandRows, so that bands of 16 rows fall as on one thread
+};
+
+void TurnBand(void* context, int band) {
+    const Turn& t = *static_cast<const Turn*>(context);
+    GuardedSetup g = *t.setup;
+    g.firstRow = band * t.bandRows;
+    g.endRow = std::min(g.firstRow + t.bandRows, g.rows);
+    RotateGuarded(t.path, g, t.src, t.dst);
+}
+
+} // namespace
+
+int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                  double angle, int threads, bool whateverTheSize) {
+    if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return 0;
+    const SinCos sc = AngleSinCos(angle);
+    GuardedSetup g;
+    // Shared memory: one thread, in the closed form's order, as RotateBmp.
+    if (MayOverlap(src, dst, rows, cols) || !MakeGuardedSetup(sc, rows, cols, g)) {
+        RotateExactAll(sc, src, dst, rows, cols);
+        return 1;
+    }
+    const RotatePath path = BestPath();
+    if (threads == 1 || (!whateverTheSize && std::int64_t{rows} * cols < kParallelPixels) ||
+        rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
+        RotateGuarded(path, g, src, dst);
+        return 1;
+    }
+    WorkerPool& pool = WorkerPool::Shared();
+    const int helpers = threads <= 0 ? pool.Helpers() : std::min(threads - 1, pool.Helpers());
+    const std::int32_t bandsOf16 = (rows + kBandRows - 1) / kBandRows;
+    const std::int32_t parts = std::min<std::int32_t>(bandsOf16, (helpers + 1) * kBandsAThread);
+    const std::int32_t bandRows = (bandsOf16 + parts - 1) / parts * kBandRows;
+    Turn turn{path, &g, src, dst, bandRows};
+    return pool.Run(helpers, (rows + bandRows - 1) / bandRows, TurnBand, &turn);
+}
+
+} // namespace raster::detail
+
+int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
+                      double angle, int threads) {
+    return raster::detail::RotateInBands(src, dst, rows, cols, angle, threads, false);
+}

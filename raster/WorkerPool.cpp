@@ -1,0 +1,106 @@
+// A pool of std::jthread kept for RotateBmpParallel. The helpers sleep on an atomic word between
+// jobs (a futex on Linux), so that a job costs a wake-up a helper, not a thread's creation. A
+// helper that wakes after the caller has taken the last band does not join: on this virtual
+// machine a sleeping thread took 0.1 to 5 ms to wake, and a caller that waited for every helper
+// it had named waited that long for threads with nothing left to do.
+#include "raster/WorkerPool.h"
+
+#include <algorithm>
+
+namespace raster::detail {
+namespace {
+
+constexpr int kHelperBits = 16;
+constexpr std::uint64_t kHelperMask = (std::uint64_t{1} << kHelperBits) - 1;
+// The entry word: the job's number (its low 32 bits) above, kClosed once the caller has run out of
+// calls to take, and below it the helpers inside the job.
+constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+constexpr std::uint64_t kInside = kClosed - 1;
+
+std::uint64_t EntryOf(std::uint64_t state) {
+    return (state >> kHelperBits) << 32;
+}
+
+} // namespace
+
+WorkerPool& WorkerPool::Shared() {
+    // Destroyed at the program's end, after main returns: its threads are then asleep, as no
+    // call can still be running on them.
+    static WorkerPool pool(static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    return pool;
+}
+
+WorkerPool::WorkerPool(int helpers) {
+    helpers = std::clamp(helpers, 0, static_cast<int>(kHelperMask));
+    threads_.reserve(static_cast<std::size_t>(helpers));
+    for (int i = 0; i < helpers; ++i)
+        threads_.emplace_back([this, i](std::stop_token stop) { Serve(stop, i); });
+}
+
+WorkerPool::~WorkerPool() {
+    for (std::jthread& t : threads_) t.request_stop();
+    // Wakes them all: each sees the stop once the word has moved.
+    state_.fetch_add(std::uint64_t{1} << kHelperBits, std::memory_order_release);
+    state_.notify_all();
+    // threads_ joins them as it goes, before the members they use.
+}
+
+void WorkerPool::Take() {
+    for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) work_(context_, i);
+}
+
+void WorkerPool::Serve(std::stop_token stop, int index) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        state_.wait(seen, std::memory_order_acquire);
+        seen = state_.load(std::memory_order_acquire);
+        if (stop.stop_requested()) return;
+        // A helper that slept through a job it was not named for wakes to this one: the job and
+        // the count it asks for come from one word.
+        if (static_cast<int>(seen & kHelperMask) <= index) continue;
+        // In only while the job is this one and still open: once in, the caller waits for it.
+        const std::uint64_t job = EntryOf(seen);
+        std::uint64_t entry = entry_.load(std::memory_order_acquire);
+        bool in = false;
+        while (!in && (entry & ~kInside) == job)
+            in = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire);
+        if (!in) continue;
+        joined_.fetch_add(1, std::memory_order_relaxed);
+        Take();
+        // The last one out of a closed job wakes the caller.
+        if (entry_.fetch_sub(1, std::memory_order_acq_rel) == (job | kClosed | 1))
+            entry_.notify_one();
+    }
+}
+
+int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* context) {
+    if (count <= 0) return 0;
+    helpers = std::min({helpers, Helpers(), count - 1});
+    if (helpers <= 0) {
+        for (int i = 0; i < count; ++i) work(context, i);
+        return 1;
+    }
+    const std::lock_guard<std::mutex> lock(turn_);
+    work_ = work;
+    context_ = context;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    joined_.store(0, std::memory_order_relaxed);
+    // Publishes the job: a helper reads it after an acquire of one of these words, and reads its
+    // fields only once it is in.
+    const std::uint64_t state = (state_.load(std::memory_order_relaxed) | kHelperMask) + 1;
+    entry_.store(EntryOf(state), std::memory_order_release);
+    state_.store(state | static_cast<std::uint64_t>(helpers), std::memory_order_release);
+    state_.notify_all();
+    Take();
+    // No helper gets in from now on; those inside finish their calls.
+    std::uint64_t entry = entry_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+    while ((entry & kInside) != 0) {
+        entry_.wait(entry, std::memory_order_acquire);
+        entry = entry_.load(std::memory_order_acquire);
+    }
+    return 1 + joined_.load(std::memory_order_relaxed);
+}
+
+} // namespace raster::detail

@@ -1,0 +1,56 @@
+// The threads that RotateBmpParallel shares a turn with: started at the first call, kept asleep
+// between calls, joined when the program ends. One job at a time; the calling thread takes its
+// part of every job. Not part of the raster interface.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace raster::detail {
+
+class WorkerPool {
+public:
+    // The program's pool: a thread for each processor but the caller's.
+    static WorkerPool& Shared();
+
+    explicit WorkerPool(int helpers);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Threads beside the caller.
+    int Helpers() const { return static_cast<int>(threads_.size()); }
+
+    // Calls work(context, i) once for every i in 0 .. count - 1, on the calling thread and up to
+    // `helpers` of the pool's threads, each taking the next i as it comes free; returns when all
+    // calls have returned. A helper that wakes after the caller has taken the last i stays out.
+    // Returns the number of threads that took part (the caller included), 0 for a count of 0.
+    // Callers on several threads take turns.
+    int Run(int helpers, int count, void (*work)(void*, int), void* context);
+
+private:
+    void Serve(std::stop_token stop, int index);
+    void Take();
+
+    std::mutex turn_; // one job at a time
+    // The job: written by the caller before `state_` moves on, read by the helpers it names once
+    // they are in (entry_), left alone until none is inside.
+    void (*work_)(void*, int) = nullptr;
+    void* context_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    // The job's number times 2^16 plus the helpers it asks for: one atomic word, so that a helper
+    // that wakes late cannot read a count that belongs to another job.
+    std::atomic<std::uint64_t> state_{0};
+    // The job's number, whether the caller has closed it, and the helpers inside it: a helper
+    // gets in only while the job it woke for is open, so that the caller waits for no thread that
+    // woke too late to help.
+    std::atomic<std::uint64_t> entry_{0};
+    std::atomic<int> joined_{0};        // helpers that got in, for the count Run returns
+    std::vector<std::jthread> threads_; // last: joined before the rest goes
+};
+
+} // namespace raster::detail
