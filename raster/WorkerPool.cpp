@@ -6,9 +6,35 @@
 #include "raster/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace raster::detail {
 namespace {
+
+// How long a helper keeps looking for the next job before it sleeps, and the caller for the last
+// helper to leave: a thread woken from its futex came 25 to 150 µs later here (and ms when the
+// machine was busy), a sizeable part of a 2048² turn (about 1.3 ms on 8 threads). Bounded, so
+// that a pool no call uses sleeps.
+constexpr std::chrono::microseconds kSpin{50};
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause(); // lets the core's other thread run, and leaves the loop cheaply
+#endif
+}
+
+// Spins until done() holds or kSpin has passed; true if it held.
+template <class Done>
+bool SpinFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
 
 constexpr int kHelperBits = 16;
 constexpr std::uint64_t kHelperMask = (std::uint64_t{1} << kHelperBits) - 1;
@@ -52,7 +78,9 @@ void WorkerPool::Take() {
 void WorkerPool::Serve(std::stop_token stop, int index) {
     std::uint64_t seen = 0;
     for (;;) {
-        state_.wait(seen, std::memory_order_acquire);
+        // Consecutive calls (the frames of an animation) find it awake.
+        if (!SpinFor([&] { return state_.load(std::memory_order_relaxed) != seen; }))
+            state_.wait(seen, std::memory_order_acquire);
         seen = state_.load(std::memory_order_acquire);
         if (stop.stop_requested()) return;
         // A helper that slept through a job it was not named for wakes to this one: the job and
@@ -96,6 +124,8 @@ int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* cont
     Take();
     // No helper gets in from now on; those inside finish their calls.
     std::uint64_t entry = entry_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+    SpinFor([&] { return (entry_.load(std::memory_order_relaxed) & kInside) == 0; });
+    entry = entry_.load(std::memory_order_acquire);
     while ((entry & kInside) != 0) {
         entry_.wait(entry, std::memory_order_acquire);
         entry = entry_.load(std::memory_order_acquire);
