@@ -17,11 +17,27 @@ namespace {
 // as much as they saved. Split on 8 processors, 1.14 times RotateBmp's time at 256², 0.80 at 400²
 // with its worst repetitions slower than one thread, 0.64 at 512² (bench/README.md).
 constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
-// Bands a thread: more even shares of the work where rows near the corners of a turned picture
-// write little, against a band's start (its first rows read source lines no band before it read).
-// At 2048² and 8000² on 8 threads, 1, 4 and 8 bands a thread were within the noise of each other,
-// 16 about 1.15 times as long.
-constexpr int kBandsAThread = 4;
+// Each band takes this fraction of the rows still left, times the threads, in whole bands of
+// kBandRows: large bands first, small ones last, so that threads that come late or are held up by
+// the machine's other work leave little at the end to wait for. At 2048² on 8 threads (a scratch
+// harness timing each band, machine loaded) the threads' finishing times spread over 0.1 to 0.2
+// ms against 0.4 to 0.7 ms with four equal bands a thread, and a turn took 0.7 to 1.0 times as
+// long; at 8000², within the noise. A third of a thread's share did no better than a half.
+constexpr int kSharesAThread = 2;
+
+// The row after a band that starts at `at`: it takes 1/shares of the rows left, at least kBandRows,
+// a multiple of kBandRows (so that bands of 16 rows fall as on one thread) but for the last.
+std::int32_t BandEnd(std::int32_t rows, std::int32_t shares, std::int32_t at) {
+    const std::int32_t share = (rows - at) / shares / kBandRows * kBandRows;
+    return at + std::min(std::max<std::int32_t>(share, kBandRows), rows - at);
+}
+
+// The first row of band `band`: a few hundred steps at most, against a band's thousands of pixels.
+std::int32_t BandStart(std::int32_t rows, std::int32_t shares, std::int32_t band) {
+    std::int32_t at = 0;
+    for (std::int32_t i = 0; i < band && at < rows; ++i) at = BandEnd(rows, shares, at);
+    return at;
+}
 
 // True when the rows lie in address order, either way, each at least cols bytes from the one
 // before: then no two share a byte, and threads may write them at once.
@@ -42,15 +58,14 @@ struct Turn {
     const GuardedSetup* setup;
     std::uint8_t* const* src;
     std::uint8_t* const* dst;
-    std::int32_t
-        bandRows; // a multiple of kBandRows, so that bands of 16 rows fall as on one thread
+    std::int32_t shares; // for BandStart
 };
 
 void TurnBand(void* context, int band) {
     const Turn& t = *static_cast<const Turn*>(context);
     GuardedSetup g = *t.setup;
-    g.firstRow = band * t.bandRows;
-    g.endRow = std::min(g.firstRow + t.bandRows, g.rows);
+    g.firstRow = BandStart(g.rows, t.shares, band);
+    g.endRow = BandEnd(g.rows, t.shares, g.firstRow);
     RotateGuarded(t.path, g, t.src, t.dst);
 }
 
@@ -74,11 +89,11 @@ int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std
     }
     WorkerPool& pool = WorkerPool::Shared();
     const int helpers = threads <= 0 ? pool.Helpers() : std::min(threads - 1, pool.Helpers());
-    const std::int32_t bandsOf16 = (rows + kBandRows - 1) / kBandRows;
-    const std::int32_t parts = std::min<std::int32_t>(bandsOf16, (helpers + 1) * kBandsAThread);
-    const std::int32_t bandRows = (bandsOf16 + parts - 1) / parts * kBandRows;
-    Turn turn{path, &g, src, dst, bandRows};
-    return pool.Run(helpers, (rows + bandRows - 1) / bandRows, TurnBand, &turn);
+    const std::int32_t shares = (helpers + 1) * kSharesAThread;
+    std::int32_t bands = 0;
+    for (std::int32_t at = 0; at < rows; ++bands) at = BandEnd(rows, shares, at);
+    Turn turn{path, &g, src, dst, shares};
+    return pool.Run(helpers, bands, TurnBand, &turn);
 }
 
 } // namespace raster::detail
