@@ -32,7 +32,8 @@ std::int32_t BandEnd(std::int32_t rows, std::int32_t shares, std::int32_t at) {
     return at + std::min(std::max<std::int32_t>(share, kBandRows), rows - at);
 }
 
-// The first row of band `band`: a few hundred steps at most, against a band's thousands of pixels.
+// The first row of band `band`: a step for each band before it (63 bands at 8000 rows on 8
+// threads), against a band's tens of thousands of pixels.
 std::int32_t BandStart(std::int32_t rows, std::int32_t shares, std::int32_t band) {
     std::int32_t at = 0;
     for (std::int32_t i = 0; i < band && at < rows; ++i) at = BandEnd(rows, shares, at);
