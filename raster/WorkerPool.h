@@ -42,16 +42,14 @@ private:
     void (*work_)(void*, int) = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
-    // Each word the threads write during a job on its own cache line: the counter every band
-    // moves, the word idle helpers spin on, the entry word.
-    alignas(64) std::atomic<int> next_{0};
+    std::atomic<int> next_{0};
     // The job's number times 2^16 plus the helpers it asks for: one atomic word, so that a helper
     // that wakes late cannot read a count that belongs to another job.
-    alignas(64) std::atomic<std::uint64_t> state_{0};
+    std::atomic<std::uint64_t> state_{0};
     // The job's number, whether the caller has closed it, and the helpers inside it: a helper
     // gets in only while the job it woke for is open, so that the caller waits for no thread that
     // woke too late to help.
-    alignas(64) std::atomic<std::uint64_t> entry_{0};
+    std::atomic<std::uint64_t> entry_{0};
     std::atomic<int> joined_{0};        // helpers that got in, for the count Run returns
     std::vector<std::jthread> threads_; // last: joined before the rest goes
 };
