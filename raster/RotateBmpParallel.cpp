@@ -24,16 +24,21 @@ constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
 // ms against 0.4 to 0.7 ms with four equal bands a thread, and a turn took 0.7 to 1.0 times as
 // long; at 8000², within the noise. A third of a thread's share did no better than a half.
 constexpr int kSharesAThread = 2;
+// The least rows a band takes but the last: few bands start cold (a band's first rows find no
+// source lines asked for ahead; the paths ask two 16-row bands on). Not told apart from 16 rows
+// in the noise here.
+constexpr std::int32_t kLeastBandRows = 4 * kBandRows;
 
-// The row after a band that starts at `at`: it takes 1/shares of the rows left, at least kBandRows,
-// a multiple of kBandRows (so that bands of 16 rows fall as on one thread) but for the last.
+// The row after a band that starts at `at`: it takes 1/shares of the rows left, at least
+// kLeastBandRows, a multiple of kBandRows (so that bands of 16 rows fall as on one thread) but
+// for the last.
 std::int32_t BandEnd(std::int32_t rows, std::int32_t shares, std::int32_t at) {
     const std::int32_t share = (rows - at) / shares / kBandRows * kBandRows;
-    return at + std::min(std::max<std::int32_t>(share, kBandRows), rows - at);
+    return at + std::min(std::max(share, kLeastBandRows), rows - at);
 }
 
-// The first row of band `band`: a step for each band before it (63 bands at 8000 rows on 8
-// threads), against a band's tens of thousands of pixels.
+// The first row of band `band`: a step for each band before it (about 50 bands at 8000 rows
+// on 8 threads), against a band's tens of thousands of pixels.
 std::int32_t BandStart(std::int32_t rows, std::int32_t shares, std::int32_t band) {
     std::int32_t at = 0;
     for (std::int32_t i = 0; i < band && at < rows; ++i) at = BandEnd(rows, shares, at);
