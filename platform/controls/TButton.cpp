@@ -1,7 +1,7 @@
 #include "platform/controls/TButton.h"
 
-#include "platform/core/EventDispatcher.h"
 #include "platform/controls/detail/TWSButton.h"
+#include "platform/core/EventDispatcher.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {

@@ -1,7 +1,7 @@
 #include "platform/controls/TCheckBox.h"
 
-#include "platform/core/EventDispatcher.h"
 #include "platform/controls/detail/TWSCheckBox.h"
+#include "platform/core/EventDispatcher.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {

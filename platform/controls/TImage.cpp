@@ -1,9 +1,9 @@
 #include "platform/controls/TImage.h"
 
+#include "platform/controls/detail/TWSImage.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
-#include "platform/controls/detail/TWSImage.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TImage::TImage(TComponent* AOwner) : TControl(AOwner) {

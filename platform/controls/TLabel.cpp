@@ -1,8 +1,8 @@
 #include "platform/controls/TLabel.h"
 
 #include "platform/controls/TWinControl.h"
-#include "platform/core/Exception.h"
 #include "platform/controls/detail/TWSLabel.h"
+#include "platform/core/Exception.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {

@@ -1,7 +1,7 @@
 #include "platform/controls/TTrackBar.h"
 
-#include "platform/core/EventDispatcher.h"
 #include "platform/controls/detail/TWSTrackBar.h"
+#include "platform/core/EventDispatcher.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <algorithm>

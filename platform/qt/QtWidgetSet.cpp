@@ -3,7 +3,6 @@
 
 #include "platform/qt/ControlHandle.h"
 
-
 namespace {
 
 TControlHandle* HandleFor(QWidget* widget) {

@@ -56,8 +56,10 @@ TEST(ClassRegistry, TheLibrarysControlsAreRegisteredUnderTheirNames) {
         const char* Name;
         const std::type_info& Type;
     };
-    const Case cases[] = {{"TButton", typeid(TButton)},     {"TCheckBox", typeid(TCheckBox)},
-                          {"TImage", typeid(TImage)},       {"TLabel", typeid(TLabel)},
+    const Case cases[] = {{"TButton", typeid(TButton)},
+                          {"TCheckBox", typeid(TCheckBox)},
+                          {"TImage", typeid(TImage)},
+                          {"TLabel", typeid(TLabel)},
                           {"TTrackBar", typeid(TTrackBar)}};
     for (const Case& c : cases) EXPECT_EQ(FindComponentClass(c.Name), nullptr) << c.Name;
     RegisterStandardControls();

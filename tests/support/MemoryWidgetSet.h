@@ -5,14 +5,14 @@
 
 #include "platform/controls/TControl.h"
 #include "platform/controls/TTrackBar.h"
-#include "platform/core/Exception.h"
-#include "platform/forms/TApplication.h"
 #include "platform/controls/detail/TWSButton.h"
 #include "platform/controls/detail/TWSCheckBox.h"
 #include "platform/controls/detail/TWSImage.h"
 #include "platform/controls/detail/TWSLabel.h"
 #include "platform/controls/detail/TWSTrackBar.h"
+#include "platform/core/Exception.h"
 #include "platform/dialogs/detail/TWSOpenDialog.h"
+#include "platform/forms/TApplication.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
