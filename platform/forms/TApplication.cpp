@@ -91,16 +91,13 @@ void TApplication::SetRefreshRate(double hz) {
     if (widgetSet_) widgetSet_->SetRefreshRate(*this, rate_);
 }
 
-void TApplication::PictureChanged(TControl* image) {
-    if (!image->Handle()) return;
+void TApplication::PictureChanged(TComponent* control) {
+    auto* image = dynamic_cast<TControl*>(control);
+    if (!image || !image->Handle()) return;
     if (paced_ && widgetSet_)
         widgetSet_->PictureChanged(*this, image->Handle());
     else
         image->Invalidate();
-}
-
-void TApplication::PictureChanged(TComponent* control) {
-    if (auto* image = dynamic_cast<TControl*>(control)) PictureChanged(image);
 }
 
 void TApplication::Terminate() {

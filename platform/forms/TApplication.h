@@ -84,8 +84,8 @@ public:
     double RefreshRate() const { return rate_; }
     void SetRefreshRate(double hz);
 
-    // For TImage: the control's picture changed and asks to be repainted.
-    void PictureChanged(TControl* image);
+    // For TImage, through the dispatcher: the control's picture changed and asks to be
+    // repainted.
     void PictureChanged(TComponent* control) override;
 
     // Default: the executable's file name without folder and extension.

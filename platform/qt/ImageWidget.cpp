@@ -107,9 +107,9 @@ private:
                 frame_ = QImage(w, h, QImage::Format_RGB32);
             uchar* top = frame_.bits();
             const qsizetype pitch = frame_.bytesPerLine();
+            const BitmapImage& picture = bitmap.Image();
             for (int y = 0; y < h; ++y)
-                std::memcpy(top + y * pitch,
-                            bottom + std::size_t(bitmap.Image().RowFromTop(y)) * stride,
+                std::memcpy(top + y * pitch, bottom + std::size_t(picture.RowFromTop(y)) * stride,
                             std::size_t(w) * 4);
             return true;
         }

@@ -19,46 +19,45 @@ namespace {
 
 using SeamsTest = MemoryTest;
 
+struct PieceCase {
+    const char* Piece;
+    std::function<void(MemoryWidgetSet&)> Remove;
+    std::function<void(MemoryWidgetSet&)> Restore;
+    std::function<void()> Use; // makes the control, or runs what needs the piece
+};
+
+template <class Piece>
+PieceCase CaseOf(const char* name, std::function<void()> use) {
+    return {name, [](MemoryWidgetSet& w) { w.RemovePiece<Piece>(); },
+            [](MemoryWidgetSet& w) { w.AddPiece<Piece>(w); }, std::move(use)};
+}
+
+template <class Piece, class Control>
+PieceCase ControlCase(const char* name) {
+    return CaseOf<Piece>(name, [] { delete new Control(nullptr); });
+}
+
 // Each control asks for its own piece, and names it when the widget set lacks it.
 TEST_F(SeamsTest, AControlWithoutItsPieceRaisesAndNamesIt) {
-    struct Case {
-        const char* Piece;
-        std::function<void(MemoryWidgetSet&)> Remove;
-        std::function<void()> Make;
-        std::function<void(MemoryWidgetSet&)> Restore;
+    const PieceCase cases[] = {
+        ControlCase<TWSButton, TButton>("TWSButton"),
+        ControlCase<TWSCheckBox, TCheckBox>("TWSCheckBox"),
+        ControlCase<TWSImage, TImage>("TWSImage"),
+        ControlCase<TWSLabel, TLabel>("TWSLabel"),
+        ControlCase<TWSTrackBar, TTrackBar>("TWSTrackBar"),
+        CaseOf<TWSOpenDialog>("TWSOpenDialog", [] { TOpenDialog(nullptr).Execute(); }),
     };
-    auto make = [](auto* control) { delete control; };
-    const Case cases[] = {
-        {"TWSButton", [](auto& w) { w.template RemovePiece<TWSButton>(); },
-         [&] { make(new TButton(nullptr)); }, [](auto& w) { w.template AddPiece<TWSButton>(w); }},
-        {"TWSCheckBox", [](auto& w) { w.template RemovePiece<TWSCheckBox>(); },
-         [&] { make(new TCheckBox(nullptr)); },
-         [](auto& w) { w.template AddPiece<TWSCheckBox>(w); }},
-        {"TWSImage", [](auto& w) { w.template RemovePiece<TWSImage>(); },
-         [&] { make(new TImage(nullptr)); }, [](auto& w) { w.template AddPiece<TWSImage>(w); }},
-        {"TWSLabel", [](auto& w) { w.template RemovePiece<TWSLabel>(); },
-         [&] { make(new TLabel(nullptr)); }, [](auto& w) { w.template AddPiece<TWSLabel>(w); }},
-        {"TWSTrackBar", [](auto& w) { w.template RemovePiece<TWSTrackBar>(); },
-         [&] { make(new TTrackBar(nullptr)); },
-         [](auto& w) { w.template AddPiece<TWSTrackBar>(w); }},
-        {"TWSOpenDialog", [](auto& w) { w.template RemovePiece<TWSOpenDialog>(); },
-         [] {
-             TOpenDialog dialog(nullptr);
-             dialog.Execute();
-         },
-         [](auto& w) { w.template AddPiece<TWSOpenDialog>(w); }},
-    };
-    for (const Case& c : cases) {
+    for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.Piece);
         c.Remove(widgets);
         try {
-            c.Make();
+            c.Use();
             ADD_FAILURE() << "no error raised";
         } catch (const EComponentError& e) {
             EXPECT_EQ(e.Message, std::string("The widget set has no ") + c.Piece);
         }
         c.Restore(widgets);
-        EXPECT_NO_THROW(c.Make());
+        EXPECT_NO_THROW(c.Use());
     }
     EXPECT_EQ(widgets.LiveWidgets(), 0);
 }
