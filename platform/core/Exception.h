@@ -27,8 +27,12 @@ public:
     // The reason is for the developer (logs, tests); the message stays the user's one.
     explicit EInvalidGraphic(std::string reason)
         : Exception("Bitmap image is not valid"), Reason(std::move(reason)) {}
+    // A fault with a message of its own, of the named file (empty when there is none).
+    EInvalidGraphic(std::string message, std::string reason, std::string fileName)
+        : Exception(std::move(message)), Reason(std::move(reason)), FileName(std::move(fileName)) {}
 
     std::string Reason;
+    std::string FileName;
 };
 
 // A graphic operation that cannot be done, such as "Scan line index out of range".

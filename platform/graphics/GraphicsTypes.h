@@ -34,6 +34,10 @@ constexpr std::uint8_t GetBValue(TColor c) {
 
 enum TPixelFormat { pf1bit, pf4bit, pf8bit, pf24bit, pf32bit };
 
+// How a picture of more colours than a palette holds is reduced to it: each pixel to its
+// nearest palette colour, or with the error spread to the neighbours (Floyd-Steinberg).
+enum TDitherMode { dmNearest, dmFloydSteinberg };
+
 // Bits per pixel of a format.
 constexpr int BitsPerPixel(TPixelFormat format) {
     switch (format) {

@@ -27,7 +27,7 @@ class TCanvas;
 class BitmapImage;
 struct DeferredIndexes;
 
-class TBitmap : public TGraphic {
+class XIMAGE3_API TBitmap : public TGraphic {
 public:
     // An empty bitmap: 0 x 0, no pixel memory, 32 bits per pixel, no palette.
     TBitmap();
@@ -40,8 +40,12 @@ public:
     void SetSize(int width, int height);
 
     TPixelFormat PixelFormat() const;
-    // A different format converts the picture into new pixel memory.
+    // A different format converts the picture into new pixel memory. Reducing to fewer
+    // colours than the picture has picks a palette for it and dithers by DitherMode.
     void SetPixelFormat(TPixelFormat format);
+    // How a reduction to a palette spreads the error: dmFloydSteinberg unless set.
+    TDitherMode DitherMode() const { return ditherMode_; }
+    void SetDitherMode(TDitherMode mode) { ditherMode_ = mode; }
 
     // The palette handle, owned by the picture (null for 24 and 32 bits per pixel).
     HPALETTE Palette() const;
@@ -110,6 +114,7 @@ private:
     std::shared_ptr<BitmapImage> image_;
     std::unique_ptr<TCanvas> canvas_;
     bool deferDraws_ = false;
+    TDitherMode ditherMode_ = dmFloydSteinberg;
 };
 
 // Live pictures (pixel memory blocks and empty pictures), for tests of ownership.

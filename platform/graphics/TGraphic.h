@@ -7,13 +7,27 @@
 // TPicture::RegisterFileFormat (TGraphicClass.h says what a class must offer).
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
+#include "platform/graphics/GraphicsTypes.h"
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 class TBitmap;
 
-class TGraphic : public TPersistent {
+// Where a long operation is: it starts, it runs (PercentDone 0 .. 100), it ends.
+enum TProgressStage { psStarting, psRunning, psEnding };
+
+// OnProgress: Sender is the graphic; R is the part of the picture that is ready, when RedrawNow
+// says that it may be shown already (else empty); Msg names the work ("Reading", "Reducing").
+using TProgressEvent =
+    std::function<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
+                       bool RedrawNow, const TRect& R, const std::string& Msg)>;
+
+class XIMAGE3_API TGraphic : public TPersistent {
 public:
     // Size in pixels; 0 x 0 for an empty graphic.
     virtual int Width() const = 0;
@@ -26,10 +40,22 @@ public:
     virtual void LoadFromFile(const std::string& fileName) = 0;
     // Writes the picture in this graphic's own format (EFCreateError, EWriteError).
     virtual void SaveToFile(const std::string& fileName) const = 0;
+    // Reads a whole file of this format held in memory; `fileName` names it in errors. Raises
+    // EInvalidGraphic for bytes that are not valid and keeps the previous picture. The default
+    // raises EInvalidGraphic: a format that can read from memory overrides it.
+    virtual void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& fileName);
+
+    // Fired while a long operation (reading, reducing colours, writing) goes on; called on the
+    // thread doing the work, which waits for it.
+    TProgressEvent OnProgress;
 
     // Assign (from TPersistent): each format says which sources it takes.
 
 protected:
+    // Fires OnProgress, when it is set.
+    void Progress(TProgressStage stage, int percentDone, const std::string& message,
+                  const TRect& ready = {}, bool redrawNow = false) const;
+
     // Makes `bitmap` hold this graphic's picture: its size, a pixel format that keeps its
     // colours, and its pixels, top row as the top row. TBitmap::Assign calls it on a new bitmap,
     // so that a failure leaves the bitmap being assigned to as it was.

@@ -1,0 +1,25 @@
+// Whole files in and out through POSIX descriptors: read after checking what the name leads to,
+// and written so that a file is replaced whole or not at all.
+#pragma once
+
+#include "platform/core/Api.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The bytes of a regular file, read whole. A name that cannot be opened, or leads to something
+// other than a regular file (a folder, a device, a pipe), raises EFOpenError with the name as
+// passed; a file larger than maxBytes raises EInvalidGraphic before anything is read; a read
+// that fails after the open raises EReadError ("Stream read error").
+XIMAGE3_API std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName,
+                                                    std::uint64_t maxBytes);
+
+// Replaces the file with the bytes, whole or not at all: they are written to a temporary file
+// beside it, which then takes its name (an existing file keeps its permissions; a link is
+// followed); a device or pipe is written to directly. A file that cannot be created raises
+// EFCreateError with the name as passed; a failed write raises EWriteError, and then an existing
+// file is as it was and no temporary file is left.
+XIMAGE3_API void WriteFileReplacing(const std::string& fileName,
+                                    std::span<const std::uint8_t> bytes);

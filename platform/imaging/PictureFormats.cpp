@@ -1,0 +1,12 @@
+#include "platform/imaging/PictureFormats.h"
+
+#include "platform/graphics/TPicture.h"
+
+#include <mutex>
+
+void RegisterPictureFormats() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Each format adds its line here, in the order the file dialog lists them.
+    });
+}

@@ -1,0 +1,9 @@
+// The picture formats of the class library beyond Windows bitmaps.
+#pragma once
+
+#include "platform/core/Api.h"
+
+// Registers PNG, GIF, JPEG and WebP with TPicture (after the Windows bitmaps it always has), so
+// that TPicture::LoadFromFile reads them and GraphicFilter() lists them. Calling it again does
+// nothing more.
+XIMAGE3_API void RegisterPictureFormats();
