@@ -15,9 +15,14 @@ public:
 };
 
 // A file that cannot be opened: "Cannot open file %s".
+// FileName is the name as passed; Cause, when known, the system's reason ("Permission denied").
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
+    explicit EFOpenError(const std::string& fileName, std::string cause = {})
+        : Exception("Cannot open file " + fileName), FileName(fileName), Cause(std::move(cause)) {}
+
+    std::string FileName;
+    std::string Cause;
 };
 
 // A file or stream that does not hold a valid picture: "Bitmap image is not valid".
@@ -60,14 +65,31 @@ public:
 };
 
 // A file that cannot be created or truncated for writing: "Cannot create file %s".
+// FileName is the name as passed; Cause, when known, the system's reason ("Permission denied");
+// ExistingKept says that a file of that name was there and was left as it was.
 class EFCreateError : public Exception {
 public:
-    explicit EFCreateError(const std::string& fileName)
-        : Exception("Cannot create file " + fileName) {}
+    explicit EFCreateError(const std::string& fileName, std::string cause = {},
+                           bool existingKept = false)
+        : Exception("Cannot create file " + fileName), FileName(fileName), Cause(std::move(cause)),
+          ExistingKept(existingKept) {}
+
+    std::string FileName;
+    std::string Cause;
+    bool ExistingKept = false;
 };
 
 // A write to an open file that fails (disk full, I/O error): "Stream write error".
+// Of a named file when FileName is set, with the system's reason (Cause: "No space left on
+// device") and whether an existing file of that name was left as it was (ExistingKept).
 class EWriteError : public Exception {
 public:
     EWriteError() : Exception("Stream write error") {}
+    EWriteError(std::string fileName, std::string cause, bool existingKept)
+        : Exception("Stream write error"), FileName(std::move(fileName)), Cause(std::move(cause)),
+          ExistingKept(existingKept) {}
+
+    std::string FileName;
+    std::string Cause;
+    bool ExistingKept = false;
 };
