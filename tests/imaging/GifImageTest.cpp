@@ -1,7 +1,6 @@
 // GIF pictures: the first frame on its logical screen with its colour map and transparent
 // index, interlaced frames, the writer's round trip, the faults and limits the reader refuses;
 // and TPicture telling PNG from GIF by content.
-#include "ImagingTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
@@ -10,8 +9,9 @@
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/TGIFImage.h"
 #include "platform/imaging/TPngImage.h"
+#include "tests/imaging/GifBuilder.h"
+#include "tests/imaging/ImagingTestSupport.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -24,75 +24,8 @@ using imaging::Layout;
 using imaging::PaletteEntry;
 using imagingtest::Bytes;
 
-struct GifFrame {
-    int left = 0, top = 0, width = 1, height = 1;
-    bool interlaced = false;
-    std::vector<int> localMap; // r, g, b a colour; empty for none
-    int transparent = -1;
-    std::vector<int> pixels; // row after row, top row first
-};
-
-struct GifParts {
-    int width = 1, height = 1;
-    int background = 0;
-    std::vector<int> globalMap; // r, g, b a colour, a power of two of them; empty for none
-    std::vector<GifFrame> frames;
-};
-
-struct MapFree {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
-using Map = std::unique_ptr<ColorMapObject, MapFree>;
-
-Map MapOf(const std::vector<int>& rgb) {
-    if (rgb.empty()) return nullptr;
-    std::vector<GifColorType> colors;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        colors.push_back({GifByteType(rgb[i]), GifByteType(rgb[i + 1]), GifByteType(rgb[i + 2])});
-    return Map(GifMakeMapObject(int(colors.size()), colors.data()));
-}
-
-int Append(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
-
-// A file written by giflib's own writer. Interlaced frames are given to it in the file's row
-// order, which the writer leaves to its caller.
-Bytes BuildGif(const GifParts& parts) {
-    Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, Append, &error);
-    EXPECT_NE(gif, nullptr);
-    EGifSetGifVersion(gif, true);
-    Map global = MapOf(parts.globalMap);
-    EXPECT_EQ(EGifPutScreenDesc(gif, parts.width, parts.height, 8, parts.background, global.get()),
-              GIF_OK);
-    for (const GifFrame& f : parts.frames) {
-        if (f.transparent >= 0) {
-            const GifByteType control[4] = {1, 0, 0, GifByteType(f.transparent)};
-            EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), GIF_OK);
-        }
-        Map local = MapOf(f.localMap);
-        EXPECT_EQ(
-            EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local.get()),
-            GIF_OK);
-        std::vector<int> rows;
-        const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
-        for (int pass = 0; pass < (f.interlaced ? 4 : 1); ++pass)
-            for (int y = f.interlaced ? starts[pass] : 0; y < f.height;
-                 y += f.interlaced ? steps[pass] : 1)
-                rows.push_back(y);
-        for (int y : rows) {
-            std::vector<GifPixelType> line(f.pixels.begin() + y * f.width,
-                                           f.pixels.begin() + (y + 1) * f.width);
-            EXPECT_EQ(EGifPutLine(gif, line.data(), f.width), GIF_OK);
-        }
-    }
-    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-    return out;
-}
+using imagingtest::BuildGif;
+using imagingtest::GifParts;
 
 const std::vector<int> kGlobal = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
 const std::vector<int> kLocal = {9, 9, 9, 8, 8, 8};

@@ -1,6 +1,5 @@
 // PNG pictures: what each colour type and bit depth reads as, interlaced files, the writer's
 // round trip, the faults and limits the reader refuses, and the graphic in TPicture and TBitmap.
-#include "ImagingTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
@@ -8,6 +7,7 @@
 #include "platform/imaging/PngCodec.h"
 #include "platform/imaging/TPngImage.h"
 #include "tests/bmp/AllocationProbe.h"
+#include "tests/imaging/ImagingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
