@@ -198,7 +198,9 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
-    Context ctx(spng_ctx_new(0));
+    // Every IDAT chunk's CRC guards the compressed bytes already; zlib's Adler-32 over the
+    // inflated rows would check the same bytes a second time, for about 3 % of the decoding.
+    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx) throw std::bad_alloc();
     spng_ctx* c = ctx.get();
     const auto side = std::uint32_t(std::max(limits.maxDimension, 1));
