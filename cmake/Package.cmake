@@ -45,6 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside those: the picture formats' libraries, which the static imaging library is linked with
+# and the CMake package finds through pkg-config in the user's build.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libspng-dev, libgif-dev, pkg-config")
 # Installed into the staging folder through DESTDIR, so that the prefix the menu entries'
 # Exec= and Path= name is the package's own.
 set(CPACK_SET_DESTDIR ON)

@@ -1,6 +1,8 @@
 #include "platform/imaging/PictureFormats.h"
 
 #include "platform/graphics/TPicture.h"
+#include "platform/imaging/TGIFImage.h"
+#include "platform/imaging/TPngImage.h"
 
 #include <mutex>
 
@@ -8,5 +10,7 @@ void RegisterPictureFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Each format adds its line here, in the order the file dialog lists them.
+        TPicture::RegisterFileFormat<TPngImage>("png", "Portable Network Graphics");
+        TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF Image");
     });
 }

@@ -3,6 +3,7 @@
 //   make_bmp_corpus DIR          writes the files into DIR
 //   make_bmp_corpus --check DIR  fails unless DIR holds exactly these bytes
 #include "tests/bmp/GoodFiles.h"
+#include "tests/fuzz/CorpusFiles.h"
 
 #include <cstdio>
 #include <fstream>
@@ -56,12 +57,6 @@ std::map<std::string, V> Corpus() {
     return files;
 }
 
-bool Same(const std::string& path, const V& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    const V have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.good() || in.eof() ? have == bytes : false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,24 +65,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--check] DIR\n", argv[0]);
         return 2;
     }
-    const std::string dir = argv[argc - 1];
-    int stale = 0;
-    for (const auto& [name, bytes] : Corpus()) {
-        const std::string path = dir + "/" + name;
-        if (check) {
-            if (!Same(path, bytes)) {
-                std::fprintf(stderr, "%s is missing or differs from the generator\n", path.c_str());
-                ++stale;
-            }
-            continue;
-        }
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return stale == 0 ? 0 : 1;
+    return corpus::Put(argv[argc - 1], Corpus(), check) == 0 ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package and the desktop files, from a user's side:
 #   - cpack makes the package from the build; its control fields name the Qt 6 run-time
-#     libraries; it holds the programs, their files, the menu entries, icons and metainfo,
-#     the libraries, headers and CMake package; lintian finds no error in it;
+#     libraries and the picture formats' development packages (libspng, giflib); it holds
+#     the programs, their files, the menu entries, icons and metainfo, the libraries,
+#     headers and CMake package; lintian finds no error in it;
 #   - its menu entries and metainfo pass desktop-file-validate and appstreamcli, and start
 #     the programs from /usr/bin in the folder that holds the demo's picture;
 #   - `cmake --install --prefix P` writes entries that name P's folders.
@@ -23,7 +24,7 @@ deb=${debs[0]}
 
 [ "$(dpkg-deb -f "$deb" Package)" = ximage3 ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libspng-dev libgif-dev; do
     [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 

@@ -1,0 +1,130 @@
+// Writes the seed corpora of the PNG and GIF fuzz targets: small files of every colour type and
+// bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on a
+// larger screen with a transparent index, and an animation's two frames.
+//   make_picture_corpus PNG_DIR GIF_DIR          writes the files into the folders
+//   make_picture_corpus --check PNG_DIR GIF_DIR  fails unless they hold exactly these bytes
+#include "platform/imaging/GifCodec.h"
+#include "platform/imaging/PngCodec.h"
+#include "tests/fuzz/CorpusFiles.h"
+#include "tests/imaging/GifBuilder.h"
+#include "tests/imaging/PngBuilder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+using corpus::Files;
+using imagingtest::Bytes;
+
+// Samples 0 .. 2^bits - 1 in a pattern over the picture, for every channel.
+std::vector<int> Pattern(std::uint32_t width, std::uint32_t height, int channels, int bits) {
+    std::vector<int> samples;
+    const int count = int(width * height) * channels;
+    for (int i = 0; i < count; ++i) samples.push_back((i * 37 + i / 7) % (1 << bits));
+    return samples;
+}
+
+imaging::DecodedImage PalettePicture(int entries) {
+    imaging::DecodedImage image{.width = 9, .height = 7, .layout = imaging::Layout::Indexed8};
+    for (int i = 0; i < entries; ++i)
+        image.palette.push_back({std::uint8_t(i * 5), std::uint8_t(255 - i), std::uint8_t(i), 255});
+    for (int i = 0; i < 63; ++i) image.pixels.push_back(std::uint8_t((i * 3) % entries));
+    return image;
+}
+
+Files PngFiles() {
+    Files files;
+    const struct {
+        int colorType;
+        std::vector<int> depths;
+    } kinds[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    for (const auto& kind : kinds) {
+        for (int bits : kind.depths) {
+            for (bool interlaced : {false, true}) {
+                imagingtest::PngParts p{.width = 13,
+                                        .height = 11,
+                                        .bitDepth = bits,
+                                        .colorType = kind.colorType,
+                                        .interlaced = interlaced};
+                p.samples = Pattern(p.width, p.height, imagingtest::ChannelsOf(p.colorType), bits);
+                if (kind.colorType == 3) {
+                    for (int i = 0; i < (1 << bits); ++i)
+                        p.plte.insert(p.plte.end(), {std::uint8_t(i), std::uint8_t(3 * i), 9});
+                    p.trns = {0, 128};
+                }
+                if (kind.colorType == 0 && bits == 8) p.trns = {0, 5};
+                if (kind.colorType == 2 && bits == 8) p.trns = {0, 5, 0, 6, 0, 7};
+                files["type" + std::to_string(kind.colorType) + "_" + std::to_string(bits) +
+                      (interlaced ? "_adam7" : "") + ".png"] = imagingtest::Build(p);
+            }
+        }
+    }
+    for (int entries : {2, 5, 16, 256})
+        files["written_" + std::to_string(entries) + ".png"] =
+            imaging::EncodePng(PalettePicture(entries), {});
+    return files;
+}
+
+Files GifFiles() {
+    using imagingtest::GifParts;
+    const std::vector<int> four = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const std::vector<int> two = {7, 7, 7, 200, 200, 200};
+    Files files;
+    files["offset_transparent.gif"] =
+        imagingtest::BuildGif({6,
+                               5,
+                               1,
+                               four,
+                               {{.left = 1,
+                                 .top = 2,
+                                 .width = 4,
+                                 .height = 2,
+                                 .transparent = 3,
+                                 .pixels = {0, 1, 2, 3, 3, 2, 1, 0}}}});
+    files["interlaced_local_map.gif"] = imagingtest::BuildGif({3,
+                                                               9,
+                                                               0,
+                                                               four,
+                                                               {{.width = 3,
+                                                                 .height = 9,
+                                                                 .interlaced = true,
+                                                                 .localMap = two,
+                                                                 .pixels = Pattern(3, 9, 1, 1)}}});
+    files["two_frames.gif"] =
+        imagingtest::BuildGif({2,
+                               2,
+                               0,
+                               four,
+                               {{.width = 2, .height = 2, .pixels = {0, 1, 2, 3}},
+                                {.width = 1, .height = 1, .localMap = two, .pixels = {1}}}});
+    for (int entries : {2, 5, 16, 256}) {
+        imaging::DecodedImage image = PalettePicture(entries);
+        image.transparentIndex = entries - 1;
+        image.palette.back().alpha = 0;
+        files["written_" + std::to_string(entries) + ".gif"] = imaging::EncodeGif(image, {});
+    }
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 4 && std::string(argv[1]) == "--check";
+    if (argc != 3 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] PNG_DIR GIF_DIR\n", argv[0]);
+        return 2;
+    }
+    const Files png = PngFiles();
+    const Files gif = GifFiles();
+    // A seed the readers refuse wastes the fuzzer's time: this throws for one.
+    for (const auto& [name, bytes] : png) (void)imaging::DecodePng(bytes, {}, {});
+    for (const auto& [name, bytes] : gif) (void)imaging::DecodeGif(bytes, {}, {});
+    const int stale =
+        corpus::Put(argv[argc - 2], png, check) + corpus::Put(argv[argc - 1], gif, check);
+    return stale == 0 ? 0 : 1;
+}
