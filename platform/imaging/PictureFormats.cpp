@@ -1,6 +1,8 @@
 #include "platform/imaging/PictureFormats.h"
 
 #include "platform/graphics/TPicture.h"
+#include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TWebPImage.h"
 
 #include <mutex>
 
@@ -8,5 +10,8 @@ void RegisterPictureFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Each format adds its line here, in the order the file dialog lists them.
+        TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
+        TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
+        TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
     });
 }
