@@ -146,6 +146,8 @@ public:
 
     DecodedImage Read() {
         if (!ReadHeader()) Fail();
+        // The saved markers go with the image's memory when the decompression finishes.
+        const int orientation = Orientation();
         DecodedImage image;
         image.width = int(info_.image_width);
         image.height = int(info_.image_height);
@@ -157,7 +159,7 @@ public:
         image.pixels.resize(image.Stride() * std::size_t(image.height));
         if (cmyk_) cmykRow_.resize(std::size_t(image.width) * 4);
         if (!ReadPixels(image)) Fail();
-        return detail::ApplyExifOrientation(std::move(image), Orientation());
+        return detail::ApplyExifOrientation(std::move(image), orientation);
     }
 
 private:
