@@ -5,7 +5,6 @@
 #include "platform/graphics/TBitmap.h"
 #include "platform/imaging/JpegCodec.h"
 #include "platform/imaging/TJPEGImage.h"
-#include "tests/bmp/AllocationProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,55 +23,11 @@ using imagingtest::Near;
 using imagingtest::Psnr;
 using imagingtest::Rgb;
 using imagingtest::Text;
+using imagingtest::WithExif;
+using imagingtest::WriteJpeg;
+using imagingtest::WriteOptions;
 
 const imaging::DecodeLimits kLimits;
-
-struct WriteOptions {
-    int quality = 95;
-    bool progressive = false;
-    int lumaH = 1, lumaV = 1;           // 2 x 2: 4:2:0, 2 x 1: 4:2:2, 1 x 1: 4:4:4
-    J_COLOR_SPACE input = JCS_RGB;      // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
-    J_COLOR_SPACE stored = JCS_UNKNOWN; // the file's colour space when not libjpeg's default
-    bool adobeMarker = true;            // CMYK and YCCK only
-};
-
-// A JPEG file of width x height pixels of `components` bytes each, by libjpeg's writer.
-Bytes WriteJpeg(const std::uint8_t* pixels, int width, int height, const WriteOptions& o) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.in_color_space = o.input;
-    info.input_components = o.input == JCS_GRAYSCALE ? 1 : o.input == JCS_CMYK ? 4 : 3;
-    jpeg_set_defaults(&info);
-    if (o.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, o.stored);
-    if (o.input == JCS_CMYK) info.write_Adobe_marker = o.adobeMarker;
-    jpeg_set_quality(&info, o.quality, TRUE);
-    info.comp_info[0].h_samp_factor = o.lumaH;
-    info.comp_info[0].v_samp_factor = o.lumaV;
-    if (o.progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = std::size_t(width) * std::size_t(info.input_components);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + info.next_scanline * stride);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
-}
-
-Bytes WriteJpeg(const DecodedImage& image, WriteOptions o = {}) {
-    if (image.layout == Layout::Indexed8) o.input = JCS_GRAYSCALE;
-    return WriteJpeg(image.pixels.data(), image.width, image.height, o);
-}
 
 // What libjpeg itself decodes the file to (out: JCS_GRAYSCALE or JCS_RGB), and how it is stored.
 struct Reference {
@@ -143,44 +98,6 @@ Bytes WithFrame(Bytes file, int precision, int width, int height) {
     file[at + 3] = std::uint8_t(width >> 8);
     file[at + 4] = std::uint8_t(width);
     return file;
-}
-
-// The file with an APP1 EXIF segment right after its start marker, as cameras write it,
-// holding one IFD with one entry: the orientation.
-Bytes WithExif(const Bytes& file, int orientation, bool littleEndian) {
-    auto put16 = [&](Bytes& b, int v) {
-        if (littleEndian)
-            b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
-        else
-            b.insert(b.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-    };
-    auto put32 = [&](Bytes& b, std::uint32_t v) {
-        if (littleEndian) {
-            put16(b, int(v & 0xFFFF));
-            put16(b, int(v >> 16));
-        } else {
-            put16(b, int(v >> 16));
-            put16(b, int(v & 0xFFFF));
-        }
-    };
-    Bytes exif{'E', 'x', 'i', 'f', 0, 0};
-    const std::uint8_t order = littleEndian ? 'I' : 'M';
-    exif.insert(exif.end(), {order, order});
-    put16(exif, 42);
-    put32(exif, 8); // the first IFD right after the TIFF header
-    put16(exif, 1); // one entry
-    put16(exif, 0x0112);
-    put16(exif, 3); // SHORT
-    put32(exif, 1);
-    put16(exif, orientation);
-    put16(exif, 0); // the value's field is four bytes
-    put32(exif, 0); // no next IFD
-    const int length = int(exif.size()) + 2;
-    Bytes out(file.begin(), file.begin() + 2);
-    out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)});
-    out.insert(out.end(), exif.begin(), exif.end());
-    out.insert(out.end(), file.begin() + 2, file.end());
-    return out;
 }
 
 TEST(JpegSignature, IsTheStartMarkerFollowedByAMarker) {
@@ -393,14 +310,8 @@ class JpegLimits : public testing::TestWithParam<LimitCase> {};
 TEST_P(JpegLimits, AnOversizedFrameIsRefusedBeforeItsPixelsAreAllocated) {
     const Bytes file =
         WithFrame(WriteJpeg(Gradient(8, 8, Layout::Rgb24)), 8, GetParam().width, GetParam().height);
-    bmptest::AllocationProbe probe;
-    try {
-        (void)DecodeJpeg(file, kLimits);
-        ADD_FAILURE() << "read";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_NE(e.Reason.find(GetParam().reason), std::string::npos) << e.Reason;
-    }
-    EXPECT_LT(probe.largest(), 1u << 20);
+    imagingtest::ExpectRefusedUnallocated([&] { (void)DecodeJpeg(file, kLimits); },
+                                          GetParam().reason);
 }
 
 // A frame header holds 16 bits a side: 65535 is as far as a JPEG goes, and libjpeg itself takes

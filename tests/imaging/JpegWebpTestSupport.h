@@ -1,45 +1,24 @@
-// What the JPEG and WebP tests share: pictures to write, how close a lossy copy came, and a
-// folder for files read through TPicture.
+// What the JPEG and WebP tests share beside their pictures (TestPictures.h): how close a lossy
+// copy came, and a folder for files read through TPicture.
 #pragma once
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/DecodedImage.h"
 #include "platform/imaging/PictureFormats.h"
+#include "tests/bmp/AllocationProbe.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/imaging/TestPictures.h"
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace imagingtest {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A smooth picture with different content in each channel (so that swapped channels or a
-// mirrored picture cost many decibels), as lossy coders are made for.
-inline imaging::DecodedImage Gradient(int width, int height, imaging::Layout layout) {
-    imaging::DecodedImage image;
-    image.width = width;
-    image.height = height;
-    image.layout = layout;
-    image.pixels.resize(image.Stride() * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = image.Row(y);
-        for (int x = 0; x < width; ++x, p += imaging::BytesPerPixel(layout)) {
-            p[0] = std::uint8_t(x * 255 / std::max(1, width - 1));
-            p[1] = std::uint8_t(y * 255 / std::max(1, height - 1));
-            p[2] = std::uint8_t(128 + 100 * std::sin((x + y) * 0.2));
-            // Never fully clear: a simple lossless writer may change the colour under a clear
-            // pixel.
-            if (layout == imaging::Layout::Rgba32) p[3] = std::uint8_t(1 + (x * 7 + y * 3) % 255);
-        }
-    }
-    return image;
-}
 
 // Peak signal-to-noise ratio of `b` against `a`, over the channels both hold (alpha is
 // compared when both have it).
@@ -78,6 +57,19 @@ inline bool Near(Rgb a, Rgb b, int tolerance) {
 inline std::string Text(Rgb c) {
     return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
            std::to_string(c.blue) + ")";
+}
+
+// Expects `decode` refused with EInvalidGraphic whose Reason holds `reasonPart`, and nothing of
+// a megabyte or more allocated on the way.
+inline void ExpectRefusedUnallocated(const std::function<void()>& decode, const char* reasonPart) {
+    bmptest::AllocationProbe probe;
+    try {
+        decode();
+        ADD_FAILURE() << "read";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(e.Reason.find(reasonPart), std::string::npos) << e.Reason;
+    }
+    EXPECT_LT(probe.largest(), 1u << 20);
 }
 
 // Files read through TPicture with the picture formats registered; the folder is the test's.

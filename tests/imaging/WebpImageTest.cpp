@@ -5,7 +5,6 @@
 #include "platform/graphics/TBitmap.h"
 #include "platform/imaging/TWebPImage.h"
 #include "platform/imaging/WebpCodec.h"
-#include "tests/bmp/AllocationProbe.h"
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -23,67 +22,10 @@ using imagingtest::Gradient;
 using imagingtest::Near;
 using imagingtest::Psnr;
 using imagingtest::Text;
+using imagingtest::WriteAnimation;
+using imagingtest::WriteWebp;
 
 const imaging::DecodeLimits kLimits;
-
-// A still file by libwebp's simple encoders: lossless, or lossy at quality 90.
-Bytes WriteWebp(const DecodedImage& image, bool lossless) {
-    const bool alpha = image.layout == Layout::Rgba32;
-    const int stride = int(image.Stride());
-    std::uint8_t* out = nullptr;
-    const std::size_t size = lossless
-                                 ? (alpha ? WebPEncodeLosslessRGBA(image.pixels.data(), image.width,
-                                                                   image.height, stride, &out)
-                                          : WebPEncodeLosslessRGB(image.pixels.data(), image.width,
-                                                                  image.height, stride, &out))
-                                 : (alpha ? WebPEncodeRGBA(image.pixels.data(), image.width,
-                                                           image.height, stride, 90, &out)
-                                          : WebPEncodeRGB(image.pixels.data(), image.width,
-                                                          image.height, stride, 90, &out));
-    Bytes file(out, out + size);
-    WebPFree(out);
-    EXPECT_FALSE(file.empty());
-    return file;
-}
-
-DecodedImage Flat(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    DecodedImage image = Gradient(width, height, Layout::Rgba32);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = r, image.pixels[i + 1] = g, image.pixels[i + 2] = b;
-        image.pixels[i + 3] = 255;
-    }
-    return image;
-}
-
-// Two frames of 16 x 16: red, then blue.
-Bytes WriteAnimation() {
-    WebPAnimEncoderOptions options;
-    EXPECT_TRUE(WebPAnimEncoderOptionsInit(&options));
-    WebPAnimEncoder* encoder = WebPAnimEncoderNew(16, 16, &options);
-    WebPConfig config;
-    WebPConfigInit(&config);
-    config.lossless = 1;
-    int timestamp = 0;
-    for (const DecodedImage& frame : {Flat(16, 16, 255, 0, 0), Flat(16, 16, 0, 0, 255)}) {
-        WebPPicture picture;
-        WebPPictureInit(&picture);
-        picture.width = 16;
-        picture.height = 16;
-        picture.use_argb = 1;
-        WebPPictureImportRGBA(&picture, frame.pixels.data(), 64);
-        EXPECT_TRUE(WebPAnimEncoderAdd(encoder, &picture, timestamp, &config));
-        WebPPictureFree(&picture);
-        timestamp += 100;
-    }
-    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
-    WebPData data;
-    WebPDataInit(&data);
-    EXPECT_TRUE(WebPAnimEncoderAssemble(encoder, &data));
-    Bytes file(data.bytes, data.bytes + data.size);
-    WebPDataClear(&data);
-    WebPAnimEncoderDelete(encoder);
-    return file;
-}
 
 // An animated file's header claiming a canvas of width x height (the frames are not read
 // before the canvas is checked).
@@ -153,14 +95,8 @@ class WebpLimits : public testing::TestWithParam<CanvasCase> {};
 
 TEST_P(WebpLimits, AnOversizedCanvasIsRefusedBeforeItsPixelsAreAllocated) {
     const Bytes file = AnimationHeader(GetParam().width, GetParam().height);
-    bmptest::AllocationProbe probe;
-    try {
-        (void)DecodeWebp(file, kLimits);
-        ADD_FAILURE() << "read";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_NE(e.Reason.find(GetParam().reason), std::string::npos) << e.Reason;
-    }
-    EXPECT_LT(probe.largest(), 1u << 20);
+    imagingtest::ExpectRefusedUnallocated([&] { (void)DecodeWebp(file, kLimits); },
+                                          GetParam().reason);
 }
 
 // libwebp itself refuses canvases of 2^32 pixels or more.
