@@ -45,6 +45,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The static libraries' users link the picture formats' libraries, found through pkg-config by
+# XImage3Config.cmake: their development packages. JPEG and WebP:
+list(APPEND _ximage3_debian_depends pkg-config libjpeg62-turbo-dev libexif-dev libwebp-dev)
+list(JOIN _ximage3_debian_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Installed into the staging folder through DESTDIR, so that the prefix the menu entries'
 # Exec= and Path= name is the package's own.
 set(CPACK_SET_DESTDIR ON)
