@@ -5,11 +5,14 @@
 #include "platform/graphics/TBitmap.h"
 #include "platform/imaging/JpegCodec.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/detail/ExifOrientation.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <jpeglib.h>
+#include <utility>
 
 namespace {
 
@@ -249,6 +252,62 @@ TEST(JpegOrientation, ADamagedExifBlockLeavesThePictureAsStored) {
     const DecodedImage image = DecodeJpeg(file, kLimits);
     EXPECT_EQ(image.width, 24);
     EXPECT_EQ(image.height, 16);
+}
+
+// Beyond the JPEG reader: pictures larger than the tiles the turn is done in, every pixel
+// checked. A pixel holds its source column and row; where it shows is worked out by hand.
+TEST(JpegOrientation, EveryPixelOfALargePictureLandsWhereItsOrientationSays) {
+    const int w = 150, h = 70;
+    DecodedImage source;
+    source.width = w;
+    source.height = h;
+    source.layout = Layout::Rgb24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            source.pixels.insert(source.pixels.end(), {std::uint8_t(x), std::uint8_t(y), 0});
+    // Where source (x, y) shows, for each orientation.
+    using Place = std::pair<int, int>;
+    const std::function<Place(int, int)> shown[9] = {
+        {},
+        [](int x, int y) {
+            return Place{x, y};
+        },
+        [&](int x, int y) {
+            return Place{w - 1 - x, y};
+        },
+        [&](int x, int y) {
+            return Place{w - 1 - x, h - 1 - y};
+        },
+        [&](int x, int y) {
+            return Place{x, h - 1 - y};
+        },
+        [](int x, int y) {
+            return Place{y, x};
+        },
+        [&](int x, int y) {
+            return Place{h - 1 - y, x};
+        },
+        [&](int x, int y) {
+            return Place{h - 1 - y, w - 1 - x};
+        },
+        [&](int x, int y) {
+            return Place{y, w - 1 - x};
+        },
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const DecodedImage turned = imaging::detail::ApplyExifOrientation(source, orientation);
+        ASSERT_EQ(turned.width, orientation >= 5 ? h : w) << orientation;
+        ASSERT_EQ(turned.height, orientation >= 5 ? w : h) << orientation;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto [tx, ty] = shown[orientation](x, y);
+                const std::uint8_t* p = turned.Row(ty) + tx * 3;
+                if ((p[0] != x || p[1] != y) && wrong++ < 3)
+                    ADD_FAILURE() << "orientation " << orientation << ": (" << x << ", " << y
+                                  << ") is not at (" << tx << ", " << ty << ")";
+            }
+    }
 }
 
 struct RefusedCase {

@@ -1,5 +1,7 @@
 #include "platform/imaging/detail/ExifOrientation.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <libexif/exif-data.h>
 #include <utility>
@@ -53,24 +55,33 @@ Mapping MappingFor(int orientation, long w, long h) {
     }
 }
 
+// Target rows are visited in bands of kTile, each band in tiles of kTile columns: a turn by a
+// quarter reads the source down its columns, and a tile keeps the source rows it reads in cache.
+constexpr int kTile = 64;
+
 template <int Bytes>
 void Remap(const DecodedImage& from, DecodedImage& to, const Mapping& m) {
     // Each target pixel's source through the inverse of the mapping: its coefficients are 0 and
     // +-1 and its determinant +-1, so the inverse is the adjugate times the determinant.
     const long det = m.bx * m.cy - m.cx * m.by; // +-1
-    const std::size_t stride = from.Stride();
-    for (int ty = 0; ty < to.height; ++ty) {
-        std::uint8_t* out = to.Row(ty);
-        const long dy = ty - m.ay;
-        // Source of (0, ty) and the step in the source per step of tx.
-        const long x0 = (m.cy * (0 - m.ax) - m.cx * dy) * det;
-        const long y0 = (-m.by * (0 - m.ax) + m.bx * dy) * det;
-        const long stepX = m.cy * det;
-        const long stepY = -m.by * det;
-        const std::uint8_t* in =
-            from.pixels.data() + std::size_t(y0) * stride + std::size_t(x0) * Bytes;
-        const std::ptrdiff_t step = std::ptrdiff_t(stepY) * std::ptrdiff_t(stride) + stepX * Bytes;
-        for (int tx = 0; tx < to.width; ++tx, out += Bytes, in += step) std::memcpy(out, in, Bytes);
+    const std::ptrdiff_t stride = std::ptrdiff_t(from.Stride());
+    // The step in the source per step of tx.
+    const std::ptrdiff_t step = -m.by * det * stride + m.cy * det * Bytes;
+    for (int band = 0; band < to.height; band += kTile) {
+        const int bandEnd = std::min(to.height, band + kTile);
+        for (int left = 0; left < to.width; left += kTile) {
+            const int count = std::min(to.width, left + kTile) - left;
+            for (int ty = band; ty < bandEnd; ++ty) {
+                const long dx = left - m.ax;
+                const long dy = ty - m.ay;
+                const long x = (m.cy * dx - m.cx * dy) * det;
+                const long y = (-m.by * dx + m.bx * dy) * det;
+                const std::uint8_t* in = from.pixels.data() + y * stride + x * Bytes;
+                std::uint8_t* out = to.Row(ty) + std::ptrdiff_t(left) * Bytes;
+                for (int i = 0; i < count; ++i, out += Bytes, in += step)
+                    std::memcpy(out, in, Bytes);
+            }
+        }
     }
 }
 
