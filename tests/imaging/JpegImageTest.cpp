@@ -359,11 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct LimitCase {
-    int width, height;
-    const char* reason;
-};
-
+using LimitCase = imagingtest::OversizedCase;
 class JpegLimits : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(JpegLimits, AnOversizedFrameIsRefusedBeforeItsPixelsAreAllocated) {

@@ -59,6 +59,12 @@ inline std::string Text(Rgb c) {
            std::to_string(c.blue) + ")";
 }
 
+// A header's claimed size, and what the refusal's Reason holds.
+struct OversizedCase {
+    int width, height;
+    const char* reason;
+};
+
 // Expects `decode` refused with EInvalidGraphic whose Reason holds `reasonPart`, and nothing of
 // a megabyte or more allocated on the way.
 inline void ExpectRefusedUnallocated(const std::function<void()>& decode, const char* reasonPart) {

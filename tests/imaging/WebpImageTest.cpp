@@ -86,10 +86,7 @@ TEST(WebpRead, AnAnimationGivesItsFirstFrame) {
     EXPECT_EQ(image.Row(8)[8 * 4 + 3], 255);
 }
 
-struct CanvasCase {
-    int width, height;
-    const char* reason;
-};
+using CanvasCase = imagingtest::OversizedCase;
 
 class WebpLimits : public testing::TestWithParam<CanvasCase> {};
 
