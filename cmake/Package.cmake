@@ -45,9 +45,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beside those: the picture formats' libraries, which the static imaging library is linked with
-# and the CMake package finds through pkg-config in the user's build.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libspng-dev, libgif-dev, pkg-config")
+# The static libraries' users link the picture formats' libraries, found through pkg-config by
+# XImage3Config.cmake: their development packages.
+list(APPEND _ximage3_debian_depends pkg-config libspng-dev libgif-dev libjpeg62-turbo-dev
+     libexif-dev libwebp-dev)
+list(JOIN _ximage3_debian_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Installed into the staging folder through DESTDIR, so that the prefix the menu entries'
 # Exec= and Path= name is the package's own.
 set(CPACK_SET_DESTDIR ON)

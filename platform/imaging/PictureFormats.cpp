@@ -3,6 +3,8 @@
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
 #include "platform/imaging/TPngImage.h"
+#include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TWebPImage.h"
 
 #include <mutex>
 
@@ -12,5 +14,8 @@ void RegisterPictureFormats() {
         // Each format adds its line here, in the order the file dialog lists them.
         TPicture::RegisterFileFormat<TPngImage>("png", "Portable Network Graphics");
         TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF Image");
+        TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
+        TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
+        TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
     });
 }

@@ -27,6 +27,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libspng-dev libgif-dev; do
     [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
+# What the installed CMake package finds through pkg-config for the JPEG and WebP pictures.
+for dev in pkg-config libjpeg62-turbo-dev libexif-dev libwebp-dev; do
+    [[ $depends == *"$dev"* ]] || fail "Depends does not name $dev: $depends"
+done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 ids=(org.ximage3.RotationDemo org.ximage3.Showcase)

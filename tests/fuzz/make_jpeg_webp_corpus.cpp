@@ -1,0 +1,136 @@
+// Writes the seed corpora of the JPEG and WebP fuzz targets: small files of each kind the readers
+// take (baseline and progressive, the subsamplings, grey, CMYK, an EXIF orientation, restart
+// markers, arithmetic coding; WebP lossy and lossless, with alpha, an animation), by the
+// libraries' own writers and by ours.
+//   make_jpeg_webp_corpus DIR          writes DIR/jpeg/ and DIR/webp/
+//   make_jpeg_webp_corpus --check DIR  fails unless DIR/jpeg/ and DIR/webp/ hold exactly these
+//                                      files, each one our readers take (the bytes may differ
+//                                      with the libraries' versions)
+#include "platform/core/Exception.h"
+#include "platform/imaging/JpegCodec.h"
+#include "platform/imaging/WebpCodec.h"
+#include "tests/imaging/TestPictures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using imagingtest::Bytes;
+using imagingtest::Gradient;
+using imagingtest::Layout;
+using imagingtest::WriteJpeg;
+using Corpus = std::map<std::string, Bytes>;
+
+imaging::DecodedImage Grey(int width, int height) {
+    imaging::DecodedImage image = Gradient(width, height, Layout::Rgb24);
+    imaging::DecodedImage grey;
+    grey.width = width;
+    grey.height = height;
+    grey.layout = Layout::Indexed8;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) grey.pixels.push_back(image.pixels[i]);
+    for (int i = 0; i < 256; ++i) {
+        const auto v = std::uint8_t(i);
+        grey.palette.push_back({v, v, v, 255});
+    }
+    return grey;
+}
+
+Corpus JpegSeeds() {
+    const imaging::DecodedImage colour = Gradient(24, 16, Layout::Rgb24);
+    Bytes cmyk(24 * 16 * 4);
+    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = std::uint8_t(i * 37);
+    Corpus files;
+    files["baseline444.jpg"] = WriteJpeg(colour, {.quality = 75});
+    files["baseline422.jpg"] = WriteJpeg(colour, {.quality = 75, .lumaH = 2});
+    files["baseline420.jpg"] = WriteJpeg(colour, {.quality = 75, .lumaH = 2, .lumaV = 2});
+    files["progressive420.jpg"] =
+        WriteJpeg(colour, {.quality = 75, .progressive = true, .lumaH = 2, .lumaV = 2});
+    files["grey.jpg"] = WriteJpeg(Grey(24, 16), {.quality = 75});
+    files["adobe_cmyk.jpg"] = WriteJpeg(cmyk.data(), 24, 16, {.quality = 75, .input = JCS_CMYK});
+    files["adobe_ycck.jpg"] =
+        WriteJpeg(cmyk.data(), 24, 16, {.quality = 75, .input = JCS_CMYK, .stored = JCS_YCCK});
+    files["restarts.jpg"] = WriteJpeg(colour, {.quality = 75, .restartInterval = 1});
+    files["arithmetic.jpg"] = WriteJpeg(colour, {.quality = 75, .arithmetic = true});
+    files["exif_orientation6.jpg"] =
+        imagingtest::WithExif(WriteJpeg(colour, {.quality = 75}), 6, true);
+    files["ours.jpg"] = imaging::EncodeJpeg(colour, 75);
+    return files;
+}
+
+Corpus WebpSeeds() {
+    const imaging::DecodedImage colour = Gradient(24, 16, Layout::Rgb24);
+    const imaging::DecodedImage alpha = Gradient(24, 16, Layout::Rgba32);
+    Corpus files;
+    files["lossy.webp"] = imagingtest::WriteWebp(colour, false);
+    files["lossy_alpha.webp"] = imagingtest::WriteWebp(alpha, false);
+    files["lossless.webp"] = imagingtest::WriteWebp(colour, true);
+    files["lossless_alpha.webp"] = imagingtest::WriteWebp(alpha, true);
+    files["animation.webp"] = imagingtest::WriteAnimation();
+    files["ours_palette.webp"] = imaging::EncodeWebp(Grey(24, 16), {});
+    return files;
+}
+
+bool Readable(const std::string& folder, const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        if (folder == "jpeg")
+            (void)imaging::DecodeJpeg(bytes, {});
+        else
+            (void)imaging::DecodeWebp(bytes, {});
+        return true;
+    } catch (const EInvalidGraphic& e) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.Reason.c_str());
+        return false;
+    }
+}
+
+bool Check(const std::filesystem::path& root, const std::string& folder, const Corpus& files) {
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder))
+        present.insert(entry.path().filename().string());
+    bool ok = true;
+    for (const auto& [name, bytes] : files) {
+        if (!present.erase(name)) {
+            std::fprintf(stderr, "%s/%s is missing\n", folder.c_str(), name.c_str());
+            ok = false;
+        } else if (!Readable(folder, root / folder / name)) {
+            ok = false;
+        }
+    }
+    for (const std::string& extra : present) {
+        std::fprintf(stderr, "%s/%s is not a seed of ours\n", folder.c_str(), extra.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+void Write(const std::filesystem::path& root, const std::string& folder, const Corpus& files) {
+    std::filesystem::create_directories(root / folder);
+    for (const auto& [name, bytes] : files)
+        std::ofstream(root / folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] DIR\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[argc - 1];
+    const Corpus jpeg = JpegSeeds();
+    const Corpus webp = WebpSeeds();
+    if (check) return Check(root, "jpeg", jpeg) && Check(root, "webp", webp) ? 0 : 1;
+    Write(root, "jpeg", jpeg);
+    Write(root, "webp", webp);
+    return 0;
+}
