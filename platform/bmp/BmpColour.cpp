@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace bmp {
 namespace {
@@ -108,6 +109,22 @@ void ConvertBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t width, 
     }
 }
 
+// The common 32-bit layout, blue, green, red and a fourth byte, with the offsets known to the
+// compiler, which can then move several pixels at a time.
+template <int OutBytes, bool Alpha>
+void ConvertBgrx(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    if constexpr (OutBytes == 4 && Alpha) {
+        std::memcpy(out, in, width * 4);
+    } else {
+        for (std::size_t x = 0; x < width; ++x, in += 4, out += OutBytes) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            if constexpr (OutBytes == 4) out[3] = Alpha ? in[3] : 255;
+        }
+    }
+}
+
 template <int InBytes, int OutBytes>
 void ConvertMasked(const std::uint8_t* in, std::uint8_t* out, std::size_t width,
                    const ChannelReader* c) {
@@ -120,39 +137,76 @@ void ConvertMasked(const std::uint8_t* in, std::uint8_t* out, std::size_t width,
     }
 }
 
+// 16-bit pixels through a table of every value's colour, blue in the lowest byte: one load a
+// pixel whatever the masks.
+template <int OutBytes>
+void Convert16(const std::uint8_t* in, std::uint8_t* out, std::size_t width,
+               const std::uint32_t* table) {
+    for (std::size_t x = 0; x < width; ++x, in += 2, out += OutBytes) {
+        const std::uint32_t c = table[in[0] | in[1] << 8];
+        out[0] = static_cast<std::uint8_t>(c);
+        out[1] = static_cast<std::uint8_t>(c >> 8);
+        out[2] = static_cast<std::uint8_t>(c >> 16);
+        if constexpr (OutBytes == 4) out[3] = static_cast<std::uint8_t>(c >> 24);
+    }
+}
+
+// Each row by the loop for the picture's layout: `convert(in, out)` for one row.
+template <int OutBytes, class Convert>
+void EachRow(const BmpImage& image, const std::uint8_t* in, std::size_t rowCount, std::uint8_t* out,
+             std::ptrdiff_t outStep, std::size_t outRowBytes, Convert convert) {
+    const std::size_t used = static_cast<std::size_t>(image.width) * OutBytes;
+    for (std::size_t row = 0; row < rowCount; ++row, in += image.stride, out += outStep) {
+        convert(in, out);
+        std::memset(out + used, 0, outRowBytes - used);
+    }
+}
+
 template <int OutBytes>
 void ConvertRows(const BmpImage& image, const std::uint8_t* in, std::size_t rowCount,
                  std::uint8_t* out, std::ptrdiff_t outStep, std::size_t outRowBytes) {
     const std::size_t width = static_cast<std::size_t>(image.width);
-    const auto finish = [&](std::uint8_t* row) {
-        std::memset(row + width * OutBytes, 0, outRowBytes - width * OutBytes);
+    const auto each = [&](auto convert) {
+        EachRow<OutBytes>(image, in, rowCount, out, outStep, outRowBytes, convert);
     };
-    if (image.bitsPerPixel == 64) {
-        for (std::size_t row = 0; row < rowCount; ++row, in += image.stride, out += outStep) {
-            Convert64<OutBytes>(in, out, width);
-            finish(out);
-        }
-        return;
-    }
+    if (image.bitsPerPixel == 64)
+        return each(
+            [&](const std::uint8_t* i, std::uint8_t* o) { Convert64<OutBytes>(i, o, width); });
+
     const int b = ByteOf(image.blueMask), g = ByteOf(image.greenMask), r = ByteOf(image.redMask),
               a = image.alphaMask == 0 ? -1 : ByteOf(image.alphaMask);
-    if (image.bitsPerPixel == 32 && b >= 0 && g >= 0 && r >= 0 && (a >= 0 || !image.alphaMask)) {
-        for (std::size_t row = 0; row < rowCount; ++row, in += image.stride, out += outStep) {
-            ConvertBytes<OutBytes>(in, out, width, b, g, r, a);
-            finish(out);
-        }
-        return;
-    }
+    if (image.bitsPerPixel == 32 && b == 0 && g == 1 && r == 2 && a == 3)
+        return each([&](const std::uint8_t* i, std::uint8_t* o) {
+            ConvertBgrx<OutBytes, true>(i, o, width);
+        });
+    if (image.bitsPerPixel == 32 && b == 0 && g == 1 && r == 2 && !image.alphaMask)
+        return each([&](const std::uint8_t* i, std::uint8_t* o) {
+            ConvertBgrx<OutBytes, false>(i, o, width);
+        });
+    if (image.bitsPerPixel == 32 && b >= 0 && g >= 0 && r >= 0 && (a >= 0 || !image.alphaMask))
+        return each([&](const std::uint8_t* i, std::uint8_t* o) {
+            ConvertBytes<OutBytes>(i, o, width, b, g, r, a);
+        });
+
     const ChannelReader channels[4] = {ChannelReader(image.blueMask),
                                        ChannelReader(image.greenMask), ChannelReader(image.redMask),
                                        ChannelReader(image.alphaMask)};
-    for (std::size_t row = 0; row < rowCount; ++row, in += image.stride, out += outStep) {
-        if (image.bitsPerPixel == 16)
-            ConvertMasked<2, OutBytes>(in, out, width, channels);
-        else
-            ConvertMasked<4, OutBytes>(in, out, width, channels);
-        finish(out);
-    }
+    if (image.bitsPerPixel == 32)
+        return each([&](const std::uint8_t* i, std::uint8_t* o) {
+            ConvertMasked<4, OutBytes>(i, o, width, channels);
+        });
+    // The table costs 65536 conversions: worth it from a few thousand pixels on.
+    if (rowCount * width < 4096)
+        return each([&](const std::uint8_t* i, std::uint8_t* o) {
+            ConvertMasked<2, OutBytes>(i, o, width, channels);
+        });
+    std::vector<std::uint32_t> table(65536);
+    for (std::uint32_t v = 0; v < table.size(); ++v)
+        table[v] = channels[0](v) | std::uint32_t{channels[1](v)} << 8 |
+                   std::uint32_t{channels[2](v)} << 16 | std::uint32_t{channels[3](v)} << 24;
+    each([&](const std::uint8_t* i, std::uint8_t* o) {
+        Convert16<OutBytes>(i, o, width, table.data());
+    });
 }
 
 } // namespace

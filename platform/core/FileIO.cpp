@@ -29,6 +29,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and says whether that succeeded (a write may only fail here).
     bool close() {
         const int fd = fd_;
@@ -42,7 +48,7 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName, std::uint64_t maxBytes) {
+ReadOnlyFile::ReadOnlyFile(const std::string& fileName, std::uint64_t maxBytes) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     Descriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) throw EFOpenError(fileName, Reason(errno));
@@ -52,17 +58,31 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName, std::uint64
     if (!S_ISREG(info.st_mode)) throw EFOpenError(fileName, "Not a regular file");
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes)
         throw EInvalidGraphic("file larger than the cap");
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    fd_ = file.release();
+}
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+ReadOnlyFile::~ReadOnlyFile() {
+    ::close(fd_);
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw EReadError("Stream read error");
-        if (n == 0) break; // the file shrank since fstat: decode what is there
+        if (n == 0) break; // the file shrank since it was opened
         done += static_cast<std::size_t>(n);
     }
-    bytes.resize(done);
+    return done;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName, std::uint64_t maxBytes) {
+    const ReadOnlyFile file(fileName, maxBytes);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    bytes.resize(file.ReadAt(0, bytes)); // a file that shrank: decode what is there
     return bytes;
 }
 

@@ -1,9 +1,10 @@
-// Whole files in and out through POSIX descriptors: read after checking what the name leads to,
-// and written so that a file is replaced whole or not at all.
+// Files in and out through POSIX descriptors: read (whole or in parts) after checking what the
+// name leads to, and written so that a file is replaced whole or not at all.
 #pragma once
 
 #include "platform/core/Api.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,28 @@
 // EReadError ("Stream read error").
 XIMAGE3_API std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName,
                                                     std::uint64_t maxBytes);
+
+// A regular file open for reading in parts, for readers that put what they read straight where
+// it is wanted. Opening checks the file as ReadFileBytes does (EFOpenError with its Cause,
+// EInvalidGraphic over maxBytes).
+class XIMAGE3_API ReadOnlyFile {
+public:
+    ReadOnlyFile(const std::string& fileName, std::uint64_t maxBytes);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // The size when the file was opened.
+    std::uint64_t Size() const { return size_; }
+    // Reads into `bytes` from `offset`; fewer bytes only where the file ends (it may have shrunk
+    // since it was opened). Returns how many were read; a failing read raises EReadError
+    // ("Stream read error").
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 // Replaces the file with the bytes, whole or not at all: they are written to a temporary file
 // beside it, which then takes its name (an existing file keeps its permissions; a link is

@@ -308,6 +308,13 @@ TEST(DirectRowsToBgr, GivesColorAtsColours) {
     images.emplace_back("rgb101010",
                         Masked(32, 0x3FF00000, 0xFFC00, 0x3FF, 0, V{1, 0, 0xF8, 0x3F}));
     images.emplace_back("one_bit_channels", Masked(16, 0x4, 0x2, 0x1, 0x8, V{0x0D, 0, 0x02, 0}));
+    // Large enough for the 16-bit path that looks every value up in a table of its own.
+    V many(2 * 8192);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    images.emplace_back("rgb555_8192_pixels", Masked(16, 0x7C00, 0x3E0, 0x1F, 0, many));
+    images.emplace_back("rgb565_8192_pixels", Masked(16, 0xF800, 0x7E0, 0x1F, 0, many));
+    images.emplace_back("argb4444_8192_pixels", Masked(16, 0xF00, 0xF0, 0xF, 0xF000, many));
     for (const auto& [name, image] : images) {
         for (const int bytes : {3, 4}) {
             for (const bool upwards : {false, true}) {
