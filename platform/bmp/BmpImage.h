@@ -28,6 +28,7 @@
 // pixel data or RLE stream are incomplete.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/Exception.h"
 
 #include <cstddef>
@@ -146,26 +147,27 @@ struct BmpLayout {
 // Checks a file from its first bytes: `head` holds the file's first bytes, at least up to its
 // pixel data (or the whole file, or its first 64 KiB when the pixel data begins within
 // them); fileSize is the size of the whole file. Throws EInvalidGraphic as DecodeBmp does.
-BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize,
-                        const DecodeLimits& limits = {});
+XIMAGE3_API BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                    const DecodeLimits& limits = {});
 
 // Writes the pixels of a checked file as DecodeBmp keeps them (layout.image.stride bytes a row,
 // bottom row first, every bit after a row's last pixel zero) to `out`, which need not be
 // initialised. `data` is the file's pixel data: layout.dataSize bytes from layout.dataOffset.
-void DecodeBmpPixels(const BmpLayout& layout, std::span<const std::uint8_t> data,
-                     std::uint8_t* out);
+XIMAGE3_API void DecodeBmpPixels(const BmpLayout& layout, std::span<const std::uint8_t> data,
+                                 std::uint8_t* out);
 
 // Clears every bit after the last pixel of each of `rows` rows as the picture stores them.
-void ClearRowPadding(const BmpImage& description, std::uint8_t* rows, std::size_t rowCount);
+XIMAGE3_API void ClearRowPadding(const BmpImage& description, std::uint8_t* rows,
+                                 std::size_t rowCount);
 
 // Converts rows of direct-colour pixels as the picture stores them (16, 32 or 64 bits) into
 // rows of 8-bit blue, green, red and, with 4 bytes a pixel, alpha: the colours ColorAt gives,
 // a row at a time. `in` holds rowCount rows of description.stride bytes; out row i starts at
 // out + i * outStep (a negative step fills upwards) and is cleared after its last pixel up to
 // outRowBytes. The masks are valid (as DecodeBmp checks them).
-void DirectRowsToBgr(const BmpImage& description, const std::uint8_t* in, std::size_t rowCount,
-                     std::uint8_t* out, std::ptrdiff_t outStep, std::size_t outRowBytes,
-                     int outBytesPerPixel);
+XIMAGE3_API void DirectRowsToBgr(const BmpImage& description, const std::uint8_t* in,
+                                 std::size_t rowCount, std::uint8_t* out, std::ptrdiff_t outStep,
+                                 std::size_t outRowBytes, int outBytesPerPixel);
 
 // Opens the file read-only and decodes it. A file that cannot be opened, or is not a regular
 // file (a directory, a device), raises EFOpenError with the name exactly as passed; a file
