@@ -1,6 +1,7 @@
 // The BMP reader. Everything the file claims is checked against the file's size and the limits
-// first; only then is the pixel buffer allocated (zero-filled) and the rows copied or the RLE
-// stream expanded, with every write checked against the row and the image.
+// first (ReadBmpLayout); only then is the pixel buffer allocated and the rows copied or the RLE
+// stream expanded (DecodeBmpPixels), with every write of an RLE stream checked against the row
+// and the image.
 #include "platform/bmp/BmpImage.h"
 #include "platform/bmp/detail/BmpFormat.h"
 
@@ -88,41 +89,78 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
     return h;
 }
 
-void CheckFormat(const Header& h) {
+// The file's compression as this reader names it, once the bit count fits it.
+Compression CheckFormat(const Header& h) {
     if (h.planes != 1) Invalid("planes not 1");
     const std::uint16_t bpp = h.bitsPerPixel;
-    // OS/2 knows neither 16 nor 32 bits a pixel, nor bit fields: its compression 3 is the
-    // Huffman coding of 1-bit pictures and 4 is RLE24, neither of which is read here.
+    // OS/2 knows neither 2, 16, 32 nor 64 bits a pixel, nor bit fields: its compression 3 is
+    // the Huffman coding of 1-bit pictures, which is not read here, and 4 is RLE24.
     const bool windows = h.kind == HeaderKind::Windows;
-    const bool known =
-        bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || (windows && (bpp == 16 || bpp == 32));
+    const bool embedded =
+        windows && (h.compression == static_cast<std::uint32_t>(Compression::Jpeg) ||
+                    h.compression == static_cast<std::uint32_t>(Compression::Png));
+    const bool known = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 ||
+                       (windows && (bpp == 2 || bpp == 16 || bpp == 32 || bpp == 64)) ||
+                       (embedded && bpp == 0);
     if (!known) Invalid("unsupported bit count");
-    if (h.kind == HeaderKind::Os2 && h.compression > static_cast<std::uint32_t>(Compression::Rle4))
-        Invalid("unsupported OS/2 compression");
+    const auto fits = [](bool fit) {
+        if (!fit) Invalid("compression does not fit the bit count");
+    };
+    if (h.kind == HeaderKind::Os2) {
+        switch (h.compression) {
+        case 0:
+            return Compression::Rgb;
+        case 1:
+            fits(bpp == 8);
+            return Compression::Rle8;
+        case 2:
+            fits(bpp == 4);
+            return Compression::Rle4;
+        case 4:
+            fits(bpp == 24);
+            return Compression::Rle24;
+        default:
+            Invalid("unsupported OS/2 compression");
+        }
+    }
     switch (h.compression) {
     case static_cast<std::uint32_t>(Compression::Rgb):
-        return;
+        return Compression::Rgb;
     case static_cast<std::uint32_t>(Compression::Rle8):
-        if (bpp != 8) Invalid("compression does not fit the bit count");
-        return;
+        fits(bpp == 8);
+        return Compression::Rle8;
     case static_cast<std::uint32_t>(Compression::Rle4):
-        if (bpp != 4) Invalid("compression does not fit the bit count");
-        return;
+        fits(bpp == 4);
+        return Compression::Rle4;
     case static_cast<std::uint32_t>(Compression::BitFields):
-        if (bpp != 16 && bpp != 32) Invalid("compression does not fit the bit count");
-        return;
+        fits(bpp == 16 || bpp == 32);
+        return Compression::BitFields;
+    case static_cast<std::uint32_t>(Compression::AlphaBitFields):
+        fits(bpp == 16 || bpp == 32);
+        return Compression::AlphaBitFields;
+    case static_cast<std::uint32_t>(Compression::Jpeg):
+        return Compression::Jpeg;
+    case static_cast<std::uint32_t>(Compression::Png):
+        return Compression::Png;
     default:
         Invalid("unknown compression");
     }
 }
 
-void CheckDimensions(const Header& h, const DecodeLimits& limits) {
+bool IsRle(Compression c) {
+    return c == Compression::Rle8 || c == Compression::Rle4 || c == Compression::Rle24;
+}
+
+bool IsEmbedded(Compression c) {
+    return c == Compression::Jpeg || c == Compression::Png;
+}
+
+void CheckDimensions(const Header& h, Compression compression, const DecodeLimits& limits) {
     if (h.width <= 0) Invalid("width not positive");
     if (h.height == 0) Invalid("height zero");
     if (h.height == INT32_MIN) Invalid("height out of range");
-    const bool rle = h.compression == static_cast<std::uint32_t>(Compression::Rle8) ||
-                     h.compression == static_cast<std::uint32_t>(Compression::Rle4);
-    if (h.height < 0 && rle) Invalid("top-down RLE");
+    if (h.height < 0 && IsRle(compression)) Invalid("top-down RLE");
+    if (h.height < 0 && IsEmbedded(compression)) Invalid("top-down JPEG or PNG");
     if (h.width > limits.maxDimension || std::abs(h.height) > limits.maxDimension)
         Invalid("dimensions over the cap");
 }
@@ -139,32 +177,30 @@ void CheckMasks(const BmpImage& image) {
 }
 
 // Copies the file's rows into bottom-up order and clears every bit after a row's last pixel.
-void CopyRows(std::span<const std::uint8_t> data, BmpImage& image) {
+void CopyRows(std::span<const std::uint8_t> data, const BmpImage& image, std::uint8_t* out) {
     const std::size_t stride = image.stride;
     const std::size_t rows = static_cast<std::size_t>(image.height);
-    const std::size_t usedBits = static_cast<std::size_t>(image.width) * image.bitsPerPixel;
-    const std::size_t fullBytes = usedBits / 8;
-    const unsigned restBits = usedBits % 8;
-    for (std::size_t fileRow = 0; fileRow < rows; ++fileRow) {
-        const std::size_t row = image.topDown ? rows - 1 - fileRow : fileRow;
-        std::uint8_t* dst = image.pixels.data() + row * stride;
-        std::memcpy(dst, data.data() + fileRow * stride, stride);
-        std::size_t clearFrom = fullBytes;
-        if (restBits != 0) {
-            dst[fullBytes] &= static_cast<std::uint8_t>(0xFF00u >> restBits);
-            ++clearFrom;
-        }
-        std::memset(dst + clearFrom, 0, stride - clearFrom);
+    if (!image.topDown) {
+        std::memcpy(out, data.data(), stride * rows);
+    } else {
+        for (std::size_t fileRow = 0; fileRow < rows; ++fileRow)
+            std::memcpy(out + (rows - 1 - fileRow) * stride, data.data() + fileRow * stride,
+                        stride);
     }
+    ClearRowPadding(image, out, rows);
 }
 
-// Expands an RLE8 or RLE4 stream. The cursor (x, y) counts y from the bottom row; it may rest
-// at the end of a row (x == width) and, after the last row's end of line, above the image
-// (y == height). Pixels the stream never reaches stay index 0.
-void ExpandRle(std::span<const std::uint8_t> data, BmpImage& image) {
+// Expands an RLE8, RLE4 or RLE24 stream into zeroed rows. The cursor (x, y) counts y from the
+// bottom row; it may rest at the end of a row (x == width) and, after the last row's end of
+// line, above the image (y == height). Pixels the stream never reaches stay index 0 (black at
+// 24 bits). A run is a count and one value: a byte for RLE8, two nibbles taken in turn for
+// RLE4, a blue, green, red triple for RLE24 (which keeps the stream in 16-bit steps).
+void ExpandRle(std::span<const std::uint8_t> data, const BmpImage& image, std::uint8_t* out) {
     const bool four = image.bitsPerPixel == 4;
+    const bool rgb = image.bitsPerPixel == 24;
     const std::uint32_t width = static_cast<std::uint32_t>(image.width);
     const std::uint32_t height = static_cast<std::uint32_t>(image.height);
+    std::memset(out, 0, std::size_t(image.stride) * height);
     std::uint32_t x = 0, y = 0;
     std::size_t p = 0;
     const auto need = [&](std::size_t n) {
@@ -174,29 +210,40 @@ void ExpandRle(std::span<const std::uint8_t> data, BmpImage& image) {
         if (y >= height) Invalid("RLE pixels above the top of the image");
         if (n > width - x) Invalid("RLE pixels past the end of a row");
     };
-    const auto put = [&](std::uint32_t at, std::uint8_t value) {
-        std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.stride;
+    const auto row = [&] { return out + static_cast<std::size_t>(y) * image.stride; };
+    const auto putIndex = [&](std::uint8_t* r, std::uint32_t at, std::uint8_t value) {
         if (!four) {
-            row[at] = value;
+            r[at] = value;
         } else if (at % 2 == 0) {
-            row[at / 2] = static_cast<std::uint8_t>((row[at / 2] & 0x0F) | value << 4);
+            r[at / 2] = static_cast<std::uint8_t>((r[at / 2] & 0x0F) | value << 4);
         } else {
-            row[at / 2] = static_cast<std::uint8_t>((row[at / 2] & 0xF0) | value);
+            r[at / 2] = static_cast<std::uint8_t>((r[at / 2] & 0xF0) | value);
         }
+    };
+    const auto nibble = [](std::uint8_t byte, std::uint32_t i) {
+        return static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F);
     };
     for (;;) {
         need(2);
         const std::uint8_t count = data[p], code = data[p + 1];
-        p += 2;
         if (count != 0) {
             checkPixels(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint8_t value =
-                    !four ? code : static_cast<std::uint8_t>(i % 2 == 0 ? code >> 4 : code & 0x0F);
-                put(x + i, value);
+            std::uint8_t* r = row();
+            if (rgb) {
+                need(4);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    std::memcpy(r + 3 * (x + i), &data[p + 1], 3);
+                p += 4;
+            } else {
+                for (std::uint32_t i = 0; i < count; ++i)
+                    putIndex(r, x + i, four ? nibble(code, i) : code);
+                p += 2;
             }
             x += count;
-        } else if (code == 0) {
+            continue;
+        }
+        p += 2;
+        if (code == 0) {
             if (y >= height) Invalid("RLE end of line above the top of the image");
             x = 0;
             ++y;
@@ -212,19 +259,33 @@ void ExpandRle(std::span<const std::uint8_t> data, BmpImage& image) {
             y += dy;
         } else {
             const std::uint32_t n = code;
-            const std::size_t bytes = four ? (n + 1) / 2 : n;
-            need((bytes + 1) & ~std::size_t{1});
+            const std::size_t bytes = rgb ? 3 * n : four ? (n + 1) / 2 : n;
+            const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+            need(padded);
             checkPixels(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const std::uint8_t byte = data[p + (four ? i / 2 : i)];
-                const std::uint8_t value =
-                    !four ? byte : static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F);
-                put(x + i, value);
+            std::uint8_t* r = row();
+            if (rgb) {
+                std::memcpy(r + 3 * x, &data[p], bytes);
+            } else {
+                for (std::uint32_t i = 0; i < n; ++i)
+                    putIndex(r, x + i, four ? nibble(data[p + i / 2], i) : data[p + i]);
             }
-            p += (bytes + 1) & ~std::size_t{1};
+            p += padded;
             x += n;
         }
     }
+}
+
+// What an embedded file must begin with.
+void CheckEmbeddedSignature(Compression compression, std::span<const std::uint8_t> data) {
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+    const std::span<const std::uint8_t> signature =
+        compression == Compression::Png ? std::span<const std::uint8_t>(kPng) : kJpeg;
+    if (data.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), data.begin()))
+        Invalid(compression == Compression::Png ? "embedded data is not a PNG file"
+                                                : "embedded data is not a JPEG file");
 }
 
 } // namespace
@@ -240,52 +301,70 @@ bool HasBmpSignature(std::span<const std::uint8_t> firstBytes) {
     return firstBytes.size() >= 2 && firstBytes[0] == 'B' && firstBytes[1] == 'M';
 }
 
-BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-    if (file.empty()) Invalid("empty file");
-    if (file[0] != 'B' || (file.size() > 1 && file[1] != 'M')) Invalid("wrong signature");
-    if (file.size() < kFileHeaderSize) Invalid("truncated file header");
-    const std::uint32_t dataOffset = U32(file, 10);
+// The checks read `head` and measure against fileSize: a claim past the end of the file is
+// truncation; one inside the file but past `head` breaks the caller's promise and is refused
+// all the same, so that nothing is ever read past `head`.
+BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                        const DecodeLimits& limits) {
+    if (head.size() > fileSize) fileSize = head.size();
+    const auto require = [&](std::uint64_t end, const char* reason) {
+        if (end > fileSize) Invalid(reason);
+        if (end > head.size()) Invalid("headers beyond the bytes read");
+    };
+    if (fileSize == 0) Invalid("empty file");
+    require(1, "empty file");
+    if (head[0] != 'B' || (head.size() > 1 && head[1] != 'M')) Invalid("wrong signature");
+    require(kFileHeaderSize, "truncated file header");
+    const std::uint32_t dataOffset = U32(head, 10);
 
-    if (file.size() < kFileHeaderSize + 4) Invalid("truncated info header");
-    const std::uint32_t headerSize = U32(file, kFileHeaderSize);
+    require(kFileHeaderSize + 4, "truncated info header");
+    const std::uint32_t headerSize = U32(head, kFileHeaderSize);
     if (headerSize != kCoreHeaderSize && !WindowsHeaderSize(headerSize) &&
         !Os2HeaderSize(headerSize))
         Invalid("unsupported info header size");
-    if (file.size() < kFileHeaderSize + headerSize) Invalid("truncated info header");
+    require(kFileHeaderSize + headerSize, "truncated info header");
 
-    const Header h = ReadHeader(file);
-    CheckFormat(h);
-    CheckDimensions(h, limits);
+    const Header h = ReadHeader(head);
+    const Compression compression = CheckFormat(h);
+    CheckDimensions(h, compression, limits);
 
-    BmpImage image;
+    BmpLayout layout;
+    BmpImage& image = layout.image;
     image.width = static_cast<std::int32_t>(h.width);
     image.height = static_cast<std::int32_t>(std::abs(h.height));
     image.bitsPerPixel = h.bitsPerPixel;
     image.topDown = h.height < 0;
-    image.fileCompression = static_cast<Compression>(h.compression);
-    image.stride = RowStride(image.width, image.bitsPerPixel);
+    image.fileCompression = compression;
+    const bool embedded = IsEmbedded(compression);
+    // An embedded picture is measured as the bitmap it becomes, at most 32 bits a pixel.
+    const std::uint32_t stride = RowStride(image.width, embedded ? 32 : image.bitsPerPixel);
     const std::uint64_t rows = static_cast<std::uint64_t>(image.height);
-    if (image.stride == 0 || rows > UINT64_MAX / image.stride ||
-        image.stride * rows > limits.maxPixelBytes)
+    if (stride == 0 || rows > UINT64_MAX / stride || stride * rows > limits.maxPixelBytes)
         Invalid("pixel data over the cap");
-    const std::uint64_t pixelBytes = image.stride * rows;
+    if (!embedded) image.stride = stride;
+    const std::uint64_t pixelBytes = std::uint64_t{image.stride} * rows;
 
-    // Bit fields: after a 40-byte header three masks follow it; larger headers hold them.
+    // Bit fields: a header of 56 bytes or more holds four masks, one of 52 bytes three; those
+    // the header does not hold follow it (three, or four for alpha bit fields).
     std::uint64_t tableStart = kFileHeaderSize + headerSize;
-    if (image.fileCompression == Compression::BitFields) {
-        if (headerSize == kInfoHeaderSize) {
-            if (file.size() < tableStart + 12) Invalid("truncated bit fields");
-            image.redMask = U32(file, tableStart);
-            image.greenMask = U32(file, tableStart + 4);
-            image.blueMask = U32(file, tableStart + 8);
-            tableStart += 12;
-        } else {
-            constexpr std::size_t masks = kFileHeaderSize + kInfoHeaderSize;
-            image.redMask = U32(file, masks);
-            image.greenMask = U32(file, masks + 4);
-            image.blueMask = U32(file, masks + 8);
-            if (headerSize >= kV3HeaderSize) image.alphaMask = U32(file, masks + 12);
+    if (compression == Compression::BitFields || compression == Compression::AlphaBitFields) {
+        const unsigned masks = compression == Compression::AlphaBitFields ? 4 : 3;
+        const unsigned inHeader = headerSize >= kV3HeaderSize   ? 4
+                                  : headerSize == kV2HeaderSize ? 3
+                                                                : 0;
+        const unsigned following = masks > inHeader ? masks - inHeader : 0;
+        require(tableStart + 4 * following, "truncated bit fields");
+        std::uint32_t mask[4] = {};
+        for (unsigned i = 0; i < std::max(masks, inHeader); ++i) {
+            const std::size_t at = i < inHeader ? kFileHeaderSize + kInfoHeaderSize + 4 * i
+                                                : tableStart + 4 * (i - inHeader);
+            mask[i] = U32(head, at);
         }
+        image.redMask = mask[0];
+        image.greenMask = mask[1];
+        image.blueMask = mask[2];
+        image.alphaMask = mask[3];
+        tableStart += 4 * following;
         CheckMasks(image);
     } else if (image.bitsPerPixel == 16) {
         image.redMask = 0x7C00;
@@ -298,11 +377,12 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
     }
 
     // The colour table: 4-byte entries, as many as the header says (0: the bit count's range);
-    // a core header always has the whole range, in 3-byte entries. Beside 16, 24 and 32-bit
-    // pixels a table of any length may stand and is skipped; an 8-bit picture whose header
-    // counts more than 256 colours takes the first 256. Either way the whole table that the
-    // header states must lie in the file before the pixel data.
-    const std::uint32_t range = image.bitsPerPixel <= 8 ? 1u << image.bitsPerPixel : 0;
+    // a core header always has the whole range, in 3-byte entries. Beside direct colours a
+    // table of any length may stand and is skipped; an 8-bit picture whose header counts more
+    // than 256 colours takes the first 256. Either way the whole table that the header states
+    // must lie in the file before the pixel data.
+    const std::uint32_t range =
+        image.bitsPerPixel >= 1 && image.bitsPerPixel <= 8 ? 1u << image.bitsPerPixel : 0;
     std::uint64_t entries = range; // in the file
     std::uint64_t entrySize = 3;
     if (h.kind != HeaderKind::Core) {
@@ -313,41 +393,86 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
     }
     const std::uint64_t used = std::min<std::uint64_t>(entries, range); // read from it
     const std::uint64_t tableEnd = tableStart + entries * entrySize;
-    if (tableEnd > file.size()) Invalid("truncated colour table");
+    if (tableEnd > fileSize) Invalid("truncated colour table");
     if (dataOffset < tableEnd) Invalid("data offset inside the headers or colour table");
-    if (dataOffset > file.size()) Invalid("data offset past the end of the file");
+    if (dataOffset > fileSize) Invalid("data offset past the end of the file");
+    require(tableEnd, "truncated colour table");
 
-    std::span<const std::uint8_t> data = file.subspan(dataOffset);
-    const bool rle =
-        image.fileCompression == Compression::Rle8 || image.fileCompression == Compression::Rle4;
-    if (!rle) {
-        if (data.size() < pixelBytes) Invalid("truncated pixel data");
-        data = data.first(static_cast<std::size_t>(pixelBytes));
+    const std::uint64_t available = fileSize - dataOffset;
+    layout.dataOffset = dataOffset;
+    if (embedded) {
+        const std::uint64_t size = h.sizeImage != 0 ? h.sizeImage : available;
+        if (size > limits.maxFileBytes) Invalid("embedded picture over the cap");
+        if (size > available) Invalid("truncated embedded picture");
+        const std::size_t start = std::min<std::uint64_t>(size, 8);
+        require(dataOffset + start, "truncated embedded picture");
+        CheckEmbeddedSignature(compression, head.subspan(dataOffset, start));
+        layout.dataSize = size;
+    } else if (!IsRle(compression)) {
+        if (available < pixelBytes) Invalid("truncated pixel data");
+        layout.dataSize = pixelBytes;
     } else if (h.sizeImage != 0) {
-        if (data.size() < h.sizeImage) Invalid("truncated pixel data");
-        data = data.first(h.sizeImage);
+        if (available < h.sizeImage) Invalid("truncated pixel data");
+        layout.dataSize = h.sizeImage;
+    } else {
+        layout.dataSize = available;
     }
 
-    // Everything is known to fit: allocate.
     if (range != 0) {
         image.colorsInFile = static_cast<std::uint32_t>(used);
         image.colors.resize(range);
         for (std::uint64_t i = 0; i < used; ++i) {
             const std::size_t at = static_cast<std::size_t>(tableStart + i * entrySize);
             Rgbq& c = image.colors[static_cast<std::size_t>(i)];
-            c.blue = file[at];
-            c.green = file[at + 1];
-            c.red = file[at + 2];
-            c.reserved = entrySize == 4 ? file[at + 3] : 0;
+            c.blue = head[at];
+            c.green = head[at + 1];
+            c.red = head[at + 2];
+            c.reserved = entrySize == 4 ? head[at + 3] : 0;
         }
     }
-    image.pixels.assign(static_cast<std::size_t>(pixelBytes), 0);
-    if (rle) {
-        ExpandRle(data, image);
+    return layout;
+}
+
+void DecodeBmpPixels(const BmpLayout& layout, std::span<const std::uint8_t> data,
+                     std::uint8_t* out) {
+    if (IsRle(layout.image.fileCompression)) {
+        ExpandRle(data, layout.image, out);
     } else {
-        CopyRows(data, image);
+        CopyRows(data, layout.image, out);
     }
-    return image;
+}
+
+void ClearRowPadding(const BmpImage& description, std::uint8_t* rows, std::size_t rowCount) {
+    const std::size_t stride = description.stride;
+    const std::size_t usedBits =
+        static_cast<std::size_t>(description.width) * description.bitsPerPixel;
+    const std::size_t fullBytes = usedBits / 8;
+    const unsigned restBits = usedBits % 8;
+    if (fullBytes == stride) return;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        std::uint8_t* dst = rows + row * stride;
+        std::size_t clearFrom = fullBytes;
+        if (restBits != 0) {
+            dst[fullBytes] &= static_cast<std::uint8_t>(0xFF00u >> restBits);
+            ++clearFrom;
+        }
+        std::memset(dst + clearFrom, 0, stride - clearFrom);
+    }
+}
+
+BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+    BmpLayout layout = ReadBmpLayout(file, file.size(), limits);
+    // Everything is known to fit: allocate.
+    const std::span<const std::uint8_t> data = file.subspan(
+        static_cast<std::size_t>(layout.dataOffset), static_cast<std::size_t>(layout.dataSize));
+    BmpImage& image = layout.image;
+    if (IsEmbedded(image.fileCompression)) {
+        image.embedded.assign(data.begin(), data.end());
+        return std::move(image);
+    }
+    image.pixels.resize(std::size_t(image.stride) * std::size_t(image.height));
+    DecodeBmpPixels(layout, data, image.pixels.data());
+    return std::move(image);
 }
 
 } // namespace bmp

@@ -1,4 +1,4 @@
-// The BMP writer and the colour of a decoded pixel.
+// The BMP writer.
 #include "platform/bmp/BmpImage.h"
 #include "platform/bmp/detail/BmpFormat.h"
 
@@ -31,7 +31,8 @@ bool DefaultMasks(const BmpImage& image) {
 
 void CheckImage(const BmpImage& image) {
     const std::uint16_t bpp = image.bitsPerPixel;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 &&
+        bpp != 64)
         Invalid("unsupported bit count");
     if (image.width <= 0 || image.height <= 0) Invalid("dimensions not positive");
     if (image.stride == 0 || image.stride != RowStride(image.width, bpp))
@@ -44,6 +45,8 @@ void CheckImage(const BmpImage& image) {
         if (image.colors.empty() || image.colors.size() > (1u << bpp))
             Invalid("colour table size does not fit the bit count");
     }
+    if (bpp == 64 && (image.redMask | image.greenMask | image.blueMask | image.alphaMask) != 0)
+        Invalid("masks not valid");
     if (bpp == 16 || bpp == 32) {
         const std::uint32_t r = image.redMask, g = image.greenMask, b = image.blueMask,
                             a = image.alphaMask;
@@ -52,23 +55,6 @@ void CheckImage(const BmpImage& image) {
             (bpp == 16 && ((r | g | b | a) & 0xFFFF0000u)))
             Invalid("masks not valid");
     }
-}
-
-// Widens a channel of `bits` bits to 8 by repeating its bits, or narrows it to its top 8.
-std::uint8_t Widen(std::uint32_t value, int bits) {
-    if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
-    std::uint32_t result = 0;
-    int filled = 0;
-    while (filled < 8) {
-        result = result << bits | value;
-        filled += bits;
-    }
-    return static_cast<std::uint8_t>(result >> (filled - 8));
-}
-
-std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask) {
-    if (mask == 0) return 0;
-    return Widen((pixel & mask) >> std::countr_zero(mask), std::popcount(mask));
 }
 
 } // namespace
@@ -133,40 +119,6 @@ std::vector<std::uint8_t> EncodeBmp(const BmpImage& image) {
         std::memset(dst + clearFrom, 0, image.stride - clearFrom);
     }
     return out;
-}
-
-Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row) {
-    const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
-    const std::size_t ux = static_cast<std::size_t>(x);
-    const auto indexed = [&](std::uint32_t index) {
-        if (index >= image.colors.size()) return Rgba{0, 0, 0, 255};
-        const Rgbq& c = image.colors[index];
-        return Rgba{c.red, c.green, c.blue, 255};
-    };
-    switch (image.bitsPerPixel) {
-    case 1:
-        return indexed(p[ux / 8] >> (7 - ux % 8) & 1);
-    case 4:
-        return indexed(ux % 2 == 0 ? p[ux / 2] >> 4 : p[ux / 2] & 0x0F);
-    case 8:
-        return indexed(p[ux]);
-    case 24:
-        return Rgba{p[ux * 3 + 2], p[ux * 3 + 1], p[ux * 3], 255};
-    default:
-        break;
-    }
-    std::uint32_t pixel = 0;
-    if (image.bitsPerPixel == 16) {
-        pixel = static_cast<std::uint32_t>(p[ux * 2] | p[ux * 2 + 1] << 8);
-    } else {
-        pixel = static_cast<std::uint32_t>(p[ux * 4]) |
-                static_cast<std::uint32_t>(p[ux * 4 + 1]) << 8 |
-                static_cast<std::uint32_t>(p[ux * 4 + 2]) << 16 |
-                static_cast<std::uint32_t>(p[ux * 4 + 3]) << 24;
-    }
-    return Rgba{Channel(pixel, image.redMask), Channel(pixel, image.greenMask),
-                Channel(pixel, image.blueMask),
-                image.alphaMask != 0 ? Channel(pixel, image.alphaMask) : std::uint8_t{255}};
 }
 
 } // namespace bmp

@@ -4,6 +4,8 @@
 #include "platform/core/Exception.h"
 #include "platform/graphics/TCanvas.h"
 #include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/BmpLoader.h"
+#include "platform/graphics/detail/PictureRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,51 +21,22 @@ void CarryTopLeft(const BitmapImage& from, BitmapImage& to) {
         std::memcpy(to.Row(to.RowFromTop(top)), from.Row(from.RowFromTop(top)), bytes);
 }
 
-std::shared_ptr<BitmapImage> FromBmp(const bmp::BmpImage& file) {
-    TPixelFormat format;
-    switch (file.bitsPerPixel) {
-    case 1:
-        format = pf1bit;
-        break;
-    case 4:
-        format = pf4bit;
-        break;
-    case 8:
-        format = pf8bit;
-        break;
-    case 24:
-        format = pf24bit;
-        break;
-    default:
-        format = file.alphaMask ? pf32bit : pf24bit;
-        break; // 16 and 32 bits
-    }
-    HPALETTE palette = nullptr;
-    if (format <= pf8bit) {
-        LOGPALETTE lp{};
-        lp.palVersion = 0x300;
-        lp.palNumEntries = static_cast<std::uint16_t>(file.colors.size());
-        for (std::size_t i = 0; i < file.colors.size(); ++i)
-            lp.palPalEntry[i] = {file.colors[i].red, file.colors[i].green, file.colors[i].blue, 0};
-        palette = CreatePalette(&lp);
-    }
-    auto image = std::make_shared<BitmapImage>(file.width, file.height, format, palette);
-    if (file.bitsPerPixel <= 8 || file.bitsPerPixel == 24) {
-        for (int y = 0; y < file.height; ++y)
-            std::memcpy(image->Row(y), file.pixels.data() + std::size_t(y) * file.stride,
-                        image->stride);
-        return image;
-    }
-    int bytesPerPixel = format == pf32bit ? 4 : 3;
-    for (int y = 0; y < file.height; ++y) {
-        std::uint8_t* out = image->Row(y);
-        for (int x = 0; x < file.width; ++x, out += bytesPerPixel) {
-            bmp::Rgba c = bmp::ColorAt(file, x, y);
-            out[0] = c.blue, out[1] = c.green, out[2] = c.red;
-            if (bytesPerPixel == 4) out[3] = c.alpha;
-        }
-    }
-    return image;
+// The JPEG or PNG picture that a bitmap file holds in place of pixels, read by the registered
+// format that recognises it and converted into `bitmap`.
+void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap& bitmap) {
+    const std::string format = loaded.compression == bmp::Compression::Png ? "PNG" : "JPEG";
+    std::unique_ptr<TGraphic> graphic = CreateGraphicRecognizing(loaded.embedded);
+    if (!graphic)
+        throw EInvalidGraphic("Bitmap image is not valid",
+                              "the bitmap holds a " + format +
+                                  " picture, and no registered picture format reads " + format,
+                              fileName);
+    graphic->LoadFromBytes(loaded.embedded, fileName);
+    if (graphic->Width() != loaded.width || graphic->Height() != loaded.height)
+        throw EInvalidGraphic("Bitmap image is not valid",
+                              "the " + format + " picture's size differs from the bitmap header's",
+                              fileName);
+    bitmap.Assign(graphic.get());
 }
 
 bmp::BmpImage ToBmp(const BitmapImage& image) {
@@ -219,7 +192,12 @@ void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    Replace(FromBmp(bmp::ReadBmpFile(fileName)));
+    LoadedBmp loaded = LoadBmpFile(fileName);
+    if (loaded.image) {
+        Replace(std::move(loaded.image));
+        return;
+    }
+    ReadEmbedded(loaded, fileName, *this);
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {

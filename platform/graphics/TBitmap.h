@@ -65,7 +65,11 @@ public:
     void Assign(const TPersistent* Source) override;
 
     // Reads a Windows bitmap file, and no other format: the bitmap takes its size, format and
-    // colours. Raises EFOpenError or EInvalidGraphic, and then keeps its previous picture.
+    // colours (2-bit files become 4-bit bitmaps, 64-bit ones 32-bit). A JPEG or PNG picture
+    // that a bitmap file holds is read by the registered format that recognises it
+    // (TPicture::RegisterFileFormat) and converted, as Assign converts. Raises EFOpenError or
+    // EInvalidGraphic (naming the file, with a reason, when no registered format reads the
+    // picture inside), and then keeps its previous picture.
     void LoadFromFile(const std::string& fileName) override;
     // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
     // a 32-bit picture is written as 24 bits per pixel.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/PictureRegistry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,6 +72,12 @@ EInvalidGraphic UnknownFormat(const std::string& fileName) {
 }
 
 } // namespace
+
+std::unique_ptr<TGraphic> CreateGraphicRecognizing(std::span<const std::uint8_t> firstBytes) {
+    const std::optional<TGraphicClass> graphicClass =
+        ClassRecognizing(firstBytes.first(std::min(firstBytes.size(), TPicture::SignatureBytes)));
+    return graphicClass ? graphicClass->Create() : nullptr;
+}
 
 TPicture::TPicture() = default;
 

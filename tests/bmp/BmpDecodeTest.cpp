@@ -176,6 +176,31 @@ FileLayout Bits32(std::vector<std::uint32_t> masks, std::uint32_t headerSize = 5
     return s;
 }
 
+// RLE24 in an OS/2 2.x header.
+FileLayout Rle24(V stream) {
+    FileLayout s;
+    s.headerSize = 64;
+    s.width = 2;
+    s.bitsPerPixel = 24;
+    s.compression = 4;
+    s.data = std::move(stream);
+    return s;
+}
+
+// The first bytes of a PNG file: its signature and the length of its first chunk.
+const V kPngStart = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+
+// A Windows file whose pixel data is a JPEG (4) or PNG (5) file, bit count 0.
+FileLayout Embedded(std::uint32_t compression, V file) {
+    FileLayout s;
+    s.width = 2;
+    s.height = 2;
+    s.bitsPerPixel = 0;
+    s.compression = compression;
+    s.data = std::move(file);
+    return s;
+}
+
 // A header claiming width × height at bpp bits with a few bytes of pixel data.
 FileLayout Claim(std::int32_t width, std::int32_t height, std::uint16_t bpp = 8) {
     FileLayout s = Good8();
@@ -274,11 +299,11 @@ std::vector<BadFile> BadFiles() {
         {"planes_2", Build(With(Good8(), [](FileLayout& s) { s.planes = 2; })), "planes not 1"},
         {"bit_count_0", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 0; })),
          "unsupported bit count"},
-        {"bit_count_2", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 2; })),
+        {"bit_count_3", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 3; })),
          "unsupported bit count"},
         {"bit_count_7", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 7; })),
          "unsupported bit count"},
-        {"bit_count_64", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 64; })),
+        {"bit_count_48", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 48; })),
          "unsupported bit count"},
         {"bit_count_65535", Build(With(Good8(), [](FileLayout& s) { s.bitsPerPixel = 65535; })),
          "unsupported bit count"},
@@ -286,6 +311,23 @@ std::vector<BadFile> BadFiles() {
          "unsupported bit count"},
         {"core_bit_count_32", Build(With(core, [](FileLayout& s) { s.bitsPerPixel = 32; })),
          "unsupported bit count"},
+        // 2 and 64 bits are Windows' only.
+        {"core_bit_count_2", Build(With(core, [](FileLayout& s) { s.bitsPerPixel = 2; })),
+         "unsupported bit count"},
+        {"os2v2_bit_count_64",
+         Build(With(os2,
+                    [](FileLayout& s) {
+                        s.bitsPerPixel = 64;
+                        s.colors.clear();
+                    })),
+         "unsupported bit count"},
+        {"colour_count_5_at_2_bits",
+         Build(With(Claim(1, 1, 2),
+                    [](FileLayout& s) {
+                        s.colorsUsed = 5;
+                        s.colors = Table(5);
+                    })),
+         "over the bit count's range"},
         {"os2v2_bit_count_16",
          Build(With(os2,
                     [](FileLayout& s) {
@@ -310,14 +352,13 @@ std::vector<BadFile> BadFiles() {
                         s.colors = Table(2);
                     })),
          "unsupported OS/2 compression"},
-        {"os2v2_rle24",
-         Build(With(os2,
-                    [](FileLayout& s) {
-                        s.bitsPerPixel = 24;
-                        s.compression = 4;
-                        s.colors.clear();
-                    })),
+        {"os2v2_rle24_at_8_bits", Build(With(os2, [](FileLayout& s) { s.compression = 4; })),
+         "does not fit the bit count"},
+        // OS/2 has no JPEG, PNG or bit fields.
+        {"os2v2_compression_5", Build(With(os2, [](FileLayout& s) { s.compression = 5; })),
          "unsupported OS/2 compression"},
+        {"top_down_rle24", Build(With(Rle24(V{0, 1}), [](FileLayout& s) { s.height = -1; })),
+         "top-down RLE"},
         {"os2v2_36_colour_count_17_at_4_bits",
          Build(With(Rle4(V{0, 1}),
                     [](FileLayout& s) {
@@ -326,12 +367,63 @@ std::vector<BadFile> BadFiles() {
                         s.colors = Table(17);
                     })),
          "over the bit count's range"},
-        {"compression_jpeg", Build(With(Good8(), [](FileLayout& s) { s.compression = 4; })),
-         "unknown compression"},
-        {"compression_png", Build(With(Good8(), [](FileLayout& s) { s.compression = 5; })),
-         "unknown compression"},
-        {"compression_alpha_bit_fields",
-         Build(With(Bits32({0xFF0000, 0xFF00, 0xFF, 0}), [](FileLayout& s) { s.compression = 6; })),
+        // JPEG and PNG data must be such a file, whole, within the caps.
+        {"jpeg_not_a_jpeg_file", Build(With(Good8(), [](FileLayout& s) { s.compression = 4; })),
+         "embedded data is not a JPEG file"},
+        {"png_not_a_png_file", Build(With(Good8(), [](FileLayout& s) { s.compression = 5; })),
+         "embedded data is not a PNG file"},
+        {"png_holding_a_jpeg_file", Build(Embedded(5, V{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10})),
+         "embedded data is not a PNG file"},
+        {"png_cut_inside_its_signature",
+         Build(With(Embedded(5, kPngStart), [](FileLayout& s) { s.sizeImage = 4; })),
+         "embedded data is not a PNG file"},
+        {"png_size_past_end",
+         Build(With(Embedded(5, kPngStart), [](FileLayout& s) { s.sizeImage = 100; })),
+         "truncated embedded picture"},
+        {"png_size_over_cap",
+         Build(Embedded(5, kPngStart)),
+         "embedded picture over the cap",
+         {.maxFileBytes = 11}},
+        {"png_top_down", Build(With(Embedded(5, kPngStart), [](FileLayout& s) { s.height = -1; })),
+         "top-down JPEG or PNG"},
+        {"png_claiming_over_the_pixel_cap",
+         Build(With(Embedded(5, kPngStart),
+                    [](FileLayout& s) {
+                        s.width = 30000;
+                        s.height = 30000;
+                    })),
+         "pixel data over the cap"},
+        {"bit_count_0_uncompressed",
+         Build(With(Embedded(5, kPngStart), [](FileLayout& s) { s.compression = 0; })),
+         "unsupported bit count"},
+        // Alpha bit fields: four masks, 16 or 32 bits.
+        {"truncated_alpha_bit_fields",
+         Cut(Build(With(Bits16({0xF00, 0xF0, 0xF, 0xF000}),
+                        [](FileLayout& s) { s.compression = 6; })),
+             14 + 40 + 12),
+         "truncated bit fields"},
+        {"alpha_bit_fields_at_24_bits",
+         Build(With(Claim(1, 1, 24),
+                    [](FileLayout& s) {
+                        s.compression = 6;
+                        s.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+                    })),
+         "does not fit the bit count"},
+        {"alpha_bit_fields_overlap",
+         Build(With(Bits32({0xFF0000, 0xFF00, 0xFF, 0xFFFF0000}),
+                    [](FileLayout& s) { s.compression = 6; })),
+         "masks overlap"},
+        {"bit_fields_at_64_bits",
+         Build(With(Claim(1, 1, 64),
+                    [](FileLayout& s) {
+                        s.compression = 3;
+                        s.masks = {0xFF0000, 0xFF00, 0xFF};
+                    })),
+         "does not fit the bit count"},
+        {"truncated_pixel_data_64",
+         Build(With(Claim(3, 1, 64), [](FileLayout& s) { s.data = V(23, 0); })),
+         "truncated pixel data"},
+        {"compression_cmyk", Build(With(Good8(), [](FileLayout& s) { s.compression = 11; })),
          "unknown compression"},
         {"compression_max", Build(With(Good8(), [](FileLayout& s) { s.compression = 0xFFFFFFFF; })),
          "unknown compression"},
@@ -499,6 +591,14 @@ std::vector<BadFile> BadFiles() {
          "ends without an end-of-bitmap code"},
         {"rle4_delta_above_image", Build(Rle4(V{0, 2, 0, 2, 0, 1})), "RLE delta above the top"},
         {"rle4_no_end_code", Build(Rle4(V{3, 0x12, 0, 0})), "ends without an end-of-bitmap code"},
+        // RLE24 on a 2 × 1 picture.
+        {"rle24_run_past_row", Build(Rle24(V{3, 1, 2, 3, 0, 1})),
+         "RLE pixels past the end of a row"},
+        {"rle24_run_truncated", Build(Rle24(V{2, 1, 2})), "ends without an end-of-bitmap code"},
+        {"rle24_literal_past_row", Build(Rle24(V{0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1})),
+         "RLE pixels past the end of a row"},
+        {"rle24_literal_without_pad", Build(Rle24(V{0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9})),
+         "ends without an end-of-bitmap code"},
     };
     return t;
 }
@@ -621,6 +721,84 @@ TEST(HasBmpSignature, TellsBitmapFilesByTheirFirstTwoBytes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(bmp::HasBmpSignature(c.firstBytes), c.bitmap) << c.firstBytes.size() << " bytes";
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG and PNG data: the embedded file is given back whole, for a reader of its format.
+
+TEST(DecodeBmp, GivesAnEmbeddedFileBackAsItIs) {
+    const V png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+    const V jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 9, 8};
+    const struct {
+        const char* name;
+        FileLayout layout;
+        bmp::Compression compression;
+        V embedded;
+    } cases[] = {
+        {"png", Embedded(5, png), bmp::Compression::Png, png},
+        {"jpeg", Embedded(4, jpeg), bmp::Compression::Jpeg, jpeg},
+        // Without a size the embedded file runs to the end; with one, bytes after it are not its.
+        {"png_to_the_end", With(Embedded(5, png), [](FileLayout& s) { s.sizeImage = 0; }),
+         bmp::Compression::Png, png},
+        {"png_shorter_than_the_rest",
+         With(Embedded(5, png), [](FileLayout& s) { s.sizeImage = 9; }), bmp::Compression::Png,
+         V(png.begin(), png.begin() + 9)},
+        {"jpeg_at_24_bits", With(Embedded(4, jpeg), [](FileLayout& s) { s.bitsPerPixel = 24; }),
+         bmp::Compression::Jpeg, jpeg},
+    };
+    for (const auto& c : cases) {
+        const BmpImage image = DecodeBmp(Build(c.layout));
+        EXPECT_EQ(image.fileCompression, c.compression) << c.name;
+        EXPECT_EQ(image.embedded, c.embedded) << c.name;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+        EXPECT_EQ(image.width, 2) << c.name;
+        EXPECT_EQ(image.height, 2) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout from the first bytes of a file: what a reader needs that puts the pixels into its
+// own memory.
+
+TEST(ReadBmpLayout, FromTheBytesBeforeThePixelsGivesWhatDecodeBmpGives) {
+    for (const GoodFile& g : GoodFiles()) {
+        SCOPED_TRACE(g.name);
+        const V file = Build(g.layout);
+        const std::uint32_t dataOffset = file[10] | file[11] << 8;
+        const std::span<const std::uint8_t> head(file.data(), dataOffset);
+        const bmp::BmpLayout layout = bmp::ReadBmpLayout(head, file.size());
+        const BmpImage decoded = DecodeBmp(file);
+        EXPECT_EQ(layout.dataOffset, dataOffset);
+        EXPECT_EQ(layout.image.colors, decoded.colors);
+        EXPECT_EQ(layout.image.stride, decoded.stride);
+        EXPECT_EQ(layout.image.redMask, decoded.redMask);
+        EXPECT_EQ(layout.image.alphaMask, decoded.alphaMask);
+        EXPECT_EQ(layout.image.topDown, decoded.topDown);
+
+        V pixels(decoded.pixels.size(), 0xCD); // not zeroed: every byte must be written
+        bmp::DecodeBmpPixels(layout, std::span(file).subspan(dataOffset, layout.dataSize),
+                             pixels.data());
+        EXPECT_EQ(pixels, decoded.pixels);
+    }
+}
+
+TEST(ReadBmpLayout, RefusesToReadPastTheBytesItIsGiven) {
+    // A 40-byte header with its 256-entry table; only part of the table is given.
+    const V file = Build(Good8());
+    const std::span<const std::uint8_t> head(file.data(), 14 + 40 + 100);
+    try {
+        (void)bmp::ReadBmpLayout(head, file.size());
+        FAIL() << "read a colour table it was not given";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Reason, "headers beyond the bytes read");
+    }
+    // The same bytes as the whole file are a truncated one.
+    try {
+        (void)bmp::ReadBmpLayout(head, head.size());
+        FAIL() << "took a truncated table";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Reason, "truncated colour table");
+    }
 }
 
 } // namespace

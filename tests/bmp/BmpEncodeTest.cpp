@@ -235,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ColourCase{"bit1_first", Indexed(1, V{0x40, 0, 0, 0}), 0, {30, 20, 10, 255}},
         ColourCase{"bit1_second", Indexed(1, V{0x40, 0, 0, 0}), 1, {60, 50, 40, 255}},
+        ColourCase{"bit2_third", Indexed(2, V{0x0C, 0, 0, 0}), 2, {90, 80, 70, 255}},
+        ColourCase{"bit2_second", Indexed(2, V{0x10, 0, 0, 0}), 1, {60, 50, 40, 255}},
         ColourCase{"bit4_high_nibble", Indexed(4, V{0xF1, 0, 0, 0}), 0, {90, 80, 70, 255}},
         ColourCase{"bit4_low_nibble", Indexed(4, V{0xF1, 0, 0, 0}), 1, {60, 50, 40, 255}},
         ColourCase{"bit8_last_entry", Indexed(8, V{0, 255, 0, 0}), 1, {90, 80, 70, 255}},
@@ -275,10 +277,72 @@ INSTANTIATE_TEST_SUITE_P(
                    Masked(32, 0x3FF00000, 0xFFC00, 0x3FF, 0, V{0x01, 0x00, 0xF8, 0x3F}),
                    0,
                    {255, 0x80, 0, 255}},
+        // 64 bits: blue, green, red, alpha in s2.13 linear light; colours through sRGB.
+        ColourCase{"linear_half_red_opaque",
+                   Image(1, 1, 64, V{0, 0, 0, 0, 0x00, 0x10, 0x00, 0x20}),
+                   0,
+                   {188, 0, 0, 255}},
+        ColourCase{"linear_clamped_and_half_alpha",
+                   Image(1, 1, 64, V{0x00, 0xE0, 0x00, 0x40, 0x00, 0x08, 0x00, 0x10}),
+                   0,
+                   {137, 255, 0, 128}},
+        ColourCase{"linear_dark_end_is_straight",
+                   Image(1, 1, 64, V{0x64, 0, 0x01, 0, 0, 0, 0xFF, 0x7F}),
+                   0,
+                   {0, 0, 29, 255}},
         ColourCase{"one_bit_channels",
                    Masked(16, 0x4, 0x2, 0x1, 0x8, V{0x0D, 0, 0, 0}),
                    0,
                    {255, 0, 255, 255}}),
     [](const testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+
+// Rows of direct colours converted at once: ColorAt's colours at every pixel, in 3 and 4
+// bytes, upwards and downwards, every byte after the last pixel cleared.
+TEST(DirectRowsToBgr, GivesColorAtsColours) {
+    std::vector<std::pair<std::string, BmpImage>> images;
+    for (const bmptest::GoodFile& g : bmptest::GoodFiles()) {
+        const BmpImage image = bmp::DecodeBmp(bmptest::Build(g.layout));
+        if (image.bitsPerPixel == 16 || image.bitsPerPixel == 32 || image.bitsPerPixel == 64)
+            images.emplace_back(g.name, image);
+    }
+    images.emplace_back("rgb101010",
+                        Masked(32, 0x3FF00000, 0xFFC00, 0x3FF, 0, V{1, 0, 0xF8, 0x3F}));
+    images.emplace_back("one_bit_channels", Masked(16, 0x4, 0x2, 0x1, 0x8, V{0x0D, 0, 0x02, 0}));
+    // Large enough for the 16-bit path that looks every value up in a table of its own.
+    V many(2 * 8192);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    images.emplace_back("rgb555_8192_pixels", Masked(16, 0x7C00, 0x3E0, 0x1F, 0, many));
+    images.emplace_back("rgb565_8192_pixels", Masked(16, 0xF800, 0x7E0, 0x1F, 0, many));
+    images.emplace_back("argb4444_8192_pixels", Masked(16, 0xF00, 0xF0, 0xF, 0xF000, many));
+    for (const auto& [name, image] : images) {
+        for (const int bytes : {3, 4}) {
+            for (const bool upwards : {false, true}) {
+                SCOPED_TRACE(name + " in " + std::to_string(bytes) + " bytes" +
+                             (upwards ? ", upwards" : ""));
+                const std::size_t rowBytes = std::size_t(image.width) * bytes + 5;
+                const std::size_t rows = std::size_t(image.height);
+                V out(rowBytes * rows, 0xCD);
+                const std::ptrdiff_t step = upwards ? -static_cast<std::ptrdiff_t>(rowBytes)
+                                                    : static_cast<std::ptrdiff_t>(rowBytes);
+                std::uint8_t* first = upwards ? out.data() + (rows - 1) * rowBytes : out.data();
+                bmp::DirectRowsToBgr(image, image.pixels.data(), rows, first, step, rowBytes,
+                                     bytes);
+                for (std::size_t row = 0; row < rows; ++row) {
+                    const std::uint8_t* start = first + static_cast<std::ptrdiff_t>(row) * step;
+                    const std::uint8_t* p = start;
+                    for (std::int32_t x = 0; x < image.width; ++x, p += bytes) {
+                        const Rgba c = bmp::ColorAt(image, x, static_cast<std::int32_t>(row));
+                        // Three bytes carry no alpha: only the colour is compared then.
+                        const Rgba got{p[2], p[1], p[0], bytes == 4 ? p[3] : c.alpha};
+                        EXPECT_EQ(got, c) << "pixel " << x << " of row " << row;
+                    }
+                    for (std::size_t i = std::size_t(image.width) * bytes; i < rowBytes; ++i)
+                        EXPECT_EQ(start[i], 0) << "byte " << i << " of row " << row;
+                }
+            }
+        }
+    }
+}
 
 } // namespace

@@ -1,15 +1,22 @@
-// Reading and writing files: the file-open and file-create errors carry the name exactly as
-// passed; a file is read only when it is a regular file under the size cap.
+// Reading and writing files: the file-open, file-create and write errors carry the name exactly
+// as passed, the system's reason and whether an existing file was kept; a file is read only
+// when it is a regular file under the size cap.
 #include "platform/bmp/BmpImage.h"
+#include "platform/core/FileIO.h"
 #include "tests/bmp/GoodFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +61,58 @@ std::string MessageOf(const std::function<void()>& f) {
     return "(no exception)";
 }
 
+// What a file error says beyond its message, in one line: "name | cause | kept".
+template <class E>
+std::string FieldsOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        if constexpr (requires { e.ExistingKept; })
+            return e.FileName + " | " + e.Cause + " | " + (e.ExistingKept ? "kept" : "not kept");
+        else
+            return e.FileName + " | " + e.Cause;
+    }
+    return "(no exception)";
+}
+
+// Runs `body` in a child process and gives what it returned: for what the test's own process
+// must not do (drop root's rights, mount a file system). A child that cannot finish says why.
+std::string InChild(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "(no pipe)";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& e) {
+            text = std::string("(child threw: ") + e.what() + ")";
+        }
+        const ssize_t written = ::write(out[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+// Root reads and writes whatever the permissions say; the permission tests run their body as
+// the unprivileged user "nobody" then, so that they test the same thing under CI's root.
+std::string WithoutRootsRights(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    return InChild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "(cannot become nobody)";
+        return body();
+    });
+}
+
 TEST_F(BmpFileTest, ReadsTheSamePictureAsDecodingTheBytes) {
     const V bytes = bmptest::Build(bmptest::GoodFiles()[0].layout);
     WriteBytes("picture.bmp", bytes);
@@ -67,6 +126,7 @@ TEST_F(BmpFileTest, ReadsTheSamePictureAsDecodingTheBytes) {
 struct OpenFailure {
     std::string name;
     std::string path; // created as a directory when it ends with '/'
+    std::string cause;
 };
 
 void PrintTo(const OpenFailure& c, std::ostream* os) {
@@ -80,14 +140,18 @@ TEST_P(OpenFailureTest, SaysCannotOpenWithTheNameAsPassed) {
     if (!path.empty() && path.back() == '/') fs::create_directories(path);
     EXPECT_EQ(MessageOf<EFOpenError>([&] { (void)bmp::ReadBmpFile(path); }),
               "Cannot open file " + path);
+    EXPECT_EQ(FieldsOf<EFOpenError>([&] { (void)bmp::ReadBmpFile(path); }),
+              path + " | " + GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, OpenFailureTest,
-    testing::Values(OpenFailure{"missing", "plim256b.bmp"},
-                    OpenFailure{"missing_in_missing_folder", "no/such/dir/x.bmp"},
-                    OpenFailure{"empty_name", ""}, OpenFailure{"directory", "plim256b.bmp/"},
-                    OpenFailure{"dot", "."}),
+    testing::Values(OpenFailure{"missing", "plim256b.bmp", "No such file or directory"},
+                    OpenFailure{"missing_in_missing_folder", "no/such/dir/x.bmp",
+                                "No such file or directory"},
+                    OpenFailure{"empty_name", "", "No such file or directory"},
+                    OpenFailure{"directory", "plim256b.bmp/", "Is a directory"},
+                    OpenFailure{"dot", ".", "Is a directory"}),
     [](const testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
 
 TEST_F(BmpFileTest, ADirectoryNamedLikeThePictureCannotBeOpened) {
@@ -100,14 +164,19 @@ TEST_F(BmpFileTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo("pipe.bmp", 0600), 0);
     EXPECT_EQ(MessageOf<EFOpenError>([] { (void)bmp::ReadBmpFile("pipe.bmp"); }),
               "Cannot open file pipe.bmp");
+    EXPECT_EQ(FieldsOf<EFOpenError>([] { (void)bmp::ReadBmpFile("pipe.bmp"); }),
+              "pipe.bmp | Not a regular file");
 }
 
 TEST_F(BmpFileTest, AnUnreadableFileCannotBeOpened) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     WriteBytes("locked.bmp", bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::permissions("locked.bmp", fs::perms::none);
-    EXPECT_EQ(MessageOf<EFOpenError>([] { (void)bmp::ReadBmpFile("locked.bmp"); }),
-              "Cannot open file locked.bmp");
+    EXPECT_EQ(WithoutRootsRights([] {
+                  return MessageOf<EFOpenError>([] { (void)bmp::ReadBmpFile("locked.bmp"); }) +
+                         " | " +
+                         FieldsOf<EFOpenError>([] { (void)bmp::ReadBmpFile("locked.bmp"); });
+              }),
+              "Cannot open file locked.bmp | locked.bmp | Permission denied");
 }
 
 TEST_F(BmpFileTest, AFileOverTheSizeCapIsNotRead) {
@@ -148,13 +217,23 @@ TEST_F(BmpFileTest, ReplacesALongerFile) {
     EXPECT_EQ(bmp::ReadBmpFile("out.bmp").pixels, image.pixels);
 }
 
-TEST_F(BmpFileTest, SaysCannotCreateWithTheNameAsPassed) {
+TEST_F(BmpFileTest, SaysCannotCreateWithTheNameAsPassedAndWhy) {
     const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::create_directory("folder");
-    for (const std::string name : {"folder", "no/such/dir/out.bmp", ""}) {
-        EXPECT_EQ(MessageOf<EFCreateError>([&] { bmp::WriteBmpFile(name, image); }),
-                  "Cannot create file " + name);
+    const struct {
+        std::string name;
+        std::string fields;
+    } cases[] = {
+        {"folder", "folder | Is a directory | not kept"},
+        {"no/such/dir/out.bmp", "no/such/dir/out.bmp | No such file or directory | not kept"},
+        {"", " | No such file or directory | not kept"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { bmp::WriteBmpFile(c.name, image); }),
+                  "Cannot create file " + c.name);
+        EXPECT_EQ(FieldsOf<EFCreateError>([&] { bmp::WriteBmpFile(c.name, image); }), c.fields);
     }
+    EXPECT_TRUE(fs::is_directory("folder"));
 }
 
 TEST_F(BmpFileTest, AnInconsistentImageIsRefusedBeforeTheFileIsTouched) {
@@ -169,6 +248,9 @@ TEST_F(BmpFileTest, AFullDiskIsAWriteError) {
     const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("/dev/full", image); }),
               "Stream write error");
+    // A device holds no file to keep.
+    EXPECT_EQ(FieldsOf<EWriteError>([&] { bmp::WriteBmpFile("/dev/full", image); }),
+              "/dev/full | No space left on device | not kept");
 }
 
 // The files in the test's folder, by name.
@@ -208,8 +290,10 @@ TEST_F(BmpFileTest, AWriteThatFailsLeavesTheOldFileAsItWasAndNoTemporaryFile) {
         FileSizeLimit limit(32);
         EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("out.bmp", image); }),
                   "Stream write error");
-        EXPECT_EQ(MessageOf<EWriteError>([&] { bmp::WriteBmpFile("new.bmp", image); }),
-                  "Stream write error");
+        EXPECT_EQ(FieldsOf<EWriteError>([&] { bmp::WriteBmpFile("out.bmp", image); }),
+                  "out.bmp | File too large | kept");
+        EXPECT_EQ(FieldsOf<EWriteError>([&] { bmp::WriteBmpFile("new.bmp", image); }),
+                  "new.bmp | File too large | not kept");
     }
     std::ifstream in("out.bmp", std::ios::binary);
     EXPECT_EQ(V(std::istreambuf_iterator<char>(in), {}), old);
@@ -238,15 +322,44 @@ TEST_F(BmpFileTest, AReplacedFileKeepsItsPermissionsAndItsLinks) {
 }
 
 TEST_F(BmpFileTest, AFolderWithoutWritePermissionKeepsItsFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere: run the tests as another user";
     const BmpImage image = bmp::DecodeBmp(bmptest::Build(bmptest::GoodFiles()[0].layout));
     fs::create_directory("locked");
     WriteBytes("locked/out.bmp", V(10, 7));
     ASSERT_EQ(::chmod("locked", 0555), 0);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { bmp::WriteBmpFile("locked/out.bmp", image); }),
-              "Cannot create file locked/out.bmp");
+    const std::string seen = WithoutRootsRights([&] {
+        return MessageOf<EFCreateError>([&] { bmp::WriteBmpFile("locked/out.bmp", image); }) +
+               " / " +
+               FieldsOf<EFCreateError>([&] { bmp::WriteBmpFile("locked/out.bmp", image); }) +
+               " / " + FieldsOf<EFCreateError>([&] { bmp::WriteBmpFile("locked/new.bmp", image); });
+    });
     ::chmod("locked", 0755);
+    EXPECT_EQ(seen, "Cannot create file locked/out.bmp / locked/out.bmp | Permission denied | kept"
+                    " / locked/new.bmp | Permission denied | not kept");
     EXPECT_EQ(fs::file_size("locked/out.bmp"), 10u);
+    EXPECT_FALSE(fs::exists("locked/new.bmp"));
+}
+
+// A disk that fills while the temporary file is written: a file system of 16 KiB, mounted in a
+// mount namespace of a child process, so that nothing outside the test sees it.
+TEST_F(BmpFileTest, AFullDiskKeepsTheExistingFileAndLeavesNoTemporaryFile) {
+    fs::create_directory("small");
+    const V old(3000, 0x5A);
+    const V big(64 * 1024, 0x11);
+    const std::string seen = InChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "small", "tmpfs", 0, "size=16k") != 0)
+            return "(no mount: " + std::string(std::strerror(errno)) + ")";
+        WriteBytes("small/out.bmp", old);
+        std::string text = FieldsOf<EWriteError>([&] { WriteFileReplacing("small/out.bmp", big); });
+        std::ifstream in("small/out.bmp", std::ios::binary);
+        if (V(std::istreambuf_iterator<char>(in), {}) != old) text += " / old file changed";
+        for (const auto& e : fs::directory_iterator("small"))
+            if (e.path().filename() != "out.bmp") text += " / left " + e.path().filename().string();
+        return text;
+    });
+    if (seen.starts_with("(no mount")) GTEST_SKIP() << "cannot mount a small file system " << seen;
+    EXPECT_EQ(seen, "small/out.bmp | No space left on device | kept");
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 //  - it refuses an 8-bit header counting more than 256 colours: it is given the same file
 //    with the first 256, which are all that is used;
 //  - pixels that an RLE stream skips come back as leftover memory: in files that skip pixels
-//    only the pixels the stream writes are compared.
+//    only the pixels the stream writes are compared;
+//  - it does not read alpha bit fields: it is given the same four masks as bit fields in a
+//    108-byte header;
+//  - it reads neither 2- nor 64-bit pixels nor RLE24: those files are not compared.
 #include "platform/bmp/BmpImage.h"
 #include "tests/bmp/GoodFiles.h"
 
@@ -56,6 +59,10 @@ TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
     if (forQt.headerSize == 52 || forQt.headerSize == 56) forQt.headerSize = 108;
     if (forQt.headerSize >= 16 && forQt.headerSize < 64 && forQt.headerSize != 40)
         forQt.headerSize = 40;
+    if (forQt.compression == 6) {
+        forQt.compression = 3;
+        forQt.headerSize = 108;
+    }
     if (forQt.bitsPerPixel == 8 && forQt.colorsUsed > 256) {
         forQt.colorsUsed = 256;
         forQt.colors.resize(256);
@@ -88,7 +95,17 @@ TEST_P(QtComparisonTest, GivesTheSameColourAtEveryPixel) {
     EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(GoodFiles, QtComparisonTest, testing::ValuesIn(bmptest::GoodFiles()),
+// The good files of the kinds Qt reads.
+std::vector<GoodFile> FilesQtReads() {
+    std::vector<GoodFile> files;
+    for (const GoodFile& g : bmptest::GoodFiles()) {
+        const bool rle24 = g.layout.headerSize != 40 && g.layout.compression == 4;
+        if (g.bitsPerPixel != 2 && g.bitsPerPixel != 64 && !rle24) files.push_back(g);
+    }
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(GoodFiles, QtComparisonTest, testing::ValuesIn(FilesQtReads()),
                          [](const testing::TestParamInfo<GoodFile>& info) {
                              return info.param.name;
                          });

@@ -28,7 +28,7 @@ FileLayout With(FileLayout s, F change) {
 }
 
 GoodFile Indexed(std::string name, FileLayout layout, std::uint16_t bpp, bool topDown,
-                 std::vector<std::vector<std::uint32_t>> top) {
+                 std::vector<std::vector<std::uint64_t>> top) {
     GoodFile g{std::move(name), std::move(layout), bpp, topDown, {}, std::move(top)};
     std::copy(std::begin(kNoMasks), std::end(kNoMasks), g.masks);
     return g;
@@ -36,7 +36,7 @@ GoodFile Indexed(std::string name, FileLayout layout, std::uint16_t bpp, bool to
 
 GoodFile Direct(std::string name, FileLayout layout, std::uint16_t bpp, bool topDown,
                 std::initializer_list<std::uint32_t> masks,
-                std::vector<std::vector<std::uint32_t>> top) {
+                std::vector<std::vector<std::uint64_t>> top) {
     GoodFile g{std::move(name), std::move(layout), bpp, topDown, {}, std::move(top)};
     std::copy(std::begin(kNoMasks), std::end(kNoMasks), g.masks);
     std::copy(masks.begin(), masks.end(), g.masks);
@@ -57,6 +57,16 @@ std::vector<GoodFile> MakeGoodFiles() {
                         1, true, {{1, 0, 1}, {0, 1, 0}}));
     g.push_back(
         Indexed("bpp1_core", Layout(12, 3, 1, 1, 0, two, V{0x40, 0, 0, 0}), 1, false, {{0, 1, 0}}));
+
+    // 2 bits (Windows CE): four pixels a byte, the first in the top bits.
+    g.push_back(
+        Indexed("bpp2_bottom_up",
+                Layout(40, 5, 2, 2, 0, Table(4), V{0x1B, 0x7F, 0xAA, 0xBB, 0xF2, 0x95, 0, 0}), 2,
+                false, {{3, 3, 0, 2, 2}, {0, 1, 2, 3, 1}}));
+    g.push_back(Indexed("bpp2_top_down_short_table",
+                        With(Layout(40, 3, -2, 2, 0, Table(3), V{0x90, 0, 0, 0, 0x08, 0, 0, 0}),
+                             [](FileLayout& s) { s.colorsUsed = 3; }),
+                        2, true, {{2, 1, 0}, {0, 0, 2}}));
 
     // 4 bits.
     g.push_back(Indexed("bpp4_bottom_up",
@@ -159,6 +169,19 @@ std::vector<GoodFile> MakeGoodFiles() {
                                V{0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0xE0, 0x00, 0x01}),
                         4, false, {{1, 2, 3, 4, 5, 14}}));
 
+    // RLE24 (OS/2 2.x): a run is a count and a blue, green, red triple; literals are padded
+    // to 16 bits.
+    g.push_back(
+        Direct("os2v2_rle24",
+               Layout(64, 3, 2, 24, 4, {}, V{0x03, 1,  2,  3,  0x00, 0x00, 0x00, 0x03, 10,   11,
+                                             12,   20, 21, 22, 30,   31,   32,   0x00, 0x00, 0x01}),
+               24, false, {}, {{0x0C0B0A, 0x161514, 0x201F1E}, {0x030201, 0x030201, 0x030201}}));
+    g.push_back(
+        Direct("os2v2_rle24_delta",
+               Layout(64, 3, 2, 24, 4, {}, V{0x00, 0x02, 0x01, 0x01, 0x01, 5, 6, 7, 0x00, 0x01}),
+               24, false, {}, {{0, 0x070605, 0}, {0, 0, 0}}));
+    g.back().skipsPixels = true;
+
     // 16 bits: the unused top bit of 5-5-5 is kept as stored.
     g.push_back(
         Direct("bpp16_rgb555",
@@ -189,6 +212,14 @@ std::vector<GoodFile> MakeGoodFiles() {
                        16, false, {0xF800, 0x07E0, 0x001F}, {{0x1234}}));
     g.push_back(Direct("bpp16_v3_4444",
                        With(Layout(56, 2, 1, 16, 3, {}, V{0x23, 0xF1, 0xBC, 0x0A}),
+                            [](FileLayout& s) {
+                                s.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+                            }),
+                       16, false, {0x0F00, 0x00F0, 0x000F, 0xF000}, {{0xF123, 0x0ABC}}));
+
+    // Alpha bit fields: four masks after a 40-byte header.
+    g.push_back(Direct("bpp16_alpha_bitfields_4444",
+                       With(Layout(40, 2, 1, 16, 6, {}, V{0x23, 0xF1, 0xBC, 0x0A}),
                             [](FileLayout& s) {
                                 s.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
                             }),
@@ -236,12 +267,36 @@ std::vector<GoodFile> MakeGoodFiles() {
                         s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
                     }),
                32, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {{0x80332211, 0xFF665544}}));
+    // Alpha bit fields after a 52-byte header, which holds three masks: the alpha mask follows.
+    g.push_back(Direct("bpp32_v2_alpha_bitfields",
+                       With(Layout(52, 1, 1, 32, 6, {}, V{0x11, 0x22, 0x33, 0x80}),
+                            [](FileLayout& s) {
+                                s.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+                            }),
+                       32, false, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {{0x80332211}}));
+    g.push_back(Direct("bpp32_v4_alpha_bitfields",
+                       With(Layout(108, 1, 1, 32, 6, {}, V{0x11, 0x22, 0x33, 0x80}),
+                            [](FileLayout& s) {
+                                s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+                            }),
+                       32, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {{0x80332211}}));
     g.push_back(Direct("bpp32_v4_rgb_ignores_header_masks",
                        With(Layout(108, 1, 1, 32, 0, {}, V{1, 2, 3, 0}),
                             [](FileLayout& s) {
                                 s.masks = {0xFF, 0xFF00, 0xFF0000, 0};
                             }),
                        32, false, {0xFF0000, 0xFF00, 0xFF}, {{0x030201}}));
+
+    // 64 bits: blue, green, red, alpha as signed 16-bit words, 8192 for 1.0.
+    g.push_back(Direct("bpp64",
+                       Layout(40, 2, 1, 64, 0, {},
+                              V{0x00, 0x00, 0x00, 0x20, 0x00, 0x10, 0x00, 0x20,   //
+                                0x00, 0xE0, 0x00, 0x40, 0x00, 0x08, 0x00, 0x10}), //
+                       64, false, {}, {{0x2000'1000'2000'0000, 0x1000'0800'4000'E000}}));
+    g.push_back(Direct("bpp64_top_down_v5",
+                       Layout(124, 1, -2, 64, 0, {},
+                              V{0, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 0x20, 0, 0, 0, 0, 0, 0x20}),
+                       64, true, {}, {{0x2000'2000'0000'0000}, {0x2000'0000'0000'2000}}));
     return g;
 }
 
@@ -252,12 +307,14 @@ const std::vector<GoodFile>& GoodFiles() {
     return files;
 }
 
-std::uint32_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32_t row) {
+std::uint64_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32_t row) {
     const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(row) * image.stride;
     const std::size_t ux = static_cast<std::size_t>(x);
     switch (image.bitsPerPixel) {
     case 1:
         return p[ux / 8] >> (7 - ux % 8) & 1;
+    case 2:
+        return p[ux / 4] >> (6 - 2 * (ux % 4)) & 3;
     case 4:
         return ux % 2 == 0 ? p[ux / 2] >> 4 : p[ux / 2] & 0x0F;
     case 8:
@@ -266,9 +323,9 @@ std::uint32_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32
         break;
     }
     const std::size_t bytes = image.bitsPerPixel / 8;
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     for (std::size_t i = 0; i < bytes; ++i)
-        v |= static_cast<std::uint32_t>(p[ux * bytes + i]) << (8 * i);
+        v |= static_cast<std::uint64_t>(p[ux * bytes + i]) << (8 * i);
     return v;
 }
 

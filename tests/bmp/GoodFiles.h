@@ -17,9 +17,9 @@ struct GoodFile {
     std::uint16_t bitsPerPixel; // decoded
     bool topDown;
     std::uint32_t masks[4]; // red, green, blue, alpha expected for 16/32 bits
-    // The stored value of every pixel (index, or packed 16/24/32-bit value with the first
+    // The stored value of every pixel (index, or packed 16/24/32/64-bit value with the first
     // byte lowest), rows as displayed: the top row first.
-    std::vector<std::vector<std::uint32_t>> top;
+    std::vector<std::vector<std::uint64_t>> top;
     // An RLE stream that skips pixels (deltas, early ends of line); every pixel it writes has
     // a non-zero index, every pixel it skips index 0.
     bool skipsPixels = false;
@@ -33,6 +33,6 @@ inline void PrintTo(const GoodFile& g, std::ostream* os) {
 }
 
 // The value of pixel x in row `row` (0 = bottom) read straight from the decoded bytes.
-std::uint32_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32_t row);
+std::uint64_t StoredValue(const bmp::BmpImage& image, std::int32_t x, std::int32_t row);
 
 } // namespace bmptest

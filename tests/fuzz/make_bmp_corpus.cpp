@@ -52,6 +52,19 @@ std::map<std::string, V> Corpus() {
     rle4.data = V{3, 0x12, 0, 2, 2, 3, 4, 0x34, 0, 0, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1};
     files["rle4_deltas.bmp"] = Build(rle4);
 
+    // A PNG and a JPEG file inside bitmap files (their first bytes: the reader passes them on).
+    FileLayout png;
+    png.width = 4;
+    png.height = 3;
+    png.bitsPerPixel = 0;
+    png.compression = 5;
+    png.data = V{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    files["png_embedded.bmp"] = Build(png);
+    FileLayout jpeg = png;
+    jpeg.compression = 4;
+    jpeg.data = V{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    files["jpeg_embedded.bmp"] = Build(jpeg);
+
     // A seed the reader refuses wastes the fuzzer's time: this throws for one.
     for (const auto& [name, bytes] : files) (void)bmp::DecodeBmp(bytes);
     return files;

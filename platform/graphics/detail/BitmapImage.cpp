@@ -23,7 +23,7 @@ int BitmapImageCount() {
     return liveImages.load();
 }
 
-BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
+BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal, Contents contents)
     : width(w), height(h), format(f), stride(w < 0 ? 0 : StrideFor(w, f)), palette(pal) {
     if (w < 0 || h < 0) {
         DeleteObject(palette);
@@ -38,12 +38,14 @@ BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
         throw EOutOfResources();
     }
     try {
-        bits_.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]());
+        const std::size_t bytes = stride * static_cast<std::size_t>(h);
+        bits_.reset(contents == Contents::Black ? new std::uint8_t[bytes]()
+                                                : new std::uint8_t[bytes]);
     } catch (const std::bad_alloc&) {
         DeleteObject(palette);
         throw EOutOfResources();
     }
-    if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
+    if (f == pf32bit && contents == Contents::Black) // the fourth byte of a 32-bit pixel is 0xFF
         std::fill_n(reinterpret_cast<std::uint32_t*>(bits_.get()), stride / 4 * std::size_t(h),
                     0xFF000000u);
     ++liveImages;

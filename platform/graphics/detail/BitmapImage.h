@@ -24,10 +24,14 @@ public:
     // Largest block of pixel memory we hand out.
     static constexpr std::size_t MaxBytes = std::size_t{1} << 30;
 
-    // Takes the palette handle over. Allocates zeroed pixel memory when both sizes are
-    // positive; raises EInvalidGraphicOperation for negative sizes and EOutOfResources
-    // past MaxBytes.
-    BitmapImage(int width, int height, TPixelFormat format, HPALETTE palette);
+    // What new pixel memory holds: black (index 0, opaque black at 32 bits), or nothing yet,
+    // for a caller that writes every byte of it next (a file's reader).
+    enum class Contents { Black, Undefined };
+
+    // Takes the palette handle over. Allocates pixel memory when both sizes are positive;
+    // raises EInvalidGraphicOperation for negative sizes and EOutOfResources past MaxBytes.
+    BitmapImage(int width, int height, TPixelFormat format, HPALETTE palette,
+                Contents contents = Contents::Black);
     ~BitmapImage();
     BitmapImage(const BitmapImage&) = delete;
     BitmapImage& operator=(const BitmapImage&) = delete;
