@@ -113,6 +113,8 @@ protected:
     void CopyToBitmap(TBitmap& bitmap) const override;
 
 private:
+    // TGraphic::NewPictureFor gives a bitmap a picture for a conversion to fill.
+    friend class TGraphic;
     void Replace(std::shared_ptr<BitmapImage> image);
 
     std::shared_ptr<BitmapImage> image_;

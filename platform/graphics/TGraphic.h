@@ -9,6 +9,7 @@
 
 #include "platform/core/Api.h"
 #include "platform/core/TObject.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
 
 #include <cstdint>
@@ -60,6 +61,14 @@ protected:
     // colours, and its pixels, top row as the top row. TBitmap::Assign calls it on a new bitmap,
     // so that a failure leaves the bitmap being assigned to as it was.
     virtual void CopyToBitmap(TBitmap& bitmap) const = 0;
+
+    // For CopyToBitmap, which writes every pixel: gives `bitmap` a new picture of that size,
+    // format and palette (taken over; null above 8 bits), its pixel memory not cleared first
+    // (a large picture would be written twice), the bytes after each row's last pixel zero.
+    // Returns the address of the top row; row r (from the top) starts Stride() * r bytes
+    // below it, as ScanLine gives it.
+    static std::uint8_t* NewPictureFor(TBitmap& bitmap, int width, int height, TPixelFormat format,
+                                       HPALETTE palette);
 
     // TBitmap::Assign reaches CopyToBitmap of any graphic.
     friend class TBitmap;

@@ -181,23 +181,22 @@ void TImageGraphic::CopyToBitmap(TBitmap& bitmap) const {
             const auto& entry = image_.palette[i];
             lp.palPalEntry[i] = {entry.red, entry.green, entry.blue, 0};
         }
-        bitmap.SetPixelFormat(pf8bit);
-        bitmap.SetPalette(CreatePalette(&lp));
-        bitmap.SetSize(width, height);
-        for (int top = 0; top < height; ++top)
-            std::memcpy(bitmap.ScanLine(top), image_.Row(top), std::size_t(width));
+        std::uint8_t* top = NewPictureFor(bitmap, width, height, pf8bit, CreatePalette(&lp));
+        const std::size_t stride = std::size_t(bitmap.Stride());
+        for (int row = 0; row < height; ++row)
+            std::memcpy(top - stride * std::size_t(row), image_.Row(row), std::size_t(width));
         return;
     }
     const bool alpha = image_.layout == Layout::Rgba32;
-    bitmap.SetPixelFormat(alpha ? pf32bit : pf24bit);
-    bitmap.SetSize(width, height);
+    std::uint8_t* top = NewPictureFor(bitmap, width, height, alpha ? pf32bit : pf24bit, nullptr);
+    const std::size_t stride = std::size_t(bitmap.Stride());
     const TColor background = ColorToRGB(background_);
     const std::uint8_t backRed = GetRValue(background);
     const std::uint8_t backGreen = GetGValue(background);
     const std::uint8_t backBlue = GetBValue(background);
-    for (int top = 0; top < height; ++top) {
-        const std::uint8_t* from = image_.Row(top);
-        auto* to = static_cast<std::uint8_t*>(bitmap.ScanLine(top));
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* from = image_.Row(row);
+        std::uint8_t* to = top - stride * std::size_t(row);
         if (!alpha) {
             for (int x = 0; x < width; ++x, from += 3, to += 3) {
                 to[0] = from[2];
