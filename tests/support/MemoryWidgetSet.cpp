@@ -17,6 +17,7 @@ MemoryWidgetSet::MemoryWidgetSet() {
     AddPiece<TWSImage>(*this);
     AddPiece<TWSLabel>(*this);
     AddPiece<TWSTrackBar>(*this);
+    AddPiece<TWSProgressBar>(*this);
     AddPiece<TWSForm>(*this);
     AddPiece<TWSOpenDialog>(*this);
 }
@@ -51,6 +52,9 @@ TControlHandle* MemoryWidgetSet::CreateLabel(TLabel& label) {
 }
 TControlHandle* MemoryWidgetSet::CreateTrackBar(TTrackBar& bar) {
     return Make(TControlHandle::TrackBar, bar);
+}
+TControlHandle* MemoryWidgetSet::CreateProgressBar(TProgressBar& bar) {
+    return Make(TControlHandle::ProgressBar, bar);
 }
 TControlHandle* MemoryWidgetSet::CreateCheckBox(TCheckBox& box) {
     return Make(TControlHandle::CheckBox, box);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "platform/controls/TControl.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/controls/detail/TWSButton.h"
 #include "platform/controls/detail/TWSCheckBox.h"
 #include "platform/controls/detail/TWSImage.h"
 #include "platform/controls/detail/TWSLabel.h"
+#include "platform/controls/detail/TWSProgressBar.h"
 #include "platform/controls/detail/TWSTrackBar.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/detail/TWSOpenDialog.h"
@@ -26,7 +28,7 @@
 
 // A widget in memory.
 struct TControlHandle {
-    enum Kind { Form, Button, Image, Panel, Label, TrackBar, CheckBox };
+    enum Kind { Form, Button, Image, Panel, Label, TrackBar, ProgressBar, CheckBox };
 
     Kind Type = Panel;
     TControl* Control = nullptr;
@@ -37,9 +39,11 @@ struct TControlHandle {
     std::string Caption;
     int Invalidations = 0;
     int PacedChanges = 0; // of Invalidations, those asked for paced
-    // Labels, track bars and check boxes.
+    // Labels, track bars, progress bars and check boxes.
     TControlHandle* FocusControl = nullptr;
     TTrackBarRange Range;
+    TProgressRange Progress;
+    int ProgressChanges = 0;
     bool Checked = false;
     // Forms.
     bool FixedSize = false;
@@ -63,6 +67,7 @@ class MemoryWidgetSet final : public TWidgetSet,
                               public TWSImage,
                               public TWSLabel,
                               public TWSTrackBar,
+                              public TWSProgressBar,
                               public TWSForm,
                               public TWSOpenDialog {
 public:
@@ -78,6 +83,7 @@ public:
     TControlHandle* CreatePanel(TControl& control) override;
     TControlHandle* CreateLabel(TLabel& label) override;
     TControlHandle* CreateTrackBar(TTrackBar& bar) override;
+    TControlHandle* CreateProgressBar(TProgressBar& bar) override;
     TControlHandle* CreateCheckBox(TCheckBox& box) override;
     void DestroyWidget(TControlHandle* widget) override;
 
@@ -90,6 +96,10 @@ public:
     }
     void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override {
         bar->Range = range;
+    }
+    void SetProgressRange(TControlHandle* bar, const TProgressRange& range) override {
+        bar->Progress = range;
+        ++bar->ProgressChanges;
     }
     void SetChecked(TControlHandle* box, bool checked) override { box->Checked = checked; }
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
