@@ -1,5 +1,6 @@
 // The Qt widget set: the windows of forms.
 #include "platform/forms/TForm.h"
+#include "platform/forms/detail/TWSBusy.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
@@ -55,6 +56,7 @@ public:
 
 void AddFormPieces(QtWidgetSet& widgets) {
     widgets.AdoptPiece<TWSForm>(std::make_unique<QtFormPiece>());
+    widgets.AdoptPiece<TWSBusy>(MakeBusyPiece());
 }
 
 TControlHandle* QtFormPiece::CreateForm(TForm& form) {

@@ -15,6 +15,7 @@
 #include "platform/core/Exception.h"
 #include "platform/dialogs/detail/TWSOpenDialog.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/detail/TWSBusy.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
@@ -69,6 +70,7 @@ class MemoryWidgetSet final : public TWidgetSet,
                               public TWSTrackBar,
                               public TWSProgressBar,
                               public TWSForm,
+                              public TWSBusy,
                               public TWSOpenDialog {
 public:
     // Every piece is the widget set itself.
@@ -119,6 +121,10 @@ public:
     void HideForm(TControlHandle* form) override;
     void CloseForm(TControlHandle* form) override;
 
+    // Busy: input posted with PostInput is dropped when it comes up, and at the end.
+    void BeginBusy() override;
+    void EndBusy() override;
+
     void Attach(TApplication& app) override;
     void Detach(TApplication& app) override;
     std::string ProgramName() override { return {}; } // the class library finds it itself
@@ -148,7 +154,9 @@ public:
 
     // ---- For the tests ----
     // Posts a message; ProcessMessages and Run dispatch it.
-    void Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
+    void Post(std::function<void()> message) { messages_.push_back({std::move(message), false}); }
+    // Posts the user's input (a key, a click): dropped instead of run while busy.
+    void PostInput(std::function<void()> input) { messages_.push_back({std::move(input), true}); }
     // Posts the toolkit's quit request.
     void PostQuit();
     // Forgets everything a test left: messages, boxes, answers, wake-ups, pacing.
@@ -173,12 +181,19 @@ public:
     std::function<std::optional<std::string>(const TOpenFileRequest&)> OnSaveDialog;
     std::vector<TOpenFileRequest> SaveDialogs;
     std::vector<std::pair<TControlHandle*, TControlHandle*>> TabOrders;
+    // The busy time: whether it is on (the busy cursor shown), and the input dropped in it.
+    bool BusyCursor = false;
+    int DroppedInput = 0;
 
 private:
     TControlHandle* Make(TControlHandle::Kind kind, TControl& control);
 
     std::set<TControlHandle*> live_;
-    std::deque<std::function<void()>> messages_;
+    struct Message {
+        std::function<void()> Run;
+        bool Input = false;
+    };
+    std::deque<Message> messages_;
     std::vector<TApplication*> attached_;
     TControlHandle* focused_ = nullptr;
     int wakeUps_ = 0;
