@@ -13,7 +13,16 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+// A file format as the registry of TPicture holds it.
+struct TPictureFileFormat {
+    std::string Extension;   // lower case, without the dot ("bmp")
+    std::string Description; // as in a file dialog ("Bitmaps")
+    TGraphicClass GraphicClass;
+};
 
 class TPicture : public TPersistent {
 public:
@@ -44,6 +53,10 @@ public:
     // raises EInvalidGraphicOperation ("Cannot save an empty picture").
     void SaveToFile(const std::string& fileName) const;
 
+    // Given to the graphic that LoadFromFile makes, before it reads: the format's progress
+    // while it reads, with the graphic as Sender.
+    TProgressEvent OnProgress;
+
     // Registers a file format: its extension without the dot ("bmp"), the description shown in
     // a file dialog ("Bitmaps") and its class. An extension registered before (letter case
     // aside) keeps its place and takes the new description and class. An empty extension or a
@@ -56,6 +69,12 @@ public:
     }
     // Forgets the format of that extension (letter case aside); nothing if there is none.
     static void UnregisterFileFormat(const std::string& extension);
+
+    // The registered formats, in registration order.
+    static std::vector<TPictureFileFormat> FileFormats();
+    // The class registered for the extension (a leading dot and letter case aside), as a file
+    // name's extension names the format to write; nothing when none is.
+    static std::optional<TGraphicClass> FindGraphicClassWithFileExt(const std::string& extension);
 
 private:
     std::unique_ptr<TGraphic> graphic_;

@@ -114,6 +114,47 @@ TEST_F(PatternPictureFiles, RegisteredFormatsJoinTheFilterInTheirOrder) {
     EXPECT_THROW(picture.LoadFromFile(WritePattern("p", 1, 1)), EInvalidGraphic);
 }
 
+TEST_F(PatternPictureFiles, AFormatIsFoundByItsExtensionAndTheFormatsAreListedInOrder) {
+    const std::vector<TPictureFileFormat> formats = TPicture::FileFormats();
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(std::tie(formats[0].Extension, formats[0].Description),
+              std::make_tuple(std::string("bmp"), std::string("Bitmaps")));
+    EXPECT_EQ(std::tie(formats[1].Extension, formats[1].Description),
+              std::make_tuple(std::string("pattern"), std::string("Test patterns")));
+    struct Case {
+        const char* Extension;
+        bool Pattern; // else a bitmap
+    };
+    for (const Case& c :
+         {Case{"pattern", true}, Case{".PATTERN", true}, Case{"bmp", false}, Case{"Bmp", false}}) {
+        SCOPED_TRACE(c.Extension);
+        const std::optional<TGraphicClass> found =
+            TPicture::FindGraphicClassWithFileExt(c.Extension);
+        ASSERT_TRUE(found);
+        const std::unique_ptr<TGraphic> graphic = found->Create();
+        EXPECT_EQ(dynamic_cast<TestPattern*>(graphic.get()) != nullptr, c.Pattern);
+        EXPECT_EQ(dynamic_cast<TBitmap*>(graphic.get()) != nullptr, !c.Pattern);
+    }
+    for (const char* unknown : {"png", "", ".", "patterns", "bm"})
+        EXPECT_FALSE(TPicture::FindGraphicClassWithFileExt(unknown)) << unknown;
+}
+
+TEST_F(PatternPictureFiles, TheFormatReadingReportsItsProgressToThePicture) {
+    TPicture picture;
+    std::vector<std::pair<TProgressStage, int>> seen;
+    TObject* sender = nullptr;
+    picture.OnProgress = [&](TObject* Sender, TProgressStage stage, std::uint8_t percent, bool,
+                             const TRect&, const std::string& message) {
+        sender = Sender;
+        EXPECT_EQ(message, "Reading");
+        seen.emplace_back(stage, percent);
+    };
+    picture.LoadFromFile(WritePattern("p.pattern", 2, 2));
+    EXPECT_EQ(seen, (std::vector<std::pair<TProgressStage, int>>{
+                        {psStarting, 0}, {psRunning, 50}, {psEnding, 100}}));
+    EXPECT_EQ(sender, picture.Graphic());
+}
+
 TEST(Picture, ARegistrationWithoutAnExtensionOrAClassIsRefused) {
     const TGraphicClass pattern = GraphicClassOf<TestPattern>();
     const struct {
