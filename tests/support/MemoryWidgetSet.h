@@ -54,6 +54,7 @@ struct TControlHandle {
     LOGFONT Font{};
     TColor FontColor = clNone;
     bool Realized = false;
+    bool AcceptsDrops = false;
     int Shows = 0;
 };
 
@@ -119,6 +120,7 @@ public:
     void RealizeForm(TControlHandle* form) override;
     void ShowForm(TControlHandle* form) override;
     void HideForm(TControlHandle* form) override;
+    void SetAcceptDrops(TControlHandle* form, bool accept) override { form->AcceptsDrops = accept; }
     void CloseForm(TControlHandle* form) override;
 
     // Busy: input posted with PostInput is dropped when it comes up, and at the end.
