@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -37,12 +39,17 @@ std::string RegistryKey(const std::string& extension) {
 }
 
 // The first bytes of the file, as many as there are up to TPicture::SignatureBytes. Only a
-// regular file opens, as for TBitmap: a folder or a device raises EFOpenError too.
+// regular file opens, as for TBitmap: a folder or a device raises EFOpenError too. The error's
+// Cause says why.
 std::vector<std::uint8_t> FirstBytes(const std::string& fileName) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) throw EFOpenError(fileName);
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error) throw EFOpenError(fileName, error.message());
+    if (!std::filesystem::is_regular_file(status))
+        throw EFOpenError(fileName, std::filesystem::is_directory(status) ? "It is a folder"
+                                                                          : "Not a regular file");
     std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw EFOpenError(fileName);
+    if (!file) throw EFOpenError(fileName, std::strerror(errno));
     std::vector<std::uint8_t> bytes(TPicture::SignatureBytes);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(file.gcount()));

@@ -44,7 +44,8 @@ public:
 
     // Reads a file of any registered format: the first format (in registration order) whose
     // Recognizes accepts the file's first bytes reads it, and the picture takes that graphic.
-    // A file that cannot be opened raises EFOpenError ("Cannot open file <name>"); one that no
+    // A file that cannot be opened raises EFOpenError ("Cannot open file <name>", its Cause the
+    // system's reason, "It is a folder" or "Not a regular file"); one that no
     // format recognises raises EInvalidGraphic with the message "Unknown picture format:
     // <name>"; one the format cannot read raises what its LoadFromFile raises. On any error
     // the picture keeps its previous graphic.

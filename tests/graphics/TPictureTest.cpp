@@ -190,9 +190,11 @@ TEST_F(PictureFiles, LoadErrorsKeepThePreviousGraphic) {
         std::string name;
         std::string message;
         Check kind;
+        std::string cause = {}; // of a file that cannot be opened
     } cases[] = {
-        {missing, "Cannot open file " + missing, openError},
-        {dir.string(), "Cannot open file " + dir.string(), openError},
+        {missing, "Cannot open file " + missing, openError, "No such file or directory"},
+        {dir.string(), "Cannot open file " + dir.string(), openError, "It is a folder"},
+        {"/dev/null", "Cannot open file /dev/null", openError, "Not a regular file"},
         {garbage, "Unknown picture format: " + garbage, invalid},
         {empty, "Unknown picture format: " + empty, invalid},
         {oneByte, "Unknown picture format: " + oneByte, invalid},
@@ -210,6 +212,9 @@ TEST_F(PictureFiles, LoadErrorsKeepThePreviousGraphic) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, c.message);
             EXPECT_TRUE(c.kind(e)) << c.name;
+            if (const auto* open = dynamic_cast<const EFOpenError*>(&e)) {
+                EXPECT_EQ(open->Cause, c.cause) << c.name;
+            }
         }
         EXPECT_EQ(picture.Graphic(), before) << c.name;
         EXPECT_EQ(picture.Width(), 3) << c.name;
