@@ -50,6 +50,15 @@ public:
             throw EFCreateError(fileName);
     }
 
+    // Takes the size of any graphic: the picture itself is always the computed one.
+    void Assign(const TPersistent* Source) override {
+        if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+            width_ = graphic->Width(), height_ = graphic->Height();
+            return;
+        }
+        TGraphic::Assign(Source);
+    }
+
     static bool Recognizes(std::span<const std::uint8_t> firstBytes) {
         const std::size_t length = std::strlen(Signature);
         return firstBytes.size() >= length &&
