@@ -202,6 +202,8 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
 
 // The raster routines work on one byte a pixel, as in the demo.
 std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
+    // Said before it starts, for a reduction that does not report its own progress.
+    ShowProgress(psStarting, 0, "Reducing");
     auto picture = std::make_unique<TBitmap>();
     picture->Assign(&read);
     picture->OnProgress = ProgressShown();

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -592,14 +593,15 @@ TEST_F(ShowcaseFormatsTest, ALoadShowsItsProgressAndDropsTheInputThatComesMeanwh
 
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form->PictureFile(), "slow.pattern");
-    // Reading starts, gets half-way and ends, the bar in sight all the while.
+    // Reading gets half-way and ends, the bar in sight all the while (the reduction follows).
     std::vector<int> values;
     for (auto [value, visible] : shown) {
         values.push_back(value);
         EXPECT_TRUE(visible) << "at " << value;
     }
-    EXPECT_NE(std::find(values.begin(), values.end(), 50), values.end());
-    EXPECT_EQ(values.back(), 100);
+    const std::vector<int> reading{50, 100};
+    EXPECT_NE(std::search(values.begin(), values.end(), reading.begin(), reading.end()),
+              values.end());
     EXPECT_GE(paints.count, 1) << "the bar was never painted during the load";
     EXPECT_FALSE(form->ProgressBar->Visible());
     EXPECT_FALSE(Application->Busy());
