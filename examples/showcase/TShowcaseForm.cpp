@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <thread>
 
 TShowcaseForm* ShowcaseForm = nullptr;
 
@@ -218,6 +219,8 @@ std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
 // meanwhile is dropped: the application is busy).
 void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
                                  const std::string& message) {
+    // A format may report from a thread of its own: the window is this thread's alone.
+    if (std::this_thread::get_id() != guiThread_) return;
     ProgressLabel->SetCaption(Format("%s\u2026", message.c_str()));
     ProgressBar->SetPosition(percentDone);
     ProgressLabel->SetVisible(true);

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TShowcaseForm : public TForm {
@@ -116,6 +117,7 @@ private:
     std::string title_;               // the form's caption as read
     std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
     long long lastProgressPaint_ = 0; // steady clock, in milliseconds
+    std::thread::id guiThread_ = std::this_thread::get_id();
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
