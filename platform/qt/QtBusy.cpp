@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -35,9 +37,20 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
+// A box or dialog shown during the work (an error box, say) is the user's to answer.
+bool ForTheModalWindow(QObject* target) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    if (auto* window = qobject_cast<QWindow*>(target)) return window == modal->windowHandle();
+    auto* widget = qobject_cast<QWidget*>(target);
+    return widget && (widget == modal || modal->isAncestorOf(widget));
+}
+
 class InputDropper final : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return IsUserInput(event->type()); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        return IsUserInput(event->type()) && !ForTheModalWindow(target);
+    }
 };
 
 class QtBusyPiece final : public TWSBusy {

@@ -367,4 +367,16 @@ TEST_F(QtApplicationTest, InputQueuedDuringTheBusyTimeIsDroppedWhileTheWindowRep
     WidgetOf(SampleForm)->removeEventFilter(&counter);
 }
 
+// An error box shown during long work is answered as any other.
+TEST_F(QtApplicationTest, ABoxShownDuringTheBusyTimeTakesItsInput) {
+    const TBusyScope busy(*Application);
+    bool closedByKey = false;
+    WhenModal([&](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Return);
+        closedByKey = !modal->isVisible();
+    });
+    Application->ShowException(EFOpenError("plim256b.bmp"));
+    EXPECT_TRUE(closedByKey);
+}
+
 } // namespace
