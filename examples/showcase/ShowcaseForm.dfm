@@ -4,8 +4,8 @@ object ShowcaseForm: TShowcaseForm
   BorderIcons = [biSystemMenu, biMinimize]
   BorderStyle = bsSingle
   Caption = 'TXImage3 Showcase'
-  ClientHeight = 400
-  ClientWidth = 600
+  ClientHeight = 424
+  ClientWidth = 640
   Color = clBtnFace
   Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
@@ -13,6 +13,7 @@ object ShowcaseForm: TShowcaseForm
   Font.Name = 'MS Sans Serif'
   Font.Style = []
   OldCreateOrder = False
+  AllowDropFiles = True
   OnCreate = FormCreate
   PixelsPerInch = 96
   Position = poDesktopCenter
@@ -26,7 +27,7 @@ object ShowcaseForm: TShowcaseForm
   object OpenButton: TButton
     Left = 400
     Top = 8
-    Width = 192
+    Width = 232
     Height = 25
     Caption = '&Open Picture...'
     TabOrder = 0
@@ -35,7 +36,7 @@ object ShowcaseForm: TShowcaseForm
   object SaveButton: TButton
     Left = 400
     Top = 38
-    Width = 192
+    Width = 232
     Height = 25
     Caption = '&Save Picture...'
     TabOrder = 1
@@ -44,7 +45,7 @@ object ShowcaseForm: TShowcaseForm
   object PaletteButton: TButton
     Left = 400
     Top = 68
-    Width = 192
+    Width = 232
     Height = 25
     Caption = 'Choose &Palette...'
     TabOrder = 2
@@ -53,7 +54,7 @@ object ShowcaseForm: TShowcaseForm
   object AngleLabel: TLabel
     Left = 400
     Top = 104
-    Width = 192
+    Width = 232
     Height = 16
     Caption = '&Angle: 0'#176
     FocusControl = AngleBar
@@ -61,7 +62,7 @@ object ShowcaseForm: TShowcaseForm
   object AngleBar: TTrackBar
     Left = 400
     Top = 120
-    Width = 192
+    Width = 232
     Height = 32
     Min = -180
     Max = 180
@@ -75,7 +76,7 @@ object ShowcaseForm: TShowcaseForm
   object TurnButton: TButton
     Left = 400
     Top = 158
-    Width = 192
+    Width = 232
     Height = 25
     Caption = '&Turn'
     TabOrder = 4
@@ -84,7 +85,7 @@ object ShowcaseForm: TShowcaseForm
   object PacedBox: TCheckBox
     Left = 400
     Top = 190
-    Width = 192
+    Width = 232
     Height = 20
     Caption = 'Pa&ced: a frame each refresh'
     Checked = True
@@ -94,25 +95,53 @@ object ShowcaseForm: TShowcaseForm
   object TextBox: TCheckBox
     Left = 400
     Top = 212
-    Width = 192
+    Width = 232
     Height = 20
     Caption = 'Angled te&xt'
     Checked = True
     TabOrder = 6
     OnClick = TextBoxClick
   end
+  object DitherBox: TCheckBox
+    Left = 400
+    Top = 234
+    Width = 232
+    Height = 20
+    Caption = '&Dither to 256 colours'
+    Checked = True
+    TabOrder = 7
+    OnClick = DitherBoxClick
+  end
   object PictureLabel: TLabel
     Left = 400
-    Top = 244
-    Width = 192
+    Top = 264
+    Width = 232
     Height = 48
     Caption = ''
   end
   object CostLabel: TLabel
     Left = 400
-    Top = 300
-    Width = 192
+    Top = 320
+    Width = 232
     Height = 64
     Caption = ''
+  end
+  object ProgressLabel: TLabel
+    Left = 8
+    Top = 400
+    Width = 120
+    Height = 16
+    Visible = False
+    Caption = ''
+  end
+  object ProgressBar: TProgressBar
+    Left = 128
+    Top = 400
+    Width = 264
+    Height = 16
+    Min = 0
+    Max = 100
+    Position = 0
+    Visible = False
   end
 end

@@ -1,9 +1,12 @@
 #include "examples/showcase/TShowcaseForm.h"
 
+#include "examples/showcase/PictureErrors.h"
 #include "platform/core/ParamStr.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/WinMain.h"
+#include "platform/graphics/TPicture.h"
+#include "platform/imaging/PictureFormats.h"
 #include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
@@ -14,6 +17,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <thread>
 
 TShowcaseForm* ShowcaseForm = nullptr;
 
@@ -39,8 +44,11 @@ const TFormBinding& Binding() {
             .Field("TurnButton", &TShowcaseForm::TurnButton)
             .Field("PacedBox", &TShowcaseForm::PacedBox)
             .Field("TextBox", &TShowcaseForm::TextBox)
+            .Field("DitherBox", &TShowcaseForm::DitherBox)
             .Field("PictureLabel", &TShowcaseForm::PictureLabel)
             .Field("CostLabel", &TShowcaseForm::CostLabel)
+            .Field("ProgressLabel", &TShowcaseForm::ProgressLabel)
+            .Field("ProgressBar", &TShowcaseForm::ProgressBar)
             .Method("FormCreate", &TShowcaseForm::FormCreate)
             .Method("OpenButtonClick", &TShowcaseForm::OpenButtonClick)
             .Method("SaveButtonClick", &TShowcaseForm::SaveButtonClick)
@@ -48,7 +56,8 @@ const TFormBinding& Binding() {
             .Method("AngleBarChange", &TShowcaseForm::AngleBarChange)
             .Method("TurnButtonClick", &TShowcaseForm::TurnButtonClick)
             .Method("PacedBoxClick", &TShowcaseForm::PacedBoxClick)
-            .Method("TextBoxClick", &TShowcaseForm::TextBoxClick);
+            .Method("TextBoxClick", &TShowcaseForm::TextBoxClick)
+            .Method("DitherBoxClick", &TShowcaseForm::DitherBoxClick);
     return binding;
 }
 
@@ -68,19 +77,67 @@ long long WorkingSide(long long width, long long height) {
     return static_cast<long long>(std::ceil(std::sqrt(double(width * width + height * height))));
 }
 
+long long SteadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The progress bar and its window are repainted at most this often while work goes on: each
+// repaint costs the work a few milliseconds.
+constexpr long long ProgressPaintMillis = 40;
+
+// The save dialog's filter: one entry a registered format, in their order.
+std::string SaveFilter() {
+    std::string filter;
+    for (const TPictureFileFormat& format : TPicture::FileFormats()) {
+        const std::string pattern = "*." + format.Extension;
+        filter +=
+            (filter.empty() ? "" : "|") + format.Description + " (" + pattern + ")|" + pattern;
+    }
+    return filter;
+}
+
 } // namespace
+
+// Long work of the form: the application busy, the form's controls off and the progress
+// shown, until the work ends however it ends.
+class TShowcaseForm::Work {
+public:
+    Work(TShowcaseForm& form, const char* what) : form_(form), busy_(*Application) {
+        form_.SetBusy(true);
+        form_.ShowProgress(psStarting, 0, what);
+    }
+    ~Work() {
+        form_.ProgressBar->SetVisible(false);
+        form_.ProgressLabel->SetVisible(false);
+        form_.SetBusy(false);
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+private:
+    TShowcaseForm& form_;
+    TBusyScope busy_;
+};
+
+TProgressEvent TShowcaseForm::ProgressShown() {
+    return [this](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
+                  const std::string& message) { ShowProgress(stage, percent, message); };
+}
 
 TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
     ReadFormResource(Binding());
 }
 
-// The picture named on the command line, or the demo's own from the current directory. A
-// picture that cannot be had is reported; the window then opens with what could be had, and
-// Open Picture stays at hand.
+// The picture named on the command line, or else the demo's own from the current directory
+// when it is there. A named picture that cannot be had is reported; the demo's is not, as the
+// user did not ask for it. Without a picture the view says how to get one.
 void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
+    RegisterPictureFormats();
     ForceCurrentDirectory = true;
-    SetBusy(true);
-    OpenButton->SetEnabled(true);
+    title_ = Caption();
+    OnDropFiles = [this](TObject*, const std::vector<std::string>& names) { OpenDropped(names); };
     Application->SetPacedPresentation(PacedBox->Checked());
     // The view's bitmap is made now, at the control's size, and not in the first frame timed;
     // its font is the caption's, which each frame only turns.
@@ -89,42 +146,115 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     font->SetHeight(-13);
     font->SetStyle(fsBold);
     font->SetColor(clWhite);
-    const std::string named = ParamCount() >= 1 ? ParamStr(1) : std::string();
-    for (const std::string& name : {named, std::string(DemoPictureName)}) {
-        if (name.empty()) continue;
+    if (ParamCount() >= 1) {
         try {
-            OpenPicture(name);
-            break;
+            OpenPicture(ParamStr(1));
         } catch (...) {
             Application->HandleException(this);
         }
     }
-    if (!pictureFile_.empty()) SetBusy(false);
+    std::error_code error;
+    if (pictureFile_.empty() && std::filesystem::is_regular_file(DemoPictureName, error)) {
+        try {
+            OpenPicture(DemoPictureName);
+        } catch (const Exception&) {
+            // Not asked for: the empty view says what to do instead.
+        }
+    }
+    SetBusy(false);
     ShowPictureFacts();
+    ShowTitle();
+    if (pictureFile_.empty()) ShowEmptyView();
 }
 
 void TShowcaseForm::OpenPicture(const std::string& fileName) {
-    TBitmap picture;
-    picture.LoadFromFile(fileName);
-    // The raster routines work on one byte a pixel, as in the demo.
-    picture.SetPixelFormat(pf8bit);
-    const long long side = WorkingSide(picture.Width(), picture.Height());
-    if (side > LargestWorkingArea)
-        throw EInvalidGraphicOperation(
-            Format("Picture too large to turn: %d x %d pixels (at most %d pixels across)",
-                   picture.Width(), picture.Height(), LargestWorkingArea));
+    const Work work(*this, "Reading");
+    auto read = std::make_unique<TBitmap>();
+    std::unique_ptr<TBitmap> picture;
+    try {
+        TPicture file;
+        file.OnProgress = ProgressShown();
+        file.LoadFromFile(fileName);
+        read->Assign(file.Graphic());
+        const long long side = WorkingSide(read->Width(), read->Height());
+        if (side > LargestWorkingArea)
+            throw EInvalidGraphicOperation(
+                Format("Picture too large to turn: %d x %d pixels (at most %d pixels across)",
+                       read->Width(), read->Height(), LargestWorkingArea));
+        picture = Reduced(*read);
+    } catch (...) {
+        RethrowOpenError(fileName);
+    }
     // Past the checks, only memory can fail; the previous picture is then set up again.
     TBitmap previous;
     previous.Assign(xmg->Bmps[Picture]);
     try {
-        SetUp(picture);
+        SetUp(*picture);
     } catch (...) {
         if (!pictureFile_.empty()) SetUp(previous);
         throw;
     }
     pictureFile_ = fileName;
+    read_ = std::move(read);
     ShowPictureFacts();
+    ShowTitle();
     ShowAngle(Angle());
+}
+
+// The raster routines work on one byte a pixel, as in the demo.
+std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
+    // Said before it starts, for a reduction that does not report its own progress.
+    ShowProgress(psStarting, 0, "Reducing");
+    auto picture = std::make_unique<TBitmap>();
+    picture->Assign(&read);
+    picture->OnProgress = ProgressShown();
+    picture->SetDitherMode(DitherBox->Checked() ? dmFloydSteinberg : dmNearest);
+    picture->SetPixelFormat(pf8bit);
+    picture->OnProgress = nullptr;
+    return picture;
+}
+
+// The bar shows how far the work is; the window is repainted now and then meanwhile, so that
+// the bar moves and nothing a closed dialog covered stays on it (the input that comes
+// meanwhile is dropped: the application is busy).
+void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
+                                 const std::string& message) {
+    // A format may report from a thread of its own: the window is this thread's alone.
+    if (std::this_thread::get_id() != guiThread_) return;
+    ProgressLabel->SetCaption(Format("%s\u2026", message.c_str()));
+    ProgressBar->SetPosition(percentDone);
+    ProgressLabel->SetVisible(true);
+    ProgressBar->SetVisible(true);
+    const long long now = SteadyMillis();
+    if (stage == psRunning && now - lastProgressPaint_ < ProgressPaintMillis) return;
+    lastProgressPaint_ = now;
+    Application->ProcessMessages();
+}
+
+// The first file dropped, as if opened; not while a turn reads the bitmaps.
+void TShowcaseForm::OpenDropped(const std::vector<std::string>& fileNames) {
+    if (busy_) return;
+    OpenPicture(fileNames.front());
+}
+
+void TShowcaseForm::ShowTitle() {
+    SetCaption(pictureFile_.empty()
+                   ? title_
+                   : std::filesystem::path(pictureFile_).filename().string() + " - " + title_);
+}
+
+// The empty view says how to begin.
+void TShowcaseForm::ShowEmptyView() {
+    TCanvas* view = xmg->Canvas();
+    view->Brush()->SetStyle(bsSolid);
+    view->Brush()->SetColor(Backdrop);
+    view->FillRect({0, 0, xmg->Width(), xmg->Height()});
+    xmg->SetFontAngle(view, 0);
+    const std::string text = "Open a picture";
+    view->Brush()->SetStyle(bsClear);
+    view->TextOut((xmg->Width() - view->TextWidth(text)) / 2,
+                  (xmg->Height() - view->TextHeight(text)) / 2, text);
+    view->Brush()->SetStyle(bsSolid);
 }
 
 // The turned bitmap and the source get the working area; the source holds the picture in its
@@ -251,18 +381,29 @@ void TShowcaseForm::Turn() {
     ShowCost();
 }
 
-void TShowcaseForm::ShowCost() {
+std::string TShowcaseForm::CostText(const FrameCost& cost, const std::string& path) {
     std::string text;
-    if (cost_.Frames > 1)
+    if (cost.Frames > 1)
         text = Format("Turn: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
                       "%.0f)\nA frame, mean of %d\n",
-                      cost_.RotateMicros, cost_.FastestRotateMicros, cost_.DrawMicros,
-                      cost_.FastestDrawMicros, cost_.Frames);
+                      cost.RotateMicros, cost.FastestRotateMicros, cost.DrawMicros,
+                      cost.FastestDrawMicros, cost.Frames);
     else
-        text = Format("Turn: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost_.RotateMicros,
-                      cost_.DrawMicros);
-    CostLabel->SetCaption(text + "Path: " + RotateBmpPathName(RotateBmpPathHere()) +
-                          Format(", %d thread%s", cost_.Threads, cost_.Threads == 1 ? "" : "s"));
+        text =
+            Format("Turn: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost.RotateMicros, cost.DrawMicros);
+    return text + "Path: " + path +
+           Format(", %d thread%s", cost.Threads, cost.Threads == 1 ? "" : "s");
+}
+
+void TShowcaseForm::ShowCost() {
+    CostLabel->SetCaption(CostText(cost_, RotateBmpPathName(RotateBmpPathHere())));
+}
+
+std::string TShowcaseForm::PictureFacts(const std::string& fileName, int width, int height,
+                                        int workingWidth, int workingHeight) {
+    return std::filesystem::path(fileName).filename().string() +
+           Format("\n%d \u00D7 %d pixels\nWorking area %d \u00D7 %d", width, height, workingWidth,
+                  workingHeight);
 }
 
 void TShowcaseForm::ShowPictureFacts() {
@@ -272,45 +413,66 @@ void TShowcaseForm::ShowPictureFacts() {
     }
     const TBitmap* picture = xmg->Bmps[Picture];
     const TBitmap* turned = xmg->Bmps[Turned];
-    PictureLabel->SetCaption(std::filesystem::path(pictureFile_).filename().string() +
-                             Format("\n%d \u00D7 %d pixels\nWorking area %d \u00D7 %d",
-                                    picture->Width(), picture->Height(), turned->Width(),
-                                    turned->Height()));
+    PictureLabel->SetCaption(PictureFacts(pictureFile_, picture->Width(), picture->Height(),
+                                          turned->Width(), turned->Height()));
 }
 
-// While a turn runs, nothing may replace the bitmaps it reads.
+// While a turn or a load runs, nothing may replace the bitmaps it reads; without a picture,
+// only Open Picture is at hand.
 void TShowcaseForm::SetBusy(bool busy) {
     busy_ = busy;
-    for (TControl* control : std::initializer_list<TControl*>{OpenButton, SaveButton, PaletteButton,
-                                                              AngleBar, TurnButton})
-        control->SetEnabled(!busy);
+    OpenButton->SetEnabled(!busy);
+    for (TControl* control : std::initializer_list<TControl*>{SaveButton, PaletteButton, AngleBar,
+                                                              TurnButton, DitherBox})
+        control->SetEnabled(!busy && !pictureFile_.empty());
 }
 
 void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
     // Owned by the form while it is shown, and gone with this call however it ends.
     const std::unique_ptr<TOpenDialog> dialog(new TOpenDialog(this));
     dialog->SetTitle("Open Picture");
-    dialog->SetFilter("Bitmaps (*.bmp;*.dib)|*.bmp;*.dib|All files|*");
+    dialog->SetFilter(GraphicFilter() + "|All files|*");
     if (!pictureFile_.empty()) dialog->SetFileName(pictureFile_);
     if (!dialog->Execute()) return;
-    const bool hadNone = pictureFile_.empty();
     OpenPicture(dialog->FileName());
-    if (hadNone) SetBusy(false);
 }
 
+// The name's extension says the format; a name typed without one takes that of the file type
+// chosen in the dialog.
 void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
     const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     dialog->SetTitle("Save Picture");
-    dialog->SetFilter("Bitmaps (*.bmp)|*.bmp");
+    dialog->SetFilter(SaveFilter());
     dialog->SetDefaultExt("bmp");
     const std::filesystem::path opened(pictureFile_);
     dialog->SetFileName(
         (opened.parent_path() / (opened.stem().string() + Format("-%d.bmp", AngleBar->Position())))
             .string());
     if (!dialog->Execute()) return;
-    // Written beside the file and renamed over it: a failed write leaves the file as it was.
-    xmg->Bmps[Turned]->SaveToFile(dialog->FileName());
+    SavePicture(dialog->FileName());
+}
+
+void TShowcaseForm::SavePicture(const std::string& fileName) {
+    const std::string extension = std::filesystem::path(fileName).extension().string();
+    const std::optional<TGraphicClass> format =
+        extension.size() > 1 ? TPicture::FindGraphicClassWithFileExt(extension) : std::nullopt;
+    if (!format)
+        throw EInvalidGraphicOperation("Cannot save " + fileName + ": " +
+                                       (extension.size() > 1
+                                            ? "\"" + extension + "\" names no format"
+                                            : "the name has no extension") +
+                                       " this program writes (" + RegisteredFormatNames() + ")");
+    const Work work(*this, "Writing");
+    try {
+        const std::unique_ptr<TGraphic> graphic = format->Create();
+        graphic->OnProgress = ProgressShown();
+        graphic->Assign(xmg->Bmps[Turned]);
+        // Written beside the file and renamed over it: a failed write leaves the file as it was.
+        graphic->SaveToFile(fileName);
+    } catch (...) {
+        RethrowSaveError(fileName);
+    }
 }
 
 // A palette file gives the picture new colours: the indexes stay, their colours change.
@@ -347,7 +509,40 @@ void TShowcaseForm::TextBoxClick(TObject* /*Sender*/) {
     if (!pictureFile_.empty()) Present(Angle());
 }
 
+// The picture as read is reduced again by the new mode; the palette file chosen, if any, stays
+// the picture's colours only until then.
+void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
+    if (pictureFile_.empty() || !read_ || busy_) return;
+    const Work work(*this, "Reducing");
+    std::unique_ptr<TBitmap> picture = Reduced(*read_);
+    SetUp(*picture);
+    ShowAngle(Angle());
+}
+
+std::string TShowcaseForm::HelpText() {
+    return "Usage: showcase [PICTURE]\n"
+           "Turns a picture of your own to any angle with the TXImage3 image control.\n"
+           "PICTURE is a file of a format this program reads (" +
+           RegisteredFormatNames() +
+           "); without one, plim256b.bmp from the current directory is opened when it is "
+           "there.\n\n"
+           "  --help     show this text and exit\n"
+           "  --version  show the version and exit\n";
+}
+
+std::string TShowcaseForm::VersionText() {
+    return "showcase " XIMAGE3_VERSION "\n";
+}
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Answered before any window: for a terminal, not the desktop.
+    if (ParamCount() >= 1 && (ParamStr(1) == "--help" || ParamStr(1) == "--version")) {
+        RegisterPictureFormats();
+        const std::string text =
+            ParamStr(1) == "--help" ? TShowcaseForm::HelpText() : TShowcaseForm::VersionText();
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     try {
         Application->Initialize();
         Application->CreateForm(ShowcaseForm);

@@ -1,16 +1,22 @@
-// The showcase: a picture of the user's own, turned to any angle or a full turn at the
-// display's pace, with what a frame costs; recoloured from palette files, captioned by text at
-// the picture's angle, and saved as turned.
+// The showcase: a picture of the user's own in any registered format, turned to any angle or a
+// full turn at the display's pace, with what a frame costs; recoloured from palette files,
+// captioned by text at the picture's angle, and saved as turned in the format its name says.
+// Long work (reading, the reduction to 8 bits, writing) shows its progress and keeps the window
+// painted; what the user types or clicks meanwhile is dropped.
 #pragma once
 
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/forms/TForm.h"
 #include "ximage3/ximage3.h"
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class TShowcaseForm : public TForm {
 public: // published
@@ -23,8 +29,11 @@ public: // published
     TButton* TurnButton = nullptr;
     TCheckBox* PacedBox = nullptr;
     TCheckBox* TextBox = nullptr;
+    TCheckBox* DitherBox = nullptr;
     TLabel* PictureLabel = nullptr;
     TLabel* CostLabel = nullptr;
+    TLabel* ProgressLabel = nullptr;
+    TProgressBar* ProgressBar = nullptr;
     void FormCreate(TObject* Sender);
     void OpenButtonClick(TObject* Sender);
     void SaveButtonClick(TObject* Sender);
@@ -33,6 +42,7 @@ public: // published
     void TurnButtonClick(TObject* Sender);
     void PacedBoxClick(TObject* Sender);
     void TextBoxClick(TObject* Sender);
+    void DitherBoxClick(TObject* Sender);
 
 public:
     explicit TShowcaseForm(TComponent* Owner);
@@ -45,12 +55,17 @@ public:
     // The largest working area, either way: two bitmaps of it take 512 MiB.
     static constexpr int LargestWorkingArea = 16384;
 
-    // Reads a Windows bitmap file, converts it to 8 bits and puts it in the middle of a
-    // working area as wide and high as its diagonal, turned to the angle set. All or
-    // nothing: on an error (which goes on to the caller) the previous picture stays.
+    // Reads a picture file of any registered format, reduces it to 8 bits (dithered while the
+    // Dither box is checked) and puts it in the middle of a working area as wide and high as
+    // its diagonal, turned to the angle set. All or nothing: on an error, which goes on to the
+    // caller naming the file and the cause, the previous picture stays.
     void OpenPicture(const std::string& fileName);
     // The file last opened; empty before any.
     const std::string& PictureFile() const { return pictureFile_; }
+    // Writes the turned picture in the format its name's extension names among the registered
+    // ones. An unknown extension, or a failed write, raises an error that names the file, the
+    // cause and whether an existing file was kept.
+    void SavePicture(const std::string& fileName);
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -70,6 +85,14 @@ public:
     // The view's rectangle that shows the working area, scaled down to fit when larger.
     TRect PictureArea() const;
 
+    // The readout's texts: the picture's facts, and what a frame cost on the path named.
+    static std::string PictureFacts(const std::string& fileName, int width, int height,
+                                    int workingWidth, int workingHeight);
+    static std::string CostText(const FrameCost& cost, const std::string& path);
+    // The text of --help, and of --version.
+    static std::string HelpText();
+    static std::string VersionText();
+
 private:
     double Angle() const;           // the angle set, in radians
     void ShowAngle(double radians); // turns the picture to the angle and shows it
@@ -80,8 +103,21 @@ private:
     void ShowPictureFacts();
     void SetBusy(bool busy);
     void SetUp(TBitmap& picture);
+    // The picture as read, reduced to 8 bits by the Dither box's mode.
+    std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
+    void ShowEmptyView();
+    void ShowTitle();
+    // OnProgress of the picture being read, reduced or written.
+    void ShowProgress(TProgressStage stage, int percentDone, const std::string& message);
+    TProgressEvent ProgressShown();
+    class Work;
+    void OpenDropped(const std::vector<std::string>& fileNames);
 
     std::string pictureFile_;
+    std::string title_;               // the form's caption as read
+    std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
+    long long lastProgressPaint_ = 0; // steady clock, in milliseconds
+    std::thread::id guiThread_ = std::this_thread::get_id();
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;

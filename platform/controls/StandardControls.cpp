@@ -4,6 +4,7 @@
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 
 void RegisterStandardControls() {
@@ -11,5 +12,6 @@ void RegisterStandardControls() {
     RegisterClass<TCheckBox>("TCheckBox");
     RegisterClass<TImage>("TImage");
     RegisterClass<TLabel>("TLabel");
+    RegisterClass<TProgressBar>("TProgressBar");
     RegisterClass<TTrackBar>("TTrackBar");
 }

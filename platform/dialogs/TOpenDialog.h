@@ -28,7 +28,8 @@ public:
     void SetFileName(const std::string& name) { fileName_ = name; }
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& dir) { initialDir_ = dir; }
-    // The extension, without its dot, that a name confirmed without one is given ("bmp").
+    // The extension, without its dot, that a name confirmed without one is given ("bmp"); while
+    // a filter of one plain pattern ("*.png") is chosen, that filter's extension instead.
     const std::string& DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const std::string& ext) { defaultExt_ = ext; }
 

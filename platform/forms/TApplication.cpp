@@ -2,6 +2,7 @@
 
 #include "platform/forms/TForm.h"
 #include "platform/forms/detail/FramePacing.h"
+#include "platform/forms/detail/TWSBusy.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <filesystem>
@@ -78,6 +79,20 @@ void TApplication::ProcessMessages() {
     // A wake-up from Terminate may have been used up here: the loop in Run must still see
     // the flag without waiting for another event.
     if (terminated_) ws->WakeUp();
+}
+
+void TApplication::BeginBusy() {
+    if (busyDepth_ == 0 && widgetSet_) {
+        if (!widgetSet_->FindPiece<TWSBusy>()) MissingWidgetSetPiece(TWSBusy::Name);
+        widgetSet_->FindPiece<TWSBusy>()->BeginBusy();
+    }
+    ++busyDepth_;
+}
+
+void TApplication::EndBusy() {
+    if (busyDepth_ == 0) return;
+    if (--busyDepth_ > 0 || !widgetSet_) return;
+    if (TWSBusy* busy = widgetSet_->FindPiece<TWSBusy>()) busy->EndBusy();
 }
 
 void TApplication::SetPacedPresentation(bool paced) {

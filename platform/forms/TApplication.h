@@ -9,6 +9,7 @@
 //   Application->Run();
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Events.h"
 #include "platform/core/Exception.h"
@@ -68,6 +69,16 @@ public:
     void ProcessMessages();
     void Terminate();
     bool Terminated() const { return terminated_; }
+
+    // Long work on this thread, such as reading a large picture. From BeginBusy to its EndBusy
+    // the program's windows show the busy cursor, and what the user types or clicks meanwhile
+    // is dropped, not run once the work is done; ProcessMessages then repaints the windows
+    // (a progress bar, the parts a closed dialog uncovered) and runs the other messages. Pairs
+    // nest: the outermost one counts. A widget set without the piece TWSBusy raises
+    // EComponentError.
+    void BeginBusy();
+    void EndBusy();
+    bool Busy() const { return busyDepth_ > 0; }
 
     TForm* MainForm() const { return mainForm_; }
 
@@ -130,7 +141,21 @@ private:
     double rate_ = 0.0;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    int busyDepth_ = 0;
     std::string title_;
+};
+
+// The application's busy time (TApplication::BeginBusy) for as long as it lives; like the class
+// library's Screen->Cursor = crHourGlass with its try/finally, in one object.
+class XIMAGE3_API TBusyScope {
+public:
+    explicit TBusyScope(TApplication& app) : app_(app) { app_.BeginBusy(); }
+    ~TBusyScope() { app_.EndBusy(); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    TApplication& app_;
 };
 
 // The application object, made by the program entry.

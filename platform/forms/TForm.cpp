@@ -1,6 +1,7 @@
 #include "platform/forms/TForm.h"
 
 #include "platform/controls/StandardControls.h"
+#include "platform/core/EventDispatcher.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/streaming/FormBinding.h"
@@ -136,6 +137,17 @@ void TForm::WindowClosed() {
     if (Application && Application->MainForm() == this) Application->Terminate();
 }
 
+void TForm::SetAllowDropFiles(bool allow) {
+    if (allow == allowDropFiles_) return;
+    allowDropFiles_ = allow;
+    if (Handle()) RequirePiece<TWSForm>().SetAcceptDrops(Handle(), allow);
+}
+
+void TForm::FilesDropped(const std::vector<std::string>& fileNames) {
+    if (!allowDropFiles_ || fileNames.empty() || !OnDropFiles) return;
+    FireEvent(this, [this, &fileNames](TObject* Sender) { OnDropFiles(Sender, fileNames); });
+}
+
 void TForm::WindowMoved(int left, int top, int width, int height) {
     BoundsChangedByWindow(left, top, width, height);
 }
@@ -201,6 +213,7 @@ bool TForm::ReadProperty(const TPropertyReader& r) {
              f.Font()->SetPitch(r.Enum<TFontPitch>(
                  {{"fpDefault", fpDefault}, {"fpFixed", fpFixed}, {"fpVariable", fpVariable}}));
          }},
+        {"AllowDropFiles", [](TForm& f, R r) { f.SetAllowDropFiles(r.Boolean()); }},
         {"OldCreateOrder", [](TForm& f, R r) { f.SetOldCreateOrder(r.Boolean()); }},
         {"OnCreate", [](TForm& f, R r) { f.OnCreate = r.Method(); }},
         {"PixelsPerInch", [](TForm& f, R r) { f.SetPixelsPerInch(r.Integer()); }},

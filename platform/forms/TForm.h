@@ -57,6 +57,12 @@ public:
 
     TNotifyEvent OnCreate;
 
+    // Whether files dragged from the desktop may be dropped on the window; they then reach
+    // OnDropFiles (the class library's DragAcceptFiles and WM_DROPFILES). Off by default.
+    bool AllowDropFiles() const { return allowDropFiles_; }
+    void SetAllowDropFiles(bool allow);
+    TDropFilesEvent OnDropFiles;
+
     // Shows the window (placed by Position the first time) and brings it to the front.
     void Show();
     // Hides the window.
@@ -79,6 +85,8 @@ public:
 
     // For the widget set: the user closed the window.
     void WindowClosed();
+    // For the widget set: files were dropped on the window (local files only, full paths).
+    void FilesDropped(const std::vector<std::string>& fileNames);
     // For the widget set: the window was moved or resized (not by the form); the form's
     // bounds follow without being applied again.
     void WindowMoved(int left, int top, int width, int height);
@@ -101,6 +109,7 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     bool oldCreateOrder_ = false;
+    bool allowDropFiles_ = false;
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool placed_ = false;

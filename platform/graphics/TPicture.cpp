@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -14,15 +16,9 @@
 
 namespace {
 
-struct FileFormat {
-    std::string extension; // lower case, no dot
-    std::string description;
-    TGraphicClass graphicClass;
-};
-
 struct Registry {
     std::mutex lock;
-    std::vector<FileFormat> formats;
+    std::vector<TPictureFileFormat> formats;
 };
 
 // Made at first use, with Windows bitmaps first: a registration left to a static initialiser
@@ -44,12 +40,17 @@ std::string RegistryKey(const std::string& extension) {
 }
 
 // The first bytes of the file, as many as there are up to TPicture::SignatureBytes. Only a
-// regular file opens, as for TBitmap: a folder or a device raises EFOpenError too.
+// regular file opens, as for TBitmap: a folder or a device raises EFOpenError too. The error's
+// Cause says why.
 std::vector<std::uint8_t> FirstBytes(const std::string& fileName) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) throw EFOpenError(fileName);
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error) throw EFOpenError(fileName, error.message());
+    if (!std::filesystem::is_regular_file(status))
+        throw EFOpenError(fileName, std::filesystem::is_directory(status) ? "It is a folder"
+                                                                          : "Not a regular file");
     std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw EFOpenError(fileName);
+    if (!file) throw EFOpenError(fileName, std::strerror(errno));
     std::vector<std::uint8_t> bytes(TPicture::SignatureBytes);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(file.gcount()));
@@ -59,8 +60,8 @@ std::vector<std::uint8_t> FirstBytes(const std::string& fileName) {
 std::optional<TGraphicClass> ClassRecognizing(std::span<const std::uint8_t> firstBytes) {
     Registry& registry = Formats();
     std::lock_guard guard(registry.lock);
-    for (const FileFormat& format : registry.formats)
-        if (format.graphicClass.Recognizes(firstBytes)) return format.graphicClass;
+    for (const TPictureFileFormat& format : registry.formats)
+        if (format.GraphicClass.Recognizes(firstBytes)) return format.GraphicClass;
     return std::nullopt;
 }
 
@@ -104,6 +105,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     const std::optional<TGraphicClass> graphicClass = ClassRecognizing(firstBytes);
     if (!graphicClass) throw UnknownFormat(fileName);
     std::unique_ptr<TGraphic> graphic = graphicClass->Create();
+    graphic->OnProgress = OnProgress;
     graphic->LoadFromFile(fileName);
     graphic_ = std::move(graphic);
 }
@@ -120,10 +122,10 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
         throw EInvalidGraphicOperation("Invalid picture format registration");
     Registry& registry = Formats();
     std::lock_guard guard(registry.lock);
-    for (FileFormat& format : registry.formats)
-        if (format.extension == key) {
-            format.description = description;
-            format.graphicClass = graphicClass;
+    for (TPictureFileFormat& format : registry.formats)
+        if (format.Extension == key) {
+            format.Description = description;
+            format.GraphicClass = graphicClass;
             return;
         }
     registry.formats.push_back({key, description, graphicClass});
@@ -134,7 +136,22 @@ void TPicture::UnregisterFileFormat(const std::string& extension) {
     Registry& registry = Formats();
     std::lock_guard guard(registry.lock);
     std::erase_if(registry.formats,
-                  [&](const FileFormat& format) { return format.extension == key; });
+                  [&](const TPictureFileFormat& format) { return format.Extension == key; });
+}
+
+std::vector<TPictureFileFormat> TPicture::FileFormats() {
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    return registry.formats;
+}
+
+std::optional<TGraphicClass> TPicture::FindGraphicClassWithFileExt(const std::string& extension) {
+    const std::string key = RegistryKey(extension);
+    Registry& registry = Formats();
+    std::lock_guard guard(registry.lock);
+    for (const TPictureFileFormat& format : registry.formats)
+        if (format.Extension == key) return format.GraphicClass;
+    return std::nullopt;
 }
 
 std::string GraphicFilter() {
@@ -143,11 +160,11 @@ std::string GraphicFilter() {
     if (registry.formats.empty()) return {};
     std::string allPatterns;
     std::string entries;
-    for (const FileFormat& format : registry.formats) {
-        const std::string pattern = "*." + format.extension;
+    for (const TPictureFileFormat& format : registry.formats) {
+        const std::string pattern = "*." + format.Extension;
         if (!allPatterns.empty()) allPatterns += ';';
         allPatterns += pattern;
-        entries += '|' + format.description + " (" + pattern + ")|" + pattern;
+        entries += '|' + format.Description + " (" + pattern + ")|" + pattern;
     }
     return "All pictures (" + allPatterns + ")|" + allPatterns + entries;
 }

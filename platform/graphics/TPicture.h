@@ -13,7 +13,16 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+// A file format as the registry of TPicture holds it.
+struct TPictureFileFormat {
+    std::string Extension;   // lower case, without the dot ("bmp")
+    std::string Description; // as in a file dialog ("Bitmaps")
+    TGraphicClass GraphicClass;
+};
 
 class TPicture : public TPersistent {
 public:
@@ -35,7 +44,8 @@ public:
 
     // Reads a file of any registered format: the first format (in registration order) whose
     // Recognizes accepts the file's first bytes reads it, and the picture takes that graphic.
-    // A file that cannot be opened raises EFOpenError ("Cannot open file <name>"); one that no
+    // A file that cannot be opened raises EFOpenError ("Cannot open file <name>", its Cause the
+    // system's reason, "It is a folder" or "Not a regular file"); one that no
     // format recognises raises EInvalidGraphic with the message "Unknown picture format:
     // <name>"; one the format cannot read raises what its LoadFromFile raises. On any error
     // the picture keeps its previous graphic.
@@ -43,6 +53,10 @@ public:
     // Writes the graphic in its own format, whatever the name's extension. An empty picture
     // raises EInvalidGraphicOperation ("Cannot save an empty picture").
     void SaveToFile(const std::string& fileName) const;
+
+    // Given to the graphic that LoadFromFile makes, before it reads: the format's progress
+    // while it reads, with the graphic as Sender.
+    TProgressEvent OnProgress;
 
     // Registers a file format: its extension without the dot ("bmp"), the description shown in
     // a file dialog ("Bitmaps") and its class. An extension registered before (letter case
@@ -56,6 +70,12 @@ public:
     }
     // Forgets the format of that extension (letter case aside); nothing if there is none.
     static void UnregisterFileFormat(const std::string& extension);
+
+    // The registered formats, in registration order.
+    static std::vector<TPictureFileFormat> FileFormats();
+    // The class registered for the extension (a leading dot and letter case aside), as a file
+    // name's extension names the format to write; nothing when none is.
+    static std::optional<TGraphicClass> FindGraphicClassWithFileExt(const std::string& extension);
 
 private:
     std::unique_ptr<TGraphic> graphic_;

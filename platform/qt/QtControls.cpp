@@ -1,19 +1,22 @@
-// The Qt widget set: push buttons, labels, track bars and check boxes, and the pieces of the
-// controls unit.
+// The Qt widget set: push buttons, labels, track bars, progress bars and check boxes, and the
+// pieces of the controls unit.
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/controls/detail/TWSButton.h"
 #include "platform/controls/detail/TWSCheckBox.h"
 #include "platform/controls/detail/TWSImage.h"
 #include "platform/controls/detail/TWSLabel.h"
+#include "platform/controls/detail/TWSProgressBar.h"
 #include "platform/controls/detail/TWSTrackBar.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -58,6 +61,12 @@ public:
     void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override;
 };
 
+class QtProgressBarPiece final : public TWSProgressBar {
+public:
+    TControlHandle* CreateProgressBar(TProgressBar& bar) override;
+    void SetProgressRange(TControlHandle* bar, const TProgressRange& range) override;
+};
+
 class QtCheckBoxPiece final : public TWSCheckBox {
 public:
     TControlHandle* CreateCheckBox(TCheckBox& box) override;
@@ -70,6 +79,7 @@ void AddControlPieces(QtWidgetSet& widgets) {
     widgets.AdoptPiece<TWSButton>(std::make_unique<QtButtonPiece>());
     widgets.AdoptPiece<TWSLabel>(std::make_unique<QtLabelPiece>());
     widgets.AdoptPiece<TWSTrackBar>(std::make_unique<QtTrackBarPiece>());
+    widgets.AdoptPiece<TWSProgressBar>(std::make_unique<QtProgressBarPiece>());
     widgets.AdoptPiece<TWSCheckBox>(std::make_unique<QtCheckBoxPiece>());
     widgets.AdoptPiece<TWSImage>(MakeImagePiece());
 }
@@ -98,6 +108,21 @@ TControlHandle* QtTrackBarPiece::CreateTrackBar(TTrackBar& bar) {
     QObject::connect(widget, &QSlider::valueChanged, widget,
                      [&bar](int position) { bar.MovedByUser(position); });
     return new TControlHandle{widget};
+}
+
+TControlHandle* QtProgressBarPiece::CreateProgressBar(TProgressBar&) {
+    auto* widget = new QProgressBar;
+    widget->setOrientation(Qt::Horizontal);
+    // The bar alone: the program says in words what it is doing.
+    widget->setTextVisible(false);
+    return new TControlHandle{widget};
+}
+
+void QtProgressBarPiece::SetProgressRange(TControlHandle* barHandle, const TProgressRange& range) {
+    auto* bar = qobject_cast<QProgressBar*>(WidgetOf(barHandle));
+    if (!bar) return;
+    bar->setRange(range.Min, range.Max);
+    bar->setValue(range.Position);
 }
 
 TControlHandle* QtCheckBoxPiece::CreateCheckBox(TCheckBox& box) {

@@ -23,6 +23,17 @@ QStringList QtNameFilters(const std::vector<TFilterEntry>& entries) {
     return filters;
 }
 
+// The extension a filter of one plain pattern ("*.png") names; empty for any other filter.
+QString ExtensionOf(const TFilterEntry& entry) {
+    if (entry.Patterns.size() != 1) return {};
+    const QString pattern = ToQString(entry.Patterns.front());
+    if (!pattern.startsWith("*.")) return {};
+    const QString extension = pattern.mid(2);
+    for (QChar c : extension)
+        if (!c.isLetterOrNumber()) return {};
+    return extension;
+}
+
 std::optional<std::string> Execute(const TOpenFileRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(QApplication::activeWindow(), ToQString(request.Title));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -30,10 +41,32 @@ std::optional<std::string> Execute(const TOpenFileRequest& request, QFileDialog:
     // Saving asks before it replaces a file (Qt's default for AcceptSave).
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.DefaultExt));
     dialog.setSizeGripEnabled(true);
     QStringList filters = QtNameFilters(request.Filters);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // With a default extension, a name typed without one takes the extension of the filter
+    // chosen when that filter names one, as the class library's save dialog does; DefaultExt
+    // otherwise.
+    if (!request.DefaultExt.empty()) {
+        auto suffixOf = [&request](qsizetype filter) {
+            const QString named = filter >= 0 && std::size_t(filter) < request.Filters.size()
+                                      ? ExtensionOf(request.Filters[std::size_t(filter)])
+                                      : QString();
+            return named.isEmpty() ? ToQString(request.DefaultExt) : named;
+        };
+        dialog.setDefaultSuffix(suffixOf(0));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &request, &filters, suffixOf] {
+                             // With the details hidden, Qt names the filter by its
+                             // description alone.
+                             const QString chosen = dialog.selectedNameFilter();
+                             qsizetype index = filters.indexOf(chosen);
+                             for (std::size_t i = 0; index < 0 && i < request.Filters.size(); ++i)
+                                 if (ToQString(request.Filters[i].Description) == chosen)
+                                     index = qsizetype(i);
+                             dialog.setDefaultSuffix(suffixOf(index));
+                         });
+    }
 
     if (!request.Folder.empty()) dialog.setDirectory(ToQString(request.Folder));
     if (!request.FileName.empty()) {

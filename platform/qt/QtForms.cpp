@@ -1,17 +1,22 @@
 // The Qt widget set: the windows of forms.
 #include "platform/forms/TForm.h"
+#include "platform/forms/detail/TWSBusy.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPalette>
 #include <QScreen>
+#include <QUrl>
 
 namespace {
 
-// The window of a form: reports closes, moves and resizes back to the form.
+// The window of a form: reports closes, moves, resizes and dropped files back to the form.
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form) : form_(form) { setAutoFillBackground(true); }
@@ -29,9 +34,26 @@ protected:
         QWidget::moveEvent(event);
         Follow();
     }
+    // Only drops that bring local files are taken (acceptDrops is the form's AllowDropFiles).
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        const std::vector<std::string> files = LocalFiles(event->mimeData());
+        if (files.empty()) return;
+        event->acceptProposedAction();
+        form_.FilesDropped(files);
+    }
 
 private:
     void Follow() { form_.WindowMoved(x(), y(), width(), height()); }
+    static std::vector<std::string> LocalFiles(const QMimeData* data) {
+        std::vector<std::string> files;
+        if (!data) return files;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+        return files;
+    }
 
     TForm& form_;
 };
@@ -48,6 +70,7 @@ public:
     void RealizeForm(TControlHandle* form) override;
     void ShowForm(TControlHandle* form) override;
     void HideForm(TControlHandle* form) override;
+    void SetAcceptDrops(TControlHandle* form, bool accept) override;
     void CloseForm(TControlHandle* form) override;
 };
 
@@ -55,6 +78,7 @@ public:
 
 void AddFormPieces(QtWidgetSet& widgets) {
     widgets.AdoptPiece<TWSForm>(std::make_unique<QtFormPiece>());
+    widgets.AdoptPiece<TWSBusy>(MakeBusyPiece());
 }
 
 TControlHandle* QtFormPiece::CreateForm(TForm& form) {
@@ -147,4 +171,8 @@ void QtFormPiece::HideForm(TControlHandle* form) {
 
 void QtFormPiece::CloseForm(TControlHandle* form) {
     if (QWidget* w = WidgetOf(form)) w->close();
+}
+
+void QtFormPiece::SetAcceptDrops(TControlHandle* form, bool accept) {
+    if (QWidget* w = WidgetOf(form)) w->setAcceptDrops(accept);
 }

@@ -6,8 +6,8 @@
 //
 // Its pieces (widgetset/detail/WidgetSet.h) live beside the widgets they make, one file a unit
 // of the class library, each with the function that adds them: AddControlPieces
-// (QtControls.cpp, with the image widget of ImageWidget.cpp), AddFormPieces (QtForms.cpp) and
-// AddDialogPieces (QtFileDialog.cpp).
+// (QtControls.cpp, with the image widget of ImageWidget.cpp), AddFormPieces (QtForms.cpp, with
+// the busy time of QtBusy.cpp) and AddDialogPieces (QtFileDialog.cpp).
 #pragma once
 
 #include "platform/widgetset/detail/WidgetSet.h"
@@ -82,6 +82,8 @@ void AddDialogPieces(QtWidgetSet& widgets);
 
 class TWSImage;
 std::unique_ptr<TWSImage> MakeImagePiece(); // ImageWidget.cpp
+class TWSBusy;
+std::unique_ptr<TWSBusy> MakeBusyPiece(); // QtBusy.cpp
 
 // The one conversion of a font record to a QFont: a negative height is the character
 // height (the em), a positive one the cell height, 0 the default (13 pixels).

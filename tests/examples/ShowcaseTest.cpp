@@ -1,13 +1,25 @@
 // The showcase driven offscreen as a user would: the picture at start-up or from the command
-// line, Open Picture with a good and a bad file, the angle, the paced turn, Save Picture and
-// its failure, the palette, and the keyboard.
+// line or dropped on the window, Open Picture with a good and a bad file of the registered
+// formats, the progress and the busy time of a load, the dither box, the angle, the paced turn,
+// Save Picture by extension and by file type and its failures, the palette, the keyboard, the
+// readout's room, --help and --version.
 #include "WindowTestSupport.h"
+#include "examples/showcase/PictureErrors.h"
 #include "examples/showcase/TShowcaseForm.h"
 #include "platform/core/ParamStr.h"
+#include "platform/forms/WinMain.h"
+#include "platform/graphics/TPicture.h"
 #include "raster/raster.h"
+#include "tests/graphics/TestPattern.h"
 
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -107,7 +119,7 @@ private:
 TEST_F(ShowcaseTest, StartsWithTheDemoPictureInTheMiddleOfAWorkingAreaAsLargeAsItsDiagonal) {
     CreateForm();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(form->Caption(), "TXImage3 Showcase");
+    EXPECT_EQ(form->Caption(), "plim256b.bmp - TXImage3 Showcase");
     TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
     EXPECT_EQ(picture->PixelFormat(), pf8bit);
     ASSERT_EQ(picture->Width(), 256);
@@ -138,8 +150,12 @@ TEST_F(ShowcaseTest, StartsWithTheDemoPictureInTheMiddleOfAWorkingAreaAsLargeAsI
     EXPECT_EQ(form->LastCost().Threads, 1);
     for (TControl* c :
          {static_cast<TControl*>(form->OpenButton), static_cast<TControl*>(form->SaveButton),
-          static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->AngleBar)})
+          static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->AngleBar),
+          static_cast<TControl*>(form->DitherBox)})
         EXPECT_TRUE(c->Enabled()) << c->Name();
+    EXPECT_TRUE(form->DitherBox->Checked());
+    EXPECT_FALSE(form->ProgressBar->Visible()) << "only while busy";
+    EXPECT_TRUE(form->AllowDropFiles());
 }
 
 TEST_F(ShowcaseTest, OpensThePictureNamedOnTheCommandLineOrSaysWhyNot) {
@@ -157,29 +173,52 @@ TEST_F(ShowcaseTest, OpensThePictureNamedOnTheCommandLineOrSaysWhyNot) {
 
     SetProgramArguments({"showcase", "missing.bmp"});
     CreateForm();
-    EXPECT_EQ(errors, std::vector<std::string>{"Cannot open file missing.bmp"});
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"Cannot open file missing.bmp: No such file or directory"});
     EXPECT_EQ(form->PictureFile(), "plim256b.bmp") << "the demo's picture instead";
     EXPECT_TRUE(form->TurnButton->Enabled());
 }
 
-TEST_F(ShowcaseTest, WithoutAnyPictureOnlyOpenPictureIsAtHand) {
+// Started without a file and without the demo's picture, it says in the view what to do, and
+// asks nothing: the user did not ask for the demo's picture.
+TEST_F(ShowcaseTest, WithoutAnyPictureTheViewSaysOpenAPictureAndOnlyOpenPictureIsAtHand) {
     fs::remove("plim256b.bmp");
     CreateForm();
-    EXPECT_EQ(errors, std::vector<std::string>{"Cannot open file plim256b.bmp"});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form->Caption(), "TXImage3 Showcase");
     EXPECT_EQ(form->PictureLabel->Caption(), "No picture");
     EXPECT_TRUE(form->OpenButton->Enabled());
     for (TControl* c :
          {static_cast<TControl*>(form->SaveButton), static_cast<TControl*>(form->PaletteButton),
-          static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->AngleBar)})
+          static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->AngleBar),
+          static_cast<TControl*>(form->DitherBox)})
         EXPECT_FALSE(c->Enabled()) << c->Name();
+    // The backdrop all over, but for the words in the middle, in white.
+    const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int white = 0, other = 0;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x) {
+            const QRgb p = view.pixel(x, y);
+            if (p == qRgb(0x30, 0x30, 0x30)) continue;
+            const bool middle = std::abs(x - 192) < 80 && std::abs(y - 192) < 16;
+            (p == qRgb(255, 255, 255) && middle ? white : other) += middle ? 1 : 1000;
+        }
+    EXPECT_GT(white, 20) << "no words in the middle";
+    EXPECT_LT(other, 1000) << "ink outside the middle";
 
     fs::copy_file(fs::path(DEMO_ASSET_DIR) / "plim256b.bmp", "again.bmp");
     DialogDriver driver("again.bmp");
     form->OpenButton->Click();
     ASSERT_TRUE(driver.seen());
     EXPECT_EQ(driver.seen()->title, "Open Picture");
+    QStringList types; // as the dialog lists them, without their patterns
+    for (const QString& filter : driver.seen()->filters) types << filter.section(" (", 0, 0);
+    EXPECT_EQ(types, (QStringList{"All pictures", "Bitmaps", "All files"}))
+        << "the registered formats, all pictures first";
     EXPECT_EQ(fs::path(form->PictureFile()).filename(), "again.bmp");
+    EXPECT_EQ(form->Caption(), "again.bmp - TXImage3 Showcase");
     EXPECT_TRUE(form->TurnButton->Enabled());
+    EXPECT_TRUE(form->DitherBox->Enabled());
     EXPECT_EQ(Turned(), Expected(0.0));
 }
 
@@ -203,8 +242,12 @@ TEST_F(ShowcaseTest, OpenPictureTakesAGoodFileAndKeepsThePreviousPictureOnABadOn
         DialogDriver driver("broken.bmp");
         form->OpenButton->Click();
     }
-    EXPECT_EQ(errors, std::vector<std::string>{"Bitmap image is not valid"});
+    const std::string broken = (fs::current_path() / "broken.bmp").string();
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot open file " + broken +
+                                               ": Bitmap image is not valid (unsupported info "
+                                               "header size)"});
     EXPECT_EQ(form->PictureFile(), file);
+    EXPECT_EQ(form->Caption(), "tall.bmp - TXImage3 Showcase");
     EXPECT_EQ(Turned(), before);
     EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 30);
 }
@@ -374,7 +417,10 @@ TEST_F(ShowcaseTest, AFailedSaveSaysSoAndLeavesNoFileBehind) {
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(errors, std::vector<std::string>{"Stream write error"});
+    ASSERT_EQ(errors.size(), 1u);
+    // The cause is the system's, when the file layer knows it.
+    const std::string full = (fs::current_path() / "full.bmp").string();
+    EXPECT_EQ(errors[0].rfind("Cannot save " + full + ": ", 0), 0u) << errors[0];
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(".")) left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"color1.pal", "plim256b.bmp"}));
@@ -442,6 +488,331 @@ TEST_F(ShowcaseTest, EveryButtonHasItsOwnAcceleratorAndTheAngleLabelFocusesTheBa
     // A check box's accelerator clicks it as the mouse would, after showing it pressed.
     QTest::keyClick(WidgetOf(form), Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !form->TextBox->Checked(); }));
+}
+
+// A picture of the test pattern's format whose reading can be watched: it reports its progress
+// as the pattern does, and runs DuringLoad while it reads.
+class WatchedPattern : public TestPattern {
+public:
+    static inline std::function<void()> DuringLoad;
+    void LoadFromFile(const std::string& fileName) override {
+        if (DuringLoad) DuringLoad();
+        TestPattern::LoadFromFile(fileName);
+    }
+};
+
+// With the pattern registered after the bitmaps, as another format.
+class ShowcaseFormatsTest : public ShowcaseTest {
+protected:
+    void SetUp() override {
+        ShowcaseTest::SetUp();
+        TPicture::RegisterFileFormat<WatchedPattern>("pattern", "Test patterns");
+    }
+    void TearDown() override {
+        WatchedPattern::DuringLoad = nullptr;
+        TPicture::UnregisterFileFormat("pattern");
+        ShowcaseTest::TearDown();
+    }
+};
+
+TEST_F(ShowcaseFormatsTest, APictureOfAnyRegisteredFormatOpensFromTheDialogOrADrop) {
+    CreateForm();
+    TestPattern(12, 10).SaveToFile("woven.pattern");
+    {
+        DialogDriver driver("woven.pattern");
+        form->OpenButton->Click();
+        ASSERT_TRUE(driver.seen());
+        EXPECT_EQ(driver.seen()->filters.size(), 4)
+            << driver.seen()->filters.join("|").toStdString();
+        EXPECT_TRUE(driver.seen()->filters.value(0).startsWith("All pictures"));
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(fs::path(form->PictureFile()).filename(), "woven.pattern");
+    EXPECT_EQ(form->Caption(), "woven.pattern - TXImage3 Showcase");
+    TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+    EXPECT_EQ(picture->PixelFormat(), pf8bit);
+    ASSERT_EQ(picture->Width(), 12);
+    ASSERT_EQ(picture->Height(), 10);
+    // 12 x 10 colours, fewer than 256: each pixel keeps its colour.
+    for (auto [x, y] : {std::pair{0, 0}, {11, 0}, {7, 9}, {11, 9}})
+        EXPECT_EQ(picture->Canvas()->Pixel(x, y), PatternColor(x, y)) << x << "," << y;
+
+    // Dropped on the window: the first file.
+    TestPattern(12, 5).SaveToFile("dropped.pattern");
+    form->FilesDropped({(fs::current_path() / "dropped.pattern").string(), "plim256b.bmp"});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(fs::path(form->PictureFile()).filename(), "dropped.pattern");
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 12);
+
+    // A file no format reads names the formats that are read.
+    std::ofstream("holiday.heic") << "ftypheic, not a format of ours";
+    form->FilesDropped({(fs::current_path() / "holiday.heic").string()});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Cannot open file " + (fs::current_path() / "holiday.heic").string() +
+                             ": not a picture this program reads (BMP, PATTERN)");
+    EXPECT_EQ(fs::path(form->PictureFile()).filename(), "dropped.pattern");
+}
+
+// While a picture is read its progress shows, the window is painted, and what the user types or
+// clicks meanwhile is dropped instead of run once the picture is there.
+TEST_F(ShowcaseFormatsTest, ALoadShowsItsProgressAndDropsTheInputThatComesMeanwhile) {
+    CreateForm();
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+    auto* bar = qobject_cast<QProgressBar*>(WidgetOf(form->ProgressBar));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::pair<int, bool>> shown; // the bar's values, and whether it was seen
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int value) { shown.emplace_back(value, bar->isVisible()); });
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+    QWidget* textBox = WidgetOf(form->TextBox);
+    QWidget* turnButton = WidgetOf(form->TurnButton);
+    WatchedPattern::DuringLoad = [&] {
+        // A click on the check box's mark and Space on the Turn button, queued during the work.
+        const QPointF middle(6, textBox->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                textBox, new QMouseEvent(type, middle, textBox->mapToGlobal(middle), Qt::LeftButton,
+                                         Qt::LeftButton, Qt::NoModifier));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(turnButton,
+                                        new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier));
+    };
+    TestPattern(200, 100).SaveToFile("slow.pattern");
+    form->OpenPicture("slow.pattern");
+    WatchedPattern::DuringLoad = nullptr;
+    bar->removeEventFilter(&paints);
+    QTest::qWait(50);
+    Application->ProcessMessages();
+
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form->PictureFile(), "slow.pattern");
+    // Reading gets half-way and ends, the bar in sight all the while (the reduction follows).
+    std::vector<int> values;
+    for (auto [value, visible] : shown) {
+        values.push_back(value);
+        EXPECT_TRUE(visible) << "at " << value;
+    }
+    const std::vector<int> reading{50, 100};
+    EXPECT_NE(std::search(values.begin(), values.end(), reading.begin(), reading.end()),
+              values.end());
+    EXPECT_GE(paints.count, 1) << "the bar was never painted during the load";
+    EXPECT_FALSE(form->ProgressBar->Visible());
+    EXPECT_FALSE(Application->Busy());
+    EXPECT_TRUE(form->TextBox->Checked()) << "the click came in the busy time";
+    EXPECT_EQ(form->LastCost().Frames, 1) << "the Space came in the busy time";
+}
+
+// The Dither box chooses how the picture is reduced to 8 bits, and a change reduces the picture
+// as read again, at the angle set.
+TEST_F(ShowcaseTest, TheDitherBoxReducesThePictureAgainByItsMode) {
+    WritePicture("colours.bmp", 120, 90); // more colours than 256
+    SetProgramArguments({"showcase", "colours.bmp"});
+    CreateForm();
+    form->AngleBar->SetPosition(20);
+    // The reductions as TBitmap makes them, from the file as read.
+    auto reducedBy = [](TDitherMode mode) {
+        TBitmap bitmap;
+        bitmap.LoadFromFile("colours.bmp");
+        bitmap.SetDitherMode(mode);
+        bitmap.SetPixelFormat(pf8bit);
+        return std::make_pair(RowsOf(&bitmap), bitmap.PaletteColors());
+    };
+    auto shown = [&] {
+        TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+        return std::make_pair(RowsOf(picture), picture->PaletteColors());
+    };
+    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg)) << "dithered at first";
+    QTest::mouseClick(WidgetOf(form->DitherBox), Qt::LeftButton);
+    ASSERT_FALSE(form->DitherBox->Checked());
+    EXPECT_TRUE(shown() == reducedBy(dmNearest)) << "the nearest colours";
+    EXPECT_EQ(Turned(), Expected(20 * Pi / 180)) << "turned again from the new picture";
+    form->DitherBox->SetChecked(true);
+    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg));
+    EXPECT_EQ(Turned(), Expected(20 * Pi / 180));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The name's extension says the format written; a name typed without one takes the file type
+// chosen; an extension no format has is refused, naming the formats there are.
+TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) {
+    CreateForm();
+    const TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    auto isPattern = [&](const std::string& name) {
+        TestPattern back;
+        back.LoadFromFile(name);
+        return back.Width() == turned->Width() && back.Height() == turned->Height();
+    };
+    auto isBitmap = [&](const std::string& name) {
+        TBitmap back;
+        back.LoadFromFile(name);
+        return RowsOf(&back) == Turned();
+    };
+    struct Case {
+        const char* Typed;
+        const char* FileType; // chosen in the dialog; empty: the first, Bitmaps
+        const char* Written;
+        bool Pattern;
+    };
+    const Case cases[] = {
+        {"by-name.pattern", "", "by-name.pattern", true},
+        {"by-type", "Test patterns", "by-type.pattern", true},
+        {"plain", "", "plain.bmp", false},
+        {"BY-NAME.BMP", "Test patterns", "BY-NAME.BMP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        {
+            DialogDriver driver(c.Typed, c.FileType);
+            form->SaveButton->Click();
+            ASSERT_TRUE(driver.seen());
+            EXPECT_EQ(driver.seen()->filters.size(), 2);
+        }
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        ASSERT_TRUE(fs::exists(c.Written));
+        EXPECT_TRUE(c.Pattern ? isPattern(c.Written) : isBitmap(c.Written));
+    }
+
+    for (const char* name : {"turned.heic", "turned"}) {
+        SCOPED_TRACE(name);
+        try {
+            form->SavePicture(name);
+            ADD_FAILURE() << "no error raised";
+        } catch (const EInvalidGraphicOperation& e) {
+            EXPECT_EQ(e.Message,
+                      std::string("Cannot save ") + name + ": " +
+                          (fs::path(name).has_extension() ? "\".heic\" names no format"
+                                                          : "the name has no extension") +
+                          " this program writes (BMP, PATTERN)");
+        }
+        EXPECT_FALSE(fs::exists(name));
+    }
+}
+
+// What the error box says of a failed open or save, from the exception's fields.
+TEST(ShowcaseErrors, NameTheFileTheCauseAndWhetherTheExistingFileWasKept) {
+    struct Case {
+        const char* What;
+        std::function<void()> Throw;
+        bool Saving;
+        std::string Message;
+        std::string FileName;
+    };
+    const Case cases[] = {
+        {"a file that cannot be opened",
+         [] { throw EFOpenError("holiday.jpg", "Permission denied"); }, false,
+         "Cannot open file holiday.jpg: Permission denied", "holiday.jpg"},
+        {"no cause known", [] { throw EFOpenError("holiday.jpg"); }, false,
+         "Cannot open file holiday.jpg", "holiday.jpg"},
+        {"no format reads it",
+         [] {
+             EInvalidGraphic e("no registered format recognises the file's first bytes");
+             e.Message = "Unknown picture format: holiday.heic";
+             throw e;
+         },
+         false, "Cannot open file holiday.heic: not a picture this program reads (BMP)",
+         "holiday.heic"},
+        {"a broken bitmap", [] { throw EInvalidGraphic("height zero"); }, false,
+         "Cannot open file broken.bmp: Bitmap image is not valid (height zero)", "broken.bmp"},
+        {"a broken picture whose message names it",
+         [] {
+             throw EInvalidGraphic("broken.png is not a valid PNG picture: CRC error", "CRC error",
+                                   "broken.png");
+         },
+         false, "broken.png is not a valid PNG picture: CRC error", "broken.png"},
+        {"a folder without write permission",
+         [] { throw EFCreateError("pictures/new.png", "Permission denied", true); }, true,
+         "Cannot save pictures/new.png: Permission denied. The existing file was kept",
+         "pictures/new.png"},
+        {"a new file that cannot be created",
+         [] { throw EFCreateError("pictures/new.png", "Permission denied", false); }, true,
+         "Cannot save pictures/new.png: Permission denied", "pictures/new.png"},
+        {"a full disk", [] { throw EWriteError("new.png", "No space left on device", true); }, true,
+         "Cannot save new.png: No space left on device. The existing file was kept", "new.png"},
+        {"a failed write of unknown cause", [] { throw EWriteError(); }, true,
+         "Cannot save new.png: the file could not be written whole", "new.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        try {
+            try {
+                c.Throw();
+            } catch (...) {
+                if (c.Saving) RethrowSaveError(c.FileName);
+                RethrowOpenError(c.FileName);
+            }
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, c.Message);
+        }
+    }
+    // Not a file's fault: it goes on as it was.
+    try {
+        try {
+            throw EOutOfResources();
+        } catch (...) {
+            RethrowOpenError("x.bmp");
+        }
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message, EOutOfResources().Message);
+    }
+}
+
+// The readout's lines fit its labels with the largest numbers: a picture of 16384 x 16384 and
+// frames of a tenth of a second.
+TEST_F(ShowcaseTest, TheReadoutFitsLargeNumbers) {
+    CreateForm();
+    TShowcaseForm::FrameCost cost;
+    cost.RotateMicros = 123456, cost.FastestRotateMicros = 99999;
+    cost.DrawMicros = 23456, cost.FastestDrawMicros = 19999;
+    cost.Frames = 25, cost.Threads = 64;
+    struct Case {
+        TLabel* Label;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {form->PictureLabel,
+         TShowcaseForm::PictureFacts("holiday-2026.jpeg", 16384, 16384, 23176, 23172)},
+        {form->CostLabel, TShowcaseForm::CostText(cost, "avx2-gather")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        c.Label->SetCaption(c.Text);
+        auto* label = qobject_cast<QLabel*>(WidgetOf(c.Label));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = label->text().split('\n');
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), label->height());
+    }
+}
+
+TEST_F(ShowcaseTest, HelpAndVersionAreWrittenWithoutAWindow) {
+    struct Case {
+        const char* Option;
+        std::string Start;
+        std::string Holds;
+    };
+    for (const Case& c :
+         {Case{"--help", "Usage: showcase [PICTURE]\n", "a format this program reads (BMP)"},
+          Case{"--version", std::string("showcase ") + XIMAGE3_VERSION + "\n", ""}}) {
+        SCOPED_TRACE(c.Option);
+        SetProgramArguments({"showcase", c.Option});
+        testing::internal::CaptureStdout();
+        const int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(out.rfind(c.Start, 0), 0u) << out;
+        EXPECT_NE(out.find(c.Holds), std::string::npos) << out;
+        EXPECT_EQ(ShowcaseForm, nullptr) << "no window made";
+        EXPECT_EQ(Application->MainForm(), nullptr);
+    }
 }
 
 } // namespace

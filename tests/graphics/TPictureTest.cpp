@@ -114,6 +114,47 @@ TEST_F(PatternPictureFiles, RegisteredFormatsJoinTheFilterInTheirOrder) {
     EXPECT_THROW(picture.LoadFromFile(WritePattern("p", 1, 1)), EInvalidGraphic);
 }
 
+TEST_F(PatternPictureFiles, AFormatIsFoundByItsExtensionAndTheFormatsAreListedInOrder) {
+    const std::vector<TPictureFileFormat> formats = TPicture::FileFormats();
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(std::tie(formats[0].Extension, formats[0].Description),
+              std::make_tuple(std::string("bmp"), std::string("Bitmaps")));
+    EXPECT_EQ(std::tie(formats[1].Extension, formats[1].Description),
+              std::make_tuple(std::string("pattern"), std::string("Test patterns")));
+    struct Case {
+        const char* Extension;
+        bool Pattern; // else a bitmap
+    };
+    for (const Case& c :
+         {Case{"pattern", true}, Case{".PATTERN", true}, Case{"bmp", false}, Case{"Bmp", false}}) {
+        SCOPED_TRACE(c.Extension);
+        const std::optional<TGraphicClass> found =
+            TPicture::FindGraphicClassWithFileExt(c.Extension);
+        ASSERT_TRUE(found);
+        const std::unique_ptr<TGraphic> graphic = found->Create();
+        EXPECT_EQ(dynamic_cast<TestPattern*>(graphic.get()) != nullptr, c.Pattern);
+        EXPECT_EQ(dynamic_cast<TBitmap*>(graphic.get()) != nullptr, !c.Pattern);
+    }
+    for (const char* unknown : {"png", "", ".", "patterns", "bm"})
+        EXPECT_FALSE(TPicture::FindGraphicClassWithFileExt(unknown)) << unknown;
+}
+
+TEST_F(PatternPictureFiles, TheFormatReadingReportsItsProgressToThePicture) {
+    TPicture picture;
+    std::vector<std::pair<TProgressStage, int>> seen;
+    TObject* sender = nullptr;
+    picture.OnProgress = [&](TObject* Sender, TProgressStage stage, std::uint8_t percent, bool,
+                             const TRect&, const std::string& message) {
+        sender = Sender;
+        EXPECT_EQ(message, "Reading");
+        seen.emplace_back(stage, percent);
+    };
+    picture.LoadFromFile(WritePattern("p.pattern", 2, 2));
+    EXPECT_EQ(seen, (std::vector<std::pair<TProgressStage, int>>{
+                        {psStarting, 0}, {psRunning, 50}, {psEnding, 100}}));
+    EXPECT_EQ(sender, picture.Graphic());
+}
+
 TEST(Picture, ARegistrationWithoutAnExtensionOrAClassIsRefused) {
     const TGraphicClass pattern = GraphicClassOf<TestPattern>();
     const struct {
@@ -149,9 +190,11 @@ TEST_F(PictureFiles, LoadErrorsKeepThePreviousGraphic) {
         std::string name;
         std::string message;
         Check kind;
+        std::string cause = {}; // of a file that cannot be opened
     } cases[] = {
-        {missing, "Cannot open file " + missing, openError},
-        {dir.string(), "Cannot open file " + dir.string(), openError},
+        {missing, "Cannot open file " + missing, openError, "No such file or directory"},
+        {dir.string(), "Cannot open file " + dir.string(), openError, "It is a folder"},
+        {"/dev/null", "Cannot open file /dev/null", openError, "Not a regular file"},
         {garbage, "Unknown picture format: " + garbage, invalid},
         {empty, "Unknown picture format: " + empty, invalid},
         {oneByte, "Unknown picture format: " + oneByte, invalid},
@@ -169,6 +212,9 @@ TEST_F(PictureFiles, LoadErrorsKeepThePreviousGraphic) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, c.message);
             EXPECT_TRUE(c.kind(e)) << c.name;
+            if (const auto* open = dynamic_cast<const EFOpenError*>(&e)) {
+                EXPECT_EQ(open->Cause, c.cause) << c.name;
+            }
         }
         EXPECT_EQ(picture.Graphic(), before) << c.name;
         EXPECT_EQ(picture.Width(), 3) << c.name;

@@ -1,7 +1,8 @@
 // A graphic of a made-up format, for the tests of the picture seam: not a bitmap, so that a
 // conversion or a choice of format shows. Its picture is computed, each row and column its own
 // colour (PatternColor), so that a picture turned upside down or sideways shows too; its file
-// is the signature and the size: "PATTERN <width> <height>\n".
+// is the signature and the size: "PATTERN <width> <height>\n". Reading it reports its progress:
+// started, half-way, done.
 #pragma once
 
 #include "platform/core/Exception.h"
@@ -37,13 +38,25 @@ public:
         int width = 0, height = 0;
         if (!(file >> signature >> width >> height) || signature != Signature)
             throw EInvalidGraphic("not a test pattern");
+        Progress(psStarting, 0, "Reading");
+        Progress(psRunning, 50, "Reading");
         width_ = width, height_ = height;
+        Progress(psEnding, 100, "Reading");
     }
 
     void SaveToFile(const std::string& fileName) const override {
         std::ofstream file(fileName);
         if (!(file << Signature << ' ' << width_ << ' ' << height_ << '\n'))
             throw EFCreateError(fileName);
+    }
+
+    // Takes the size of any graphic: the picture itself is always the computed one.
+    void Assign(const TPersistent* Source) override {
+        if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+            width_ = graphic->Width(), height_ = graphic->Height();
+            return;
+        }
+        TGraphic::Assign(Source);
     }
 
     static bool Recognizes(std::span<const std::uint8_t> firstBytes) {

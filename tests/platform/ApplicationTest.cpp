@@ -1,5 +1,5 @@
 // The application object: the error box's text, exceptions and where they go, the message
-// loop and termination, with the widgets in memory.
+// loop and termination, the busy time, with the widgets in memory.
 #include "MemoryWidgetSet.h"
 #include "SampleForm.h"
 
@@ -166,6 +166,48 @@ TEST_F(ApplicationTest, TerminateDuringAHandlerLetsItFinishAndRunReturn) {
     EXPECT_EQ(frames, 5);
     EXPECT_TRUE(terminatedInHandler);
     EXPECT_EQ(SampleForm->ClickSenders, std::vector<TObject*>{SampleForm->Button1});
+}
+
+// Long work: the user's input that comes meanwhile is dropped, whether it comes up in the
+// work's ProcessMessages or is still waiting at its end; other messages run as usual.
+TEST_F(ApplicationTest, InputDuringTheBusyTimeIsDroppedAndOtherMessagesRun) {
+    Application->CreateForm(SampleForm);
+    std::vector<std::string> ran;
+    widgets.PostInput([&] { ran.push_back("key before"); });
+    Application->ProcessMessages();
+    {
+        TBusyScope busy(*Application);
+        EXPECT_TRUE(Application->Busy());
+        EXPECT_TRUE(widgets.BusyCursor);
+        widgets.PostInput([&] { ran.push_back("click in the work"); });
+        widgets.Post([&] { ran.push_back("repaint"); });
+        Application->ProcessMessages();
+        {
+            TBusyScope inner(*Application); // the reduction inside a load, say
+            widgets.PostInput([&] { ran.push_back("key after the last look"); });
+        }
+        EXPECT_TRUE(widgets.BusyCursor) << "the outer busy time goes on";
+    }
+    EXPECT_FALSE(Application->Busy());
+    EXPECT_FALSE(widgets.BusyCursor);
+    widgets.PostInput([&] { ran.push_back("key after"); });
+    Application->ProcessMessages();
+    EXPECT_EQ(ran, (std::vector<std::string>{"key before", "repaint", "key after"}));
+    EXPECT_EQ(widgets.DroppedInput, 2);
+    Application->EndBusy(); // one too many: nothing
+    EXPECT_FALSE(Application->Busy());
+}
+
+TEST_F(ApplicationTest, AWidgetSetWithoutTheBusyPieceRaisesAndNamesIt) {
+    widgets.RemovePiece<TWSBusy>();
+    try {
+        Application->BeginBusy();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message, "The widget set has no TWSBusy");
+    }
+    widgets.AddPiece<TWSBusy>(widgets);
+    EXPECT_FALSE(Application->Busy());
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Forms built from their resources by TApplication::CreateForm: properties, nesting,
-// events, published fields, and every kind of resource that cannot be read.
+// events, published fields, dropped files, and every kind of resource that cannot be read.
 #include "MemoryWidgetSet.h"
 #include "SampleForm.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormResources.h"
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -314,6 +316,35 @@ TEST_F(FormReaderTest, AFormWithoutResourceCannotBeCreated) {
         EXPECT_EQ(e.Message, "No form resource for class TNoResourceForm");
     }
     EXPECT_EQ(form, nullptr);
+}
+
+// Files dropped on the window reach OnDropFiles only while the form allows drops; a handler's
+// error goes to the error box.
+TEST_F(FormReaderTest, DroppedFilesReachOnDropFilesWhileTheFormAllowsThem) {
+    Application->CreateForm(SampleForm);
+    TSampleForm& f = *SampleForm;
+    std::vector<std::vector<std::string>> drops;
+    f.OnDropFiles = [&](TObject* Sender, const std::vector<std::string>& names) {
+        EXPECT_EQ(Sender, &f);
+        drops.push_back(names);
+    };
+    EXPECT_FALSE(f.AllowDropFiles());
+    EXPECT_FALSE(WidgetOf(&f)->AcceptsDrops);
+    f.FilesDropped({"/tmp/a.bmp"});
+    f.SetAllowDropFiles(true);
+    EXPECT_TRUE(WidgetOf(&f)->AcceptsDrops);
+    f.FilesDropped({"/tmp/b.bmp", "/tmp/c d.png"});
+    f.FilesDropped({});
+    EXPECT_EQ(drops, (std::vector<std::vector<std::string>>{{"/tmp/b.bmp", "/tmp/c d.png"}}));
+
+    f.OnDropFiles = [](TObject*, const std::vector<std::string>&) {
+        throw EFOpenError("/tmp/e.bmp");
+    };
+    f.FilesDropped({"/tmp/e.bmp"});
+    ASSERT_EQ(widgets.ErrorBoxes.size(), 1u);
+    EXPECT_EQ(widgets.ErrorBoxes[0].Text, "Cannot open file /tmp/e.bmp.");
+    f.SetAllowDropFiles(false);
+    EXPECT_FALSE(WidgetOf(&f)->AcceptsDrops);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Labels, track bars and check boxes: what the widget set is told, what the user's input and
-// the program's changes fire, and how a form resource sets them up.
+// Labels, track bars, progress bars and check boxes: what the widget set is told, what the user's
+// input and the program's changes fire, and how a form resource sets them up.
 #include "MemoryWidgetSet.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/forms/TForm.h"
 #include "platform/streaming/FormBinding.h"
@@ -22,6 +23,7 @@ public:
     TTrackBar* AngleBar = nullptr;
     TCheckBox* PacedBox = nullptr;
     TLabel* Plain = nullptr;
+    TProgressBar* Progress = nullptr;
 
     void AngleBarChange(TObject* Sender) {
         log.push_back("change " + std::to_string(static_cast<TTrackBar*>(Sender)->Position()));
@@ -39,6 +41,7 @@ const TFormBinding& InputBinding() {
                                     .Field("AngleBar", &TInputForm::AngleBar)
                                     .Field("PacedBox", &TInputForm::PacedBox)
                                     .Field("Plain", &TInputForm::Plain)
+                                    .Field("Progress", &TInputForm::Progress)
                                     .Method("AngleBarChange", &TInputForm::AngleBarChange)
                                     .Method("PacedBoxClick", &TInputForm::PacedBoxClick);
     return binding;
@@ -69,6 +72,11 @@ const char* const kInputForm = R"(object InputForm: TInputForm
   end
   object Plain: TLabel
     Caption = 'Just text'
+  end
+  object Progress: TProgressBar
+    Min = 10
+    Max = 50
+    Position = 20
   end
 end
 )";
@@ -111,6 +119,14 @@ TEST_F(InputControlsTest, AResourceSetsEachUpWithoutFiringItsHandlers) {
     EXPECT_TRUE(form->PacedBox->Checked());
     EXPECT_TRUE(WidgetOf(form->PacedBox)->Checked);
     EXPECT_EQ(WidgetOf(form->PacedBox)->Caption, "Pa&ced");
+
+    const TControlHandle* progress = WidgetOf(form->Progress);
+    EXPECT_EQ(progress->Type, TControlHandle::ProgressBar);
+    EXPECT_EQ(
+        std::make_tuple(form->Progress->Min(), form->Progress->Max(), form->Progress->Position()),
+        std::make_tuple(10, 50, 20));
+    EXPECT_EQ(std::tie(progress->Progress.Min, progress->Progress.Max, progress->Progress.Position),
+              std::make_tuple(10, 50, 20));
 }
 
 TEST_F(InputControlsTest, AFocusControlThatIsNotThereIsAReadError) {
@@ -158,6 +174,38 @@ TEST_F(InputControlsTest, TheTrackBarKeepsItsPositionInItsRange) {
                   std::tie(s.Min, s.Max, s.Position));
     }
     EXPECT_EQ(changes, (std::vector<int>{7, 10, 0, 4, 20, -3}));
+}
+
+TEST_F(InputControlsTest, TheProgressBarKeepsItsPositionInItsRangeAndShowsOnlyChanges) {
+    TProgressBar bar(nullptr);
+    const TControlHandle* shown = WidgetOf(&bar);
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        int Min, Max, Position;
+        int Shown; // times the widget has been told so far
+    };
+    const Step steps[] = {
+        {"the defaults", [] {}, 0, 100, 0, 1},
+        {"a position in range", [&] { bar.SetPosition(40); }, 0, 100, 40, 2},
+        {"the same position again", [&] { bar.SetPosition(40); }, 0, 100, 40, 2},
+        {"above the range", [&] { bar.SetPosition(101); }, 0, 100, 100, 3},
+        {"below the range", [&] { bar.SetPosition(-1); }, 0, 100, 0, 4},
+        {"a Min above the position", [&] { bar.SetMin(30); }, 30, 100, 30, 5},
+        {"a Min above Max raises it", [&] { bar.SetMin(200); }, 200, 200, 200, 6},
+        {"a Max below Min lowers it", [&] { bar.SetMax(5); }, 5, 5, 5, 7},
+        {"a wider range keeps the position", [&] { bar.SetMin(0), bar.SetMax(1000); }, 0, 1000, 5,
+         9},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        s.Do();
+        EXPECT_EQ(std::make_tuple(bar.Min(), bar.Max(), bar.Position()),
+                  std::make_tuple(s.Min, s.Max, s.Position));
+        EXPECT_EQ(std::tie(shown->Progress.Min, shown->Progress.Max, shown->Progress.Position),
+                  std::tie(s.Min, s.Max, s.Position));
+        EXPECT_EQ(shown->ProgressChanges, s.Shown);
+    }
 }
 
 TEST_F(InputControlsTest, OnChangeFiresForEachMoveOfTheUserOrTheProgramAndOnlyThen) {

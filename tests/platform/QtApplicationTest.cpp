@@ -1,4 +1,4 @@
-// The application object over Qt: its message loop, termination, the error box.
+// The application object over Qt: its message loop, termination, the error box, the busy time.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 #include "platform/graphics/TCanvas.h"
@@ -7,7 +7,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -308,6 +310,73 @@ TEST_F(QtApplicationTest, AClickDuringAHandlerReentersIt) {
     };
     QTest::mouseClick(WidgetOf(SampleForm->Button1), Qt::LeftButton);
     EXPECT_EQ(trace, (std::vector<std::string>{"enter 1", "enter 2", "leave 2", "leave 1"}));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Keys and clicks queued during long work are not run when it ends; the window repaints
+// during the work, and shows the busy cursor.
+TEST_F(QtApplicationTest, InputQueuedDuringTheBusyTimeIsDroppedWhileTheWindowRepaints) {
+    Application->CreateForm(SampleForm);
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
+    QWidget* button = WidgetOf(SampleForm->Button1);
+    button->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return button->hasFocus(); }));
+    int clicks = 0;
+    SampleForm->OnButton1Click = [&] { ++clicks; };
+    auto postInput = [button] {
+        const QPoint middle = button->rect().center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                button, new QMouseEvent(type, QPointF(middle), button->mapToGlobal(QPointF(middle)),
+                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(button, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier));
+    };
+    // The same input outside a busy time clicks the button twice: the test's input is real.
+    postInput();
+    ASSERT_TRUE(WaitFor([&] { return clicks == 2; })) << clicks;
+    clicks = 0;
+
+    PaintCounter counter;
+    WidgetOf(SampleForm)->installEventFilter(&counter);
+    {
+        TBusyScope busy(*Application);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        postInput();                    // while the work runs
+        WidgetOf(SampleForm)->update(); // and a repaint it asks for
+        Application->ProcessMessages();
+        EXPECT_GE(counter.paints, 1);
+        postInput(); // after the work's last look at the messages
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QTest::qWait(50);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 0);
+    WidgetOf(SampleForm)->removeEventFilter(&counter);
+}
+
+// An error box shown during long work is answered as any other.
+TEST_F(QtApplicationTest, ABoxShownDuringTheBusyTimeTakesItsInput) {
+    const TBusyScope busy(*Application);
+    bool closedByKey = false;
+    WhenModal([&](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Return);
+        closedByKey = !modal->isVisible();
+    });
+    Application->ShowException(EFOpenError("plim256b.bmp"));
+    EXPECT_TRUE(closedByKey);
 }
 
 } // namespace

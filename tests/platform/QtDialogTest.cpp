@@ -162,4 +162,31 @@ TEST_F(QtDialogTest, TheSaveDialogSavesAsksBeforeReplacingAndGivesTheDefaultExte
     EXPECT_EQ(save.FileName(), Path("new.bmp"));
 }
 
+// A name typed without an extension takes the chosen filter's, or DefaultExt when the filter
+// names none; a name typed with one keeps it.
+TEST_F(QtDialogTest, TheSaveDialogGivesANameTheExtensionOfTheFilterChosen) {
+    struct Case {
+        const char* Filter;
+        const char* Typed;
+        const char* Saved;
+    };
+    const Case cases[] = {
+        {"Bitmaps", "one", "one.bmp"},
+        {"PNG images", "two", "two.png"},
+        {"All pictures", "three", "three.bmp"},
+        {"PNG images", "four.bmp", "four.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TSaveDialog save(Application);
+        save.SetFilter("All pictures (*.bmp;*.png)|*.bmp;*.png|Bitmaps (*.bmp)|*.bmp|"
+                       "PNG images (*.png)|*.png");
+        save.SetDefaultExt("bmp");
+        save.SetInitialDir(dir.path().toStdString());
+        DialogDriver driver(c.Typed, c.Filter);
+        EXPECT_TRUE(save.Execute());
+        EXPECT_EQ(save.FileName(), Path(c.Saved));
+    }
+}
+
 } // namespace

@@ -1,11 +1,16 @@
 // Forms built from their resources, as the Qt widget set shows them: the window's title,
-// size, flags, font and colour, the widgets' parents and geometry, the button's text.
+// size, flags, font and colour, the widgets' parents and geometry, the button's text, and
+// files dropped on the window.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormResources.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -121,6 +126,50 @@ TEST_F(QtFormTest, DestroyingTheApplicationDestroysTheForm) {
     Application = nullptr;
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(button.isNull());
+}
+
+TEST_F(QtFormTest, LocalFilesDroppedOnTheWindowReachOnDropFiles) {
+    Application->CreateForm(SampleForm);
+    QWidget* window = WidgetOf(SampleForm);
+    std::vector<std::string> dropped;
+    SampleForm->OnDropFiles = [&](TObject*, const std::vector<std::string>& names) {
+        dropped = names;
+    };
+    EXPECT_FALSE(window->acceptDrops());
+    SampleForm->SetAllowDropFiles(true);
+    EXPECT_TRUE(window->acceptDrops());
+
+    struct Case {
+        const char* What;
+        QList<QUrl> Urls;
+        bool Taken;
+        std::vector<std::string> Files;
+    };
+    const Case cases[] = {
+        {"two local files",
+         {QUrl::fromLocalFile("/tmp/a.bmp"), QUrl::fromLocalFile("/tmp/b c.png")},
+         true,
+         {"/tmp/a.bmp", "/tmp/b c.png"}},
+        {"a web address and a file",
+         {QUrl("https://example.org/x.png"), QUrl::fromLocalFile("/y")},
+         true,
+         {"/y"}},
+        {"only a web address", {QUrl("https://example.org/x.png")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        dropped.clear();
+        QMimeData data;
+        data.setUrls(c.Urls);
+        const QPointF middle(window->width() / 2.0, window->height() / 2.0);
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.Taken);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        EXPECT_EQ(dropped, c.Files);
+    }
 }
 
 } // namespace

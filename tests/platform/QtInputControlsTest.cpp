@@ -1,14 +1,16 @@
-// The Qt widgets of labels, track bars and check boxes: what they show, and that the user's
-// input reaches the control once while the program's own changes do not come back.
+// The Qt widgets of labels, track bars, progress bars and check boxes: what they show, and that the
+// user's input reaches the control once while the program's own changes do not come back.
 #include "WindowTestSupport.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/forms/TForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTest>
 
@@ -104,6 +106,29 @@ TEST_F(QtInputControlsTest, TheCheckBoxReportsEachToggleOfTheUserOnce) {
     QTest::keyClick(WidgetOf(c.form), Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !c.box->Checked(); }));
     EXPECT_EQ(c.log, (std::vector<std::string>{"on", "off", "on", "off"}));
+}
+
+TEST_F(QtInputControlsTest, TheProgressBarShowsItsRangeAndPosition) {
+    auto* form = new TForm(Application);
+    auto* bar = new TProgressBar(form);
+    bar->SetParent(form);
+    bar->SetBounds(8, 8, 200, 16);
+    auto* widget = qobject_cast<QProgressBar*>(WidgetOf(bar));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->isTextVisible());
+    struct Case {
+        int Min, Max, Position;
+    };
+    for (const Case& c : {Case{0, 100, 0}, Case{0, 100, 37}, Case{-50, 50, 50}, Case{0, 4, 2}}) {
+        bar->SetMin(c.Min);
+        bar->SetMax(c.Max);
+        bar->SetPosition(c.Position);
+        EXPECT_EQ(std::tie(c.Min, c.Max, c.Position),
+                  std::make_tuple(widget->minimum(), widget->maximum(), widget->value()));
+    }
+    bar->SetPosition(1000);
+    EXPECT_EQ(widget->value(), 4) << "clamped before it is shown";
+    delete form;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/core/ComponentRegistration.h"
 #include "platform/core/Exception.h"
@@ -60,6 +61,7 @@ TEST(ClassRegistry, TheLibrarysControlsAreRegisteredUnderTheirNames) {
                           {"TCheckBox", typeid(TCheckBox)},
                           {"TImage", typeid(TImage)},
                           {"TLabel", typeid(TLabel)},
+                          {"TProgressBar", typeid(TProgressBar)},
                           {"TTrackBar", typeid(TTrackBar)}};
     for (const Case& c : cases) EXPECT_EQ(FindComponentClass(c.Name), nullptr) << c.Name;
     RegisterStandardControls();

@@ -5,6 +5,7 @@
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/core/EventDispatcher.h"
 #include "platform/core/Exception.h"
@@ -45,6 +46,7 @@ TEST_F(SeamsTest, AControlWithoutItsPieceRaisesAndNamesIt) {
         ControlCase<TWSImage, TImage>("TWSImage"),
         ControlCase<TWSLabel, TLabel>("TWSLabel"),
         ControlCase<TWSTrackBar, TTrackBar>("TWSTrackBar"),
+        ControlCase<TWSProgressBar, TProgressBar>("TWSProgressBar"),
         CaseOf<TWSOpenDialog>("TWSOpenDialog", [] { TOpenDialog(nullptr).Execute(); }),
     };
     for (const PieceCase& c : cases) {

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
@@ -70,8 +71,9 @@ bool ShowAndActivate(QWidget* window) {
     return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
 }
 
-DialogDriver::DialogDriver(std::optional<std::string> answer) {
-    WhenModal([seen = seen_, answer = std::move(answer)](QWidget* modal) {
+DialogDriver::DialogDriver(std::optional<std::string> answer, std::string filter) {
+    WhenModal([seen = seen_, answer = std::move(answer),
+               filter = QString::fromStdString(filter)](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
             ADD_FAILURE() << "the modal widget is no file dialog";
@@ -91,6 +93,17 @@ DialogDriver::DialogDriver(std::optional<std::string> answer) {
         if (!QTest::qWaitForWindowActive(dialog)) {
             ADD_FAILURE() << "the file dialog did not become active";
             return; // WhenModal rejects it
+        }
+        if (!filter.isEmpty()) {
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            const int index = types ? types->findText(filter, Qt::MatchStartsWith) : -1;
+            if (index < 0) {
+                ADD_FAILURE() << "no file type " << filter.toStdString();
+                return; // WhenModal rejects it
+            }
+            // With the arrow keys, as a user steps through the closed list.
+            while (types->currentIndex() < index) QTest::keyClick(types, Qt::Key_Down);
+            while (types->currentIndex() > index) QTest::keyClick(types, Qt::Key_Up);
         }
         if (edit) {
             edit->setFocus();

@@ -56,10 +56,11 @@ struct SeenDialog {
 
 // Drives the next modal file dialog headlessly through WhenModal (so that a dialog that never
 // comes, or another kind of box, fails the test): records what it shows, then either types
-// the name and presses Return, or (nullopt) cancels.
+// the name and presses Return, or (nullopt) cancels. A filter named (the start of its
+// description) is chosen first, as the user picks it from the list of file types.
 class DialogDriver {
 public:
-    explicit DialogDriver(std::optional<std::string> answer);
+    explicit DialogDriver(std::optional<std::string> answer, std::string filter = {});
     const std::optional<SeenDialog>& seen() const { return *seen_; }
 
 private:

@@ -17,7 +17,9 @@ MemoryWidgetSet::MemoryWidgetSet() {
     AddPiece<TWSImage>(*this);
     AddPiece<TWSLabel>(*this);
     AddPiece<TWSTrackBar>(*this);
+    AddPiece<TWSProgressBar>(*this);
     AddPiece<TWSForm>(*this);
+    AddPiece<TWSBusy>(*this);
     AddPiece<TWSOpenDialog>(*this);
 }
 
@@ -51,6 +53,9 @@ TControlHandle* MemoryWidgetSet::CreateLabel(TLabel& label) {
 }
 TControlHandle* MemoryWidgetSet::CreateTrackBar(TTrackBar& bar) {
     return Make(TControlHandle::TrackBar, bar);
+}
+TControlHandle* MemoryWidgetSet::CreateProgressBar(TProgressBar& bar) {
+    return Make(TControlHandle::ProgressBar, bar);
 }
 TControlHandle* MemoryWidgetSet::CreateCheckBox(TCheckBox& box) {
     return Make(TControlHandle::CheckBox, box);
@@ -144,10 +149,24 @@ void MemoryWidgetSet::Detach(TApplication& app) {
 
 bool MemoryWidgetSet::DispatchPending() {
     if (messages_.empty()) return false;
-    std::function<void()> message = std::move(messages_.front());
+    Message message = std::move(messages_.front());
     messages_.pop_front();
-    message();
+    if (message.Input && BusyCursor)
+        ++DroppedInput;
+    else
+        message.Run();
     return true;
+}
+
+void MemoryWidgetSet::BeginBusy() {
+    EXPECT_FALSE(BusyCursor) << "the application nests its busy times itself";
+    BusyCursor = true;
+}
+
+void MemoryWidgetSet::EndBusy() {
+    DroppedInput +=
+        static_cast<int>(std::erase_if(messages_, [](const Message& m) { return m.Input; }));
+    BusyCursor = false;
 }
 
 void MemoryWidgetSet::WaitAndDispatch() {
@@ -168,6 +187,8 @@ void MemoryWidgetSet::PostQuit() {
 
 void MemoryWidgetSet::Reset() {
     messages_.clear();
+    BusyCursor = false;
+    DroppedInput = 0;
     ErrorBoxes.clear();
     OnOpenDialog = nullptr;
     OpenDialogs.clear();

@@ -4,15 +4,18 @@
 #pragma once
 
 #include "platform/controls/TControl.h"
+#include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 #include "platform/controls/detail/TWSButton.h"
 #include "platform/controls/detail/TWSCheckBox.h"
 #include "platform/controls/detail/TWSImage.h"
 #include "platform/controls/detail/TWSLabel.h"
+#include "platform/controls/detail/TWSProgressBar.h"
 #include "platform/controls/detail/TWSTrackBar.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/detail/TWSOpenDialog.h"
 #include "platform/forms/TApplication.h"
+#include "platform/forms/detail/TWSBusy.h"
 #include "platform/forms/detail/TWSForm.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
@@ -26,7 +29,7 @@
 
 // A widget in memory.
 struct TControlHandle {
-    enum Kind { Form, Button, Image, Panel, Label, TrackBar, CheckBox };
+    enum Kind { Form, Button, Image, Panel, Label, TrackBar, ProgressBar, CheckBox };
 
     Kind Type = Panel;
     TControl* Control = nullptr;
@@ -37,9 +40,11 @@ struct TControlHandle {
     std::string Caption;
     int Invalidations = 0;
     int PacedChanges = 0; // of Invalidations, those asked for paced
-    // Labels, track bars and check boxes.
+    // Labels, track bars, progress bars and check boxes.
     TControlHandle* FocusControl = nullptr;
     TTrackBarRange Range;
+    TProgressRange Progress;
+    int ProgressChanges = 0;
     bool Checked = false;
     // Forms.
     bool FixedSize = false;
@@ -49,6 +54,7 @@ struct TControlHandle {
     LOGFONT Font{};
     TColor FontColor = clNone;
     bool Realized = false;
+    bool AcceptsDrops = false;
     int Shows = 0;
 };
 
@@ -63,7 +69,9 @@ class MemoryWidgetSet final : public TWidgetSet,
                               public TWSImage,
                               public TWSLabel,
                               public TWSTrackBar,
+                              public TWSProgressBar,
                               public TWSForm,
+                              public TWSBusy,
                               public TWSOpenDialog {
 public:
     // Every piece is the widget set itself.
@@ -78,6 +86,7 @@ public:
     TControlHandle* CreatePanel(TControl& control) override;
     TControlHandle* CreateLabel(TLabel& label) override;
     TControlHandle* CreateTrackBar(TTrackBar& bar) override;
+    TControlHandle* CreateProgressBar(TProgressBar& bar) override;
     TControlHandle* CreateCheckBox(TCheckBox& box) override;
     void DestroyWidget(TControlHandle* widget) override;
 
@@ -90,6 +99,10 @@ public:
     }
     void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override {
         bar->Range = range;
+    }
+    void SetProgressRange(TControlHandle* bar, const TProgressRange& range) override {
+        bar->Progress = range;
+        ++bar->ProgressChanges;
     }
     void SetChecked(TControlHandle* box, bool checked) override { box->Checked = checked; }
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
@@ -107,7 +120,12 @@ public:
     void RealizeForm(TControlHandle* form) override;
     void ShowForm(TControlHandle* form) override;
     void HideForm(TControlHandle* form) override;
+    void SetAcceptDrops(TControlHandle* form, bool accept) override { form->AcceptsDrops = accept; }
     void CloseForm(TControlHandle* form) override;
+
+    // Busy: input posted with PostInput is dropped when it comes up, and at the end.
+    void BeginBusy() override;
+    void EndBusy() override;
 
     void Attach(TApplication& app) override;
     void Detach(TApplication& app) override;
@@ -138,7 +156,9 @@ public:
 
     // ---- For the tests ----
     // Posts a message; ProcessMessages and Run dispatch it.
-    void Post(std::function<void()> message) { messages_.push_back(std::move(message)); }
+    void Post(std::function<void()> message) { messages_.push_back({std::move(message), false}); }
+    // Posts the user's input (a key, a click): dropped instead of run while busy.
+    void PostInput(std::function<void()> input) { messages_.push_back({std::move(input), true}); }
     // Posts the toolkit's quit request.
     void PostQuit();
     // Forgets everything a test left: messages, boxes, answers, wake-ups, pacing.
@@ -163,12 +183,19 @@ public:
     std::function<std::optional<std::string>(const TOpenFileRequest&)> OnSaveDialog;
     std::vector<TOpenFileRequest> SaveDialogs;
     std::vector<std::pair<TControlHandle*, TControlHandle*>> TabOrders;
+    // The busy time: whether it is on (the busy cursor shown), and the input dropped in it.
+    bool BusyCursor = false;
+    int DroppedInput = 0;
 
 private:
     TControlHandle* Make(TControlHandle::Kind kind, TControl& control);
 
     std::set<TControlHandle*> live_;
-    std::deque<std::function<void()>> messages_;
+    struct Message {
+        std::function<void()> Run;
+        bool Input = false;
+    };
+    std::deque<Message> messages_;
     std::vector<TApplication*> attached_;
     TControlHandle* focused_ = nullptr;
     int wakeUps_ = 0;

@@ -31,6 +31,8 @@ public:
     // Shows the window, raises and activates it.
     virtual void ShowForm(TControlHandle* form) = 0;
     virtual void HideForm(TControlHandle* form) = 0;
+    // Whether files may be dropped on the window: they then go to TForm::FilesDropped.
+    virtual void SetAcceptDrops(TControlHandle* form, bool accept) = 0;
     // Closes the window as the user would: the form hears WindowClosed.
     virtual void CloseForm(TControlHandle* form) = 0;
 };
