@@ -87,17 +87,6 @@ long long SteadyMillis() {
 // repaint costs the work a few milliseconds.
 constexpr long long ProgressPaintMillis = 40;
 
-// The save dialog's filter: one entry a registered format, in their order.
-std::string SaveFilter() {
-    std::string filter;
-    for (const TPictureFileFormat& format : TPicture::FileFormats()) {
-        const std::string pattern = "*." + format.Extension;
-        filter +=
-            (filter.empty() ? "" : "|") + format.Description + " (" + pattern + ")|" + pattern;
-    }
-    return filter;
-}
-
 } // namespace
 
 // Long work of the form: the application busy, the form's controls off and the progress
@@ -443,7 +432,7 @@ void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
     const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     dialog->SetTitle("Save Picture");
-    dialog->SetFilter(SaveFilter());
+    dialog->SetFilter(GraphicFormatsFilter());
     dialog->SetDefaultExt("bmp");
     const std::filesystem::path opened(pictureFile_);
     dialog->SetFileName(

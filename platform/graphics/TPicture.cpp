@@ -154,17 +154,47 @@ std::optional<TGraphicClass> TPicture::FindGraphicClassWithFileExt(const std::st
     return std::nullopt;
 }
 
-std::string GraphicFilter() {
+namespace {
+
+// The formats as dialog entries: extensions of one class under one description share an entry.
+struct FilterEntry {
+    std::string description;
+    TGraphicClass graphicClass;
+    std::string patterns; // "*.jpg;*.jpeg"
+};
+
+std::vector<FilterEntry> FilterEntries() {
     Registry& registry = Formats();
     std::lock_guard guard(registry.lock);
-    if (registry.formats.empty()) return {};
-    std::string allPatterns;
-    std::string entries;
+    std::vector<FilterEntry> entries;
     for (const TPictureFileFormat& format : registry.formats) {
         const std::string pattern = "*." + format.Extension;
-        if (!allPatterns.empty()) allPatterns += ';';
-        allPatterns += pattern;
-        entries += '|' + format.Description + " (" + pattern + ")|" + pattern;
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const FilterEntry& e) {
+            return e.description == format.Description &&
+                   e.graphicClass.Create == format.GraphicClass.Create;
+        });
+        if (same != entries.end())
+            same->patterns += ';' + pattern;
+        else
+            entries.push_back({format.Description, format.GraphicClass, pattern});
     }
-    return "All pictures (" + allPatterns + ")|" + allPatterns + entries;
+    return entries;
+}
+
+} // namespace
+
+std::string GraphicFormatsFilter() {
+    std::string filter;
+    for (const FilterEntry& e : FilterEntries())
+        filter +=
+            (filter.empty() ? "" : "|") + e.description + " (" + e.patterns + ")|" + e.patterns;
+    return filter;
+}
+
+std::string GraphicFilter() {
+    std::string allPatterns;
+    for (const FilterEntry& e : FilterEntries())
+        allPatterns += (allPatterns.empty() ? "" : ";") + e.patterns;
+    if (allPatterns.empty()) return {};
+    return "All pictures (" + allPatterns + ")|" + allPatterns + "|" + GraphicFormatsFilter();
 }

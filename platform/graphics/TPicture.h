@@ -82,7 +82,10 @@ private:
 };
 
 // An open-dialog filter of the registered formats, in TOpenDialog's "description|pattern" form:
-// all pictures first, then one entry a format in registration order, as in
+// all pictures first, then GraphicFormatsFilter(), as in
 // "All pictures (*.bmp;*.png)|*.bmp;*.png|Bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png".
 // Empty when no format is registered.
-std::string GraphicFilter();
+XIMAGE3_API std::string GraphicFilter();
+// One entry a format in registration order, for an open or a save dialog; the extensions of
+// one class under one description share its entry ("JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg").
+XIMAGE3_API std::string GraphicFormatsFilter();

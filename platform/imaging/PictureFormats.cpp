@@ -12,8 +12,8 @@ void RegisterPictureFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Each format adds its line here, in the order the file dialog lists them.
-        TPicture::RegisterFileFormat<TPngImage>("png", "Portable Network Graphics");
-        TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF Image");
+        TPicture::RegisterFileFormat<TPngImage>("png", "PNG images");
+        TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
         TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
         TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
         TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");

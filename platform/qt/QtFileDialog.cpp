@@ -23,15 +23,19 @@ QStringList QtNameFilters(const std::vector<TFilterEntry>& entries) {
     return filters;
 }
 
-// The extension a filter of one plain pattern ("*.png") names; empty for any other filter.
+// The extension a filter of plain patterns names ("*.jpg;*.jpeg" names jpg, its first); empty
+// for a filter with any other pattern ("*", "photo*.png").
 QString ExtensionOf(const TFilterEntry& entry) {
-    if (entry.Patterns.size() != 1) return {};
-    const QString pattern = ToQString(entry.Patterns.front());
-    if (!pattern.startsWith("*.")) return {};
-    const QString extension = pattern.mid(2);
-    for (QChar c : extension)
-        if (!c.isLetterOrNumber()) return {};
-    return extension;
+    QString first;
+    for (const std::string& p : entry.Patterns) {
+        const QString pattern = ToQString(p);
+        if (!pattern.startsWith("*.") || pattern.size() == 2) return {};
+        const QString extension = pattern.mid(2);
+        for (QChar c : extension)
+            if (!c.isLetterOrNumber()) return {};
+        if (first.isEmpty()) first = extension;
+    }
+    return first;
 }
 
 std::optional<std::string> Execute(const TOpenFileRequest& request, QFileDialog::AcceptMode mode) {

@@ -9,6 +9,7 @@
 #include "platform/core/ParamStr.h"
 #include "platform/forms/WinMain.h"
 #include "platform/graphics/TPicture.h"
+#include "platform/imaging/PictureFormats.h"
 #include "raster/raster.h"
 #include "tests/graphics/TestPattern.h"
 
@@ -213,7 +214,8 @@ TEST_F(ShowcaseTest, WithoutAnyPictureTheViewSaysOpenAPictureAndOnlyOpenPictureI
     EXPECT_EQ(driver.seen()->title, "Open Picture");
     QStringList types; // as the dialog lists them, without their patterns
     for (const QString& filter : driver.seen()->filters) types << filter.section(" (", 0, 0);
-    EXPECT_EQ(types, (QStringList{"All pictures", "Bitmaps", "All files"}))
+    EXPECT_EQ(types, (QStringList{"All pictures", "Bitmaps", "PNG images", "GIF images",
+                                  "JPEG images", "WebP images", "All files"}))
         << "the registered formats, all pictures first";
     EXPECT_EQ(fs::path(form->PictureFile()).filename(), "again.bmp");
     EXPECT_EQ(form->Caption(), "again.bmp - TXImage3 Showcase");
@@ -506,6 +508,7 @@ class ShowcaseFormatsTest : public ShowcaseTest {
 protected:
     void SetUp() override {
         ShowcaseTest::SetUp();
+        RegisterPictureFormats(); // before the test format, whichever test runs first
         TPicture::RegisterFileFormat<WatchedPattern>("pattern", "Test patterns");
     }
     void TearDown() override {
@@ -522,7 +525,7 @@ TEST_F(ShowcaseFormatsTest, APictureOfAnyRegisteredFormatOpensFromTheDialogOrADr
         DialogDriver driver("woven.pattern");
         form->OpenButton->Click();
         ASSERT_TRUE(driver.seen());
-        EXPECT_EQ(driver.seen()->filters.size(), 4)
+        EXPECT_EQ(driver.seen()->filters.size(), 8) // all pictures, six formats, all files
             << driver.seen()->filters.join("|").toStdString();
         EXPECT_TRUE(driver.seen()->filters.value(0).startsWith("All pictures"));
     }
@@ -548,8 +551,9 @@ TEST_F(ShowcaseFormatsTest, APictureOfAnyRegisteredFormatOpensFromTheDialogOrADr
     std::ofstream("holiday.heic") << "ftypheic, not a format of ours";
     form->FilesDropped({(fs::current_path() / "holiday.heic").string()});
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Cannot open file " + (fs::current_path() / "holiday.heic").string() +
-                             ": not a picture this program reads (BMP, PATTERN)");
+    EXPECT_EQ(errors[0],
+              "Cannot open file " + (fs::current_path() / "holiday.heic").string() +
+                  ": not a picture this program reads (BMP, PNG, GIF, JPEG, WebP, PATTERN)");
     EXPECT_EQ(fs::path(form->PictureFile()).filename(), "dropped.pattern");
 }
 
@@ -672,7 +676,7 @@ TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) 
             DialogDriver driver(c.Typed, c.FileType);
             form->SaveButton->Click();
             ASSERT_TRUE(driver.seen());
-            EXPECT_EQ(driver.seen()->filters.size(), 2);
+            EXPECT_EQ(driver.seen()->filters.size(), 6); // one a format
         }
         EXPECT_TRUE(errors.empty()) << errors.front();
         ASSERT_TRUE(fs::exists(c.Written));
@@ -689,7 +693,7 @@ TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) 
                       std::string("Cannot save ") + name + ": " +
                           (fs::path(name).has_extension() ? "\".heic\" names no format"
                                                           : "the name has no extension") +
-                          " this program writes (BMP, PATTERN)");
+                          " this program writes (BMP, PNG, GIF, JPEG, WebP, PATTERN)");
         }
         EXPECT_FALSE(fs::exists(name));
     }
@@ -800,7 +804,8 @@ TEST_F(ShowcaseTest, HelpAndVersionAreWrittenWithoutAWindow) {
         std::string Holds;
     };
     for (const Case& c :
-         {Case{"--help", "Usage: showcase [PICTURE]\n", "a format this program reads (BMP)"},
+         {Case{"--help", "Usage: showcase [PICTURE]\n",
+               "a format this program reads (BMP, PNG, GIF, JPEG, WebP)"},
           Case{"--version", std::string("showcase ") + XIMAGE3_VERSION + "\n", ""}}) {
         SCOPED_TRACE(c.Option);
         SetProgramArguments({"showcase", c.Option});

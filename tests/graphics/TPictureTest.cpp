@@ -108,6 +108,15 @@ TEST_F(PatternPictureFiles, RegisteredFormatsJoinTheFilterInTheirOrder) {
               "All pictures (*.bmp;*.pattern)|*.bmp;*.pattern|Bitmaps (*.bmp)|*.bmp|"
               "Patterns (*.pattern)|*.pattern");
 
+    // A second extension of the class under its description shares its entry; under another
+    // description it has one of its own.
+    TPicture::RegisterFileFormat<TestPattern>("pat", "Patterns");
+    TPicture::RegisterFileFormat<TestPattern>("weave", "Weaves");
+    EXPECT_EQ(GraphicFormatsFilter(), "Bitmaps (*.bmp)|*.bmp|Patterns (*.pattern;*.pat)|"
+                                      "*.pattern;*.pat|Weaves (*.weave)|*.weave");
+    TPicture::UnregisterFileFormat("pat");
+    TPicture::UnregisterFileFormat("weave");
+
     TPicture::UnregisterFileFormat("Pattern");
     EXPECT_EQ(GraphicFilter(), BitmapsOnly);
     TPicture picture;

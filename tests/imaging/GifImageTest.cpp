@@ -308,9 +308,13 @@ TEST_F(GifGraphic, PictureTellsTheFormatByContent) {
     EXPECT_NE(dynamic_cast<TPngImage*>(picture.Graphic()), nullptr);
     picture.LoadFromFile(Write("gif-named.png", GoodGif()));
     EXPECT_NE(dynamic_cast<TGIFImage*>(picture.Graphic()), nullptr);
-    const std::string filter = GraphicFilter();
-    EXPECT_NE(filter.find("Portable Network Graphics (*.png)|*.png"), std::string::npos) << filter;
-    EXPECT_NE(filter.find("GIF Image (*.gif)|*.gif"), std::string::npos) << filter;
+    // Every format in the dialog's filter, JPEG's two extensions in one entry.
+    const std::string all = "*.bmp;*.png;*.gif;*.jpg;*.jpeg;*.webp";
+    EXPECT_EQ(GraphicFilter(), "All pictures (" + all + ")|" + all +
+                                   "|Bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png"
+                                   "|GIF images (*.gif)|*.gif"
+                                   "|JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg"
+                                   "|WebP images (*.webp)|*.webp");
 }
 
 } // namespace

@@ -497,8 +497,7 @@ TEST_F(JpegPictureFiles, SavedAtItsQualityAndReadThroughTPictureIntoABitmap) {
     bitmap.Assign(picture.Graphic());
     EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
 
-    EXPECT_NE(GraphicFilter().find("JPEG images (*.jpg)|*.jpg"), std::string::npos);
-    EXPECT_NE(GraphicFilter().find("JPEG images (*.jpeg)|*.jpeg"), std::string::npos);
+    EXPECT_NE(GraphicFilter().find("JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg"), std::string::npos);
 }
 
 } // namespace
