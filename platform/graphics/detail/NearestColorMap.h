@@ -1,0 +1,53 @@
+// The nearest entry of a palette for any colour, found in a few steps: the colour cube is cut
+// into 64 x 64 x 64 cells, and each cell keeps the entries that can be nearest to some colour
+// inside it (one in many cells, seven on average in the cells a dithered photo visits). The
+// answer is exact, the same as NearestColorIndex's (the first entry on ties). Private to the
+// class library.
+#pragma once
+
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class NearestColorMap {
+public:
+    // `count` (1 .. 256) colours; the cells are filled on the pool.
+    NearestColorMap(const TColor* colors, int count);
+
+    int Nearest(int r, int g, int b) const {
+        const std::uint32_t cell = table_[std::size_t(((r >> kShift) << (2 * kBits)) |
+                                                      ((g >> kShift) << kBits) | (b >> kShift))];
+        if (cell & kSingle) return int(cell & 0xFF);
+        const std::uint32_t* c = candidates_.data() + cell;
+        const std::uint32_t* end = c + 1 + *c;
+        // No early way out: a loop of a known length without branches beats one that stops
+        // sooner but mispredicts.
+        int best = 0, bestDistance = 1 << 30;
+        for (++c; c != end; ++c) {
+            const int dr = int(*c & 0xFF) - r, dg = int((*c >> 8) & 0xFF) - g,
+                      db = int((*c >> 16) & 0xFF) - b;
+            const int d = dr * dr + dg * dg + db * db;
+            const bool nearer = d < bestDistance; // candidates by index: the first wins ties
+            bestDistance = nearer ? d : bestDistance;
+            best = nearer ? int(*c >> 24) : best;
+        }
+        return best;
+    }
+
+    int Red(int index) const { return GetRValue(colors_[std::size_t(index)]); }
+    int Green(int index) const { return GetGValue(colors_[std::size_t(index)]); }
+    int Blue(int index) const { return GetBValue(colors_[std::size_t(index)]); }
+
+    static constexpr int kBits = 6;          // cells a channel: 1 << kBits
+    static constexpr int kShift = 8 - kBits; // a cell's side: 1 << kShift
+
+private:
+    std::vector<TColor> colors_;
+    // A cell's entry: kSingle plus the index of its only candidate, or where its candidates
+    // start in candidates_: their count, then each as red, green, blue and index bytes (low
+    // byte first), by index.
+    static constexpr std::uint32_t kSingle = 0x80000000u;
+    std::vector<std::uint32_t> table_;
+    std::vector<std::uint32_t> candidates_;
+};

@@ -1,0 +1,167 @@
+// The picture is cut into bands of rows that the pool's threads take as they come free. With
+// Floyd-Steinberg each pixel's error goes to its right neighbour (7/16) and to the three below
+// it (3/16, 5/16, 1/16), so a band depends on the one above; instead of waiting for it, a band
+// starts a few rows higher and throws those rows away, by which time the errors coming down
+// are as a single pass over the picture would have them, or all but. (A wavefront in which each
+// row waited for the row above ran three times slower on a busy machine: one thread that lost its
+// processor stopped all the others.) The bands are fixed by the picture's height alone, so that
+// the indexes do not depend on how many threads took part.
+//
+// Errors are kept in sixteenths; the rows run left to right (a serpentine order gains little
+// once the errors carry over the band's earlier rows).
+#include "platform/graphics/detail/ReduceColors.h"
+
+#include "platform/graphics/detail/NearestColorMap.h"
+#include "platform/graphics/detail/ParallelFor.h"
+#include "platform/graphics/detail/SourcePixels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <thread>
+
+namespace {
+
+using platform::detail::ParallelFor;
+using platform::detail::PoolHelpers;
+
+constexpr int kBandRows = 64;                // rows a band
+constexpr int kWarmRows = 8;                 // rows a dithered band starts above itself
+constexpr long kPixelsForThreads = 1L << 16; // smaller pictures take one thread
+
+// One row to the nearest colours.
+template <int Step>
+void NearestRow(const std::uint8_t* bgr, int width, const NearestColorMap& map,
+                std::uint8_t* indexes) {
+    for (int x = 0; x < width; ++x, bgr += Step)
+        indexes[x] = static_cast<std::uint8_t>(map.Nearest(bgr[2], bgr[1], bgr[0]));
+}
+
+int Clamp(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// One row with error diffusion: `above` holds the errors sent down to this row, `below` (all
+// zero) receives this row's; both have one pixel of margin either side.
+template <int Step>
+void DitherRow(const std::uint8_t* bgr, int width, const NearestColorMap& map,
+               const std::int32_t* above, std::int32_t* below, std::uint8_t* indexes) {
+    int carryR = 0, carryG = 0, carryB = 0; // 7/16 of the left neighbour's error, in sixteenths
+    for (int x = 0; x < width; ++x, bgr += Step) {
+        const std::int32_t* in = above + 3 * (x + 1);
+        const int r = Clamp(bgr[2] + ((in[0] + carryR + 8) >> 4));
+        const int g = Clamp(bgr[1] + ((in[1] + carryG + 8) >> 4));
+        const int b = Clamp(bgr[0] + ((in[2] + carryB + 8) >> 4));
+        const int index = map.Nearest(r, g, b);
+        indexes[x] = static_cast<std::uint8_t>(index);
+        const int er = r - map.Red(index), eg = g - map.Green(index), eb = b - map.Blue(index);
+        std::int32_t* out = below + 3 * x; // the pixel below-left
+        out[0] += 3 * er, out[1] += 3 * eg, out[2] += 3 * eb;
+        out[3] += 5 * er, out[4] += 5 * eg, out[5] += 5 * eb;
+        out[6] += er, out[7] += eg, out[8] += eb;
+        carryR = 7 * er, carryG = 7 * eg, carryB = 7 * eb;
+    }
+}
+
+// Writes a row of indexes into a row of 1- or 4-bit pixels.
+void PackRow(const std::uint8_t* indexes, int width, TPixelFormat format, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) SetIndexAt(out, x, format, indexes[x]);
+}
+
+class Reduction {
+public:
+    Reduction(const BitmapImage& source, const std::array<TColor, 256>& colors,
+              const std::vector<TColor>& palette, bool dither, BitmapImage& target)
+        : source_(source), pixels_(source, colors), target_(target),
+          map_(palette.data(), static_cast<int>(palette.size())), dither_(dither),
+          bands_((source.height + kBandRows - 1) / kBandRows) {
+        const std::size_t bands = std::size_t(bands_), width = std::size_t(source.width);
+        if (dither_) errors_.assign(bands * 2 * ErrorRow(), 0);
+        if (source.format < pf24bit) scratch_.resize(bands * width * 4);
+        indexes_.resize(bands * width);
+    }
+
+    int Bands() const { return bands_; }
+
+    // The rows of band `band`, with storage of its own. Allocates nothing.
+    void Run(int band) {
+        const int first = band * kBandRows, end = std::min(source_.height, first + kBandRows);
+        const std::size_t width = std::size_t(source_.width), slot = std::size_t(band);
+        std::uint8_t* scratch = scratch_.data() + slot * width * 4;
+        std::uint8_t* thrown = indexes_.data() + slot * width;
+        std::int32_t* errors = errors_.data() + slot * 2 * ErrorRow();
+        for (int top = dither_ ? std::max(0, first - kWarmRows) : first; top < end; ++top) {
+            const int bottomUp = source_.RowFromTop(top);
+            const std::uint8_t* bgr = pixels_.Row(bottomUp, scratch);
+            std::uint8_t* out = target_.Row(bottomUp);
+            std::uint8_t* indexes = top >= first && target_.format == pf8bit ? out : thrown;
+            if (!dither_) {
+                if (pixels_.Step() == 3)
+                    NearestRow<3>(bgr, source_.width, map_, indexes);
+                else
+                    NearestRow<4>(bgr, source_.width, map_, indexes);
+            } else {
+                const std::int32_t* above = errors + std::size_t(top & 1) * ErrorRow();
+                std::int32_t* below = errors + std::size_t(~top & 1) * ErrorRow();
+                std::fill_n(below, ErrorRow(), 0);
+                if (pixels_.Step() == 3)
+                    DitherRow<3>(bgr, source_.width, map_, above, below, indexes);
+                else
+                    DitherRow<4>(bgr, source_.width, map_, above, below, indexes);
+            }
+            if (top >= first && target_.format != pf8bit)
+                PackRow(indexes, source_.width, target_.format, out);
+        }
+    }
+
+private:
+    std::size_t ErrorRow() const { return std::size_t(source_.width + 2) * 3; }
+
+    const BitmapImage& source_;
+    const SourcePixels pixels_;
+    BitmapImage& target_;
+    const NearestColorMap map_;
+    const bool dither_;
+    const int bands_;
+    std::vector<std::int32_t> errors_;  // two rows a band, (width + 2) * 3 each
+    std::vector<std::uint8_t> scratch_; // a row a band, 4 bytes a pixel (expanded source)
+    std::vector<std::uint8_t> indexes_; // a row a band
+};
+
+} // namespace
+
+void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colors,
+                  const std::vector<TColor>& palette, TDitherMode dither, BitmapImage& target,
+                  int threads, const std::function<void(int percentDone)>& progress) {
+    const long pixelCount = long(source.width) * source.height;
+    int helpers = pixelCount < kPixelsForThreads ? 0 : PoolHelpers();
+    if (threads > 0) helpers = std::min(helpers, threads - 1);
+    Reduction job(source, colors, palette, dither == dmFloydSteinberg, target);
+
+    // Progress is told by the calling thread, after each band it has done; an exception from it
+    // stops the bands not yet started and is raised once the others have ended.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> bandsDone{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    int told = -1;
+    auto band = [&](int i) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        job.Run(i);
+        const int done = bandsDone.fetch_add(1) + 1;
+        if (!progress || std::this_thread::get_id() != caller) return;
+        const int percent = int(100L * done / job.Bands());
+        if (percent == told || percent == 100) return;
+        told = percent;
+        try {
+            progress(percent);
+        } catch (...) {
+            failure = std::current_exception();
+            stop.store(true);
+        }
+    };
+    ParallelFor(job.Bands(), helpers, band);
+    if (failure) std::rethrow_exception(failure);
+    if (progress) progress(100);
+}
