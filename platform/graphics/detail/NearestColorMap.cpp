@@ -81,19 +81,31 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
 
 } // namespace
 
-NearestColorMap::NearestColorMap(const TColor* colors, int count)
-    : colors_(colors, colors + count) {
+NearestColorMap::NearestColorMap(const TColor* colors, int count) : rgb_(std::size_t(count)) {
     std::vector<std::uint32_t> all;
-    for (int i = 0; i < count; ++i)
-        all.push_back(std::uint32_t(GetRValue(colors[i])) |
-                      std::uint32_t(GetGValue(colors[i])) << 8 |
-                      std::uint32_t(GetBValue(colors[i])) << 16 | std::uint32_t(i) << 24);
+    for (int i = 0; i < count; ++i) {
+        rgb_[std::size_t(i)] = std::uint32_t(GetRValue(colors[i])) |
+                               std::uint32_t(GetGValue(colors[i])) << 8 |
+                               std::uint32_t(GetBValue(colors[i])) << 16;
+        all.push_back(rgb_[std::size_t(i)] | std::uint32_t(i) << 24);
+    }
     Level level = Refine(all, Level{}, 3);
     level = Refine(all, level, 5);
     level = Refine(all, level, kBits);
-    // One table: single candidates go into the cell's entry, longer lists after each other.
-    constexpr std::size_t perSlice = std::size_t(1) << (2 * kBits);
+    // One table: single candidates go into the cell's entry, longer lists after each other. A
+    // list the same as the cell's neighbour's before it in blue or green is shared: far fewer
+    // lists stay in the cache (a photo's dithered colours visit cells all over its gamut).
+    constexpr std::size_t perSlice = std::size_t(1) << (2 * kBits), perRow = std::size_t(1)
+                                                                             << kBits;
     table_.resize(perSlice << kBits);
+    auto same = [&](std::uint32_t entry, const std::uint32_t* list) {
+        if (entry & kSingle) return false;
+        const std::uint8_t* other = candidates_.data() + entry;
+        if (*other != *list - 1) return false;
+        for (std::uint32_t k = 1; k <= *list; ++k)
+            if (other[k] != list[k] >> 24) return false;
+        return true;
+    };
     for (std::size_t red = 0; red < level.lists.size(); ++red) {
         const std::vector<std::uint32_t>& list = level.lists[red];
         for (std::size_t i = 0; i < perSlice; ++i) {
@@ -101,10 +113,16 @@ NearestColorMap::NearestColorMap(const TColor* colors, int count)
             std::uint32_t& entry = table_[red * perSlice + i];
             if (*c == 1) {
                 entry = kSingle | (c[1] >> 24);
-                continue;
+            } else if (i % perRow && same(table_[red * perSlice + i - 1], c)) {
+                entry = table_[red * perSlice + i - 1];
+            } else if (i >= perRow && same(table_[red * perSlice + i - perRow], c)) {
+                entry = table_[red * perSlice + i - perRow];
+            } else {
+                entry = std::uint32_t(candidates_.size());
+                candidates_.push_back(std::uint8_t(*c - 1));
+                for (std::uint32_t k = 1; k <= *c; ++k)
+                    candidates_.push_back(std::uint8_t(c[k] >> 24));
             }
-            entry = std::uint32_t(candidates_.size());
-            candidates_.insert(candidates_.end(), c, c + 1 + *c);
         }
     }
 }

@@ -19,35 +19,35 @@ public:
         const std::uint32_t cell = table_[std::size_t(((r >> kShift) << (2 * kBits)) |
                                                       ((g >> kShift) << kBits) | (b >> kShift))];
         if (cell & kSingle) return int(cell & 0xFF);
-        const std::uint32_t* c = candidates_.data() + cell;
-        const std::uint32_t* end = c + 1 + *c;
-        // No early way out: a loop of a known length without branches beats one that stops
-        // sooner but mispredicts.
+        // A list of n + 1 entries: its count n, then the indexes. No early way out: a loop of a
+        // known length without branches beats one that stops sooner but mispredicts.
+        const std::uint8_t* c = candidates_.data() + cell;
+        const std::uint8_t* end = c + 2 + *c;
         int best = 0, bestDistance = 1 << 30;
         for (++c; c != end; ++c) {
-            const int dr = int(*c & 0xFF) - r, dg = int((*c >> 8) & 0xFF) - g,
-                      db = int((*c >> 16) & 0xFF) - b;
+            const std::uint32_t rgb = rgb_[*c];
+            const int dr = int(rgb & 0xFF) - r, dg = int((rgb >> 8) & 0xFF) - g,
+                      db = int(rgb >> 16) - b;
             const int d = dr * dr + dg * dg + db * db;
             const bool nearer = d < bestDistance; // candidates by index: the first wins ties
             bestDistance = nearer ? d : bestDistance;
-            best = nearer ? int(*c >> 24) : best;
+            best = nearer ? int(*c) : best;
         }
         return best;
     }
 
-    int Red(int index) const { return GetRValue(colors_[std::size_t(index)]); }
-    int Green(int index) const { return GetGValue(colors_[std::size_t(index)]); }
-    int Blue(int index) const { return GetBValue(colors_[std::size_t(index)]); }
+    int Red(int index) const { return int(rgb_[std::size_t(index)] & 0xFF); }
+    int Green(int index) const { return int((rgb_[std::size_t(index)] >> 8) & 0xFF); }
+    int Blue(int index) const { return int(rgb_[std::size_t(index)] >> 16); }
 
     static constexpr int kBits = 6;          // cells a channel: 1 << kBits
     static constexpr int kShift = 8 - kBits; // a cell's side: 1 << kShift
 
 private:
-    std::vector<TColor> colors_;
+    std::vector<std::uint32_t> rgb_; // the entries as red, green and blue bytes, low byte first
     // A cell's entry: kSingle plus the index of its only candidate, or where its candidates
-    // start in candidates_: their count, then each as red, green, blue and index bytes (low
-    // byte first), by index.
+    // start in candidates_: their count less one, then their indexes, ascending.
     static constexpr std::uint32_t kSingle = 0x80000000u;
     std::vector<std::uint32_t> table_;
-    std::vector<std::uint32_t> candidates_;
+    std::vector<std::uint8_t> candidates_;
 };
