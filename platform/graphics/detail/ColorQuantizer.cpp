@@ -7,8 +7,10 @@
 // of the largest variance where the cut lowers the summed variance most; the moments' running
 // sums make each trial cut a few lookups. Its box means then seed Lloyd's k-means over the
 // occupied cells (each cell its pixels' mean, weighted by their count), which moves the colours
-// to where the pixels are rather than to the boxes' middles: a median cut of the same histogram
-// left the error of a photo's reduction a third higher.
+// to where the pixels are rather than to the boxes' means. That pays for the nearest colour
+// (0.1 to 0.3 dB of PSNR after a 3 x 3 blur on scikit-image's photos) but not under dithering,
+// which was as good or a little better with the boxes' means (they reach further out, so that
+// the error has colours on both sides to spread between).
 #include "platform/graphics/detail/ColorQuantizer.h"
 
 #include "platform/graphics/detail/BitmapImage.h"
@@ -83,8 +85,16 @@ std::vector<TColor> DistinctColors(const BitmapImage& source, const SourcePixels
     return distinct;
 }
 
+// Pictures larger than this are counted on every second row (every fourth past four times
+// this): a few million pixels place the boxes as well as all of them.
+constexpr long kPixelsCountedWhole = 1L << 22;
+
 // The 5-5-5 histogram with moments, counted in bands on the pool and summed in band order.
 std::vector<Cell> Histogram(const BitmapImage& source, const SourcePixels& pixels) {
+    const long pixelCount = long(source.width) * source.height;
+    const int rowStep = pixelCount > 4 * kPixelsCountedWhole ? 4
+                        : pixelCount > kPixelsCountedWhole   ? 2
+                                                             : 1;
     const int bands = std::min(source.height, PoolHelpers() + 1);
     std::vector<std::vector<Cell>> partial(static_cast<std::size_t>(bands));
     auto count = [&](int band) {
@@ -93,6 +103,7 @@ std::vector<Cell> Histogram(const BitmapImage& source, const SourcePixels& pixel
         std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
         const int step = pixels.Step();
         for (int y = source.height * band / bands; y < source.height * (band + 1) / bands; ++y) {
+            if (y % rowStep) continue;
             const std::uint8_t* p = pixels.Row(y, scratch.data());
             for (int x = 0; x < source.width; ++x, p += step) {
                 const int r = p[2], g = p[1], b = p[0];
@@ -291,7 +302,7 @@ std::uint8_t Channel(double v) {
 } // namespace
 
 ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
-                         int maxColors) {
+                         int maxColors, bool refine) {
     const SourcePixels pixels(source, colors);
     ChosenPalette chosen;
     chosen.colors = DistinctColors(source, pixels, maxColors);
@@ -301,7 +312,7 @@ ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256
     }
     const std::vector<Cell> cells = Histogram(source, pixels);
     std::vector<std::array<double, 3>> palette = WuQuantizer(cells).Palette(maxColors);
-    Refine(cells, palette);
+    if (refine) Refine(cells, palette);
     for (const auto& c : palette)
         chosen.colors.push_back(RGB(Channel(c[0]), Channel(c[1]), Channel(c[2])));
     if (chosen.colors.empty()) chosen.colors.push_back(clBlack);

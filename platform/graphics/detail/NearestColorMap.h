@@ -12,9 +12,13 @@
 
 class NearestColorMap {
 public:
-    // `count` (1 .. 256) colours; the cells are filled on the pool.
-    NearestColorMap(const TColor* colors, int count);
+    // What the map answers: Nearest, or only NearNearest (much less to build).
+    enum Lookup { kExact, kNearMiddle };
 
+    // `count` (1 .. 256) colours; the cells are filled on the pool.
+    NearestColorMap(const TColor* colors, int count, Lookup lookup = kExact);
+
+    // With kExact.
     int Nearest(int r, int g, int b) const {
         const std::uint32_t cell = table_[std::size_t(((r >> kShift) << (2 * kBits)) |
                                                       ((g >> kShift) << kBits) | (b >> kShift))];
@@ -36,6 +40,15 @@ public:
         return best;
     }
 
+    // The entry nearest to the middle of the colour's cell: the nearest entry for a colour or
+    // one at most 3.5 (half a cell's diagonal) farther, in one look at a table of 256 KB. Good
+    // enough where the error is carried on to the neighbours anyway, as in dithering. With
+    // kNearMiddle.
+    int NearNearest(int r, int g, int b) const {
+        return centre_[std::size_t(((r >> kShift) << (2 * kBits)) | ((g >> kShift) << kBits) |
+                                   (b >> kShift))];
+    }
+
     int Red(int index) const { return int(rgb_[std::size_t(index)] & 0xFF); }
     int Green(int index) const { return int((rgb_[std::size_t(index)] >> 8) & 0xFF); }
     int Blue(int index) const { return int(rgb_[std::size_t(index)] >> 16); }
@@ -50,4 +63,5 @@ private:
     static constexpr std::uint32_t kSingle = 0x80000000u;
     std::vector<std::uint32_t> table_;
     std::vector<std::uint8_t> candidates_;
+    std::vector<std::uint8_t> centre_; // a cell's entry nearest to its middle
 };

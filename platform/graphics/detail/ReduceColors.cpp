@@ -1,14 +1,18 @@
 // The picture is cut into bands of rows that the pool's threads take as they come free. With
 // Floyd-Steinberg each pixel's error goes to its right neighbour (7/16) and to the three below
 // it (3/16, 5/16, 1/16), so a band depends on the one above; instead of waiting for it, a band
-// starts a few rows higher and throws those rows away, by which time the errors coming down
-// are as a single pass over the picture would have them, or all but. (A wavefront in which each
-// row waited for the row above ran three times slower on a busy machine: one thread that lost its
-// processor stopped all the others.) The bands are fixed by the picture's height alone, so that
-// the indexes do not depend on how many threads took part.
+// starts a few rows higher and throws those rows away, by which time the errors coming down are
+// close to what a single pass over the picture would bring. (A wavefront, each row waiting for
+// the row above, ran slower on eight threads than on one while the machine was busy: a thread
+// that lost its processor held up every row below it.) The bands are fixed by the picture's
+// height alone, so that the indexes do not depend on how many threads took part.
 //
-// Errors are kept in sixteenths; the rows run left to right (a serpentine order gains little
-// once the errors carry over the band's earlier rows).
+// Dithering takes the entry nearest to the middle of the colour's cell (NearestColorMap's
+// NearNearest) rather than the nearest: the difference goes on with the error, the blurred
+// PSNR of scikit-image's photos moved by 0.1 dB, and the exact search, which waits on two
+// lookups and tries seven candidates on average for each dithered pixel, took four times as long.
+// The nearest colour without dithering is exact. Errors are kept in sixteenths; the rows run
+// left to right.
 #include "platform/graphics/detail/ReduceColors.h"
 
 #include "platform/graphics/detail/NearestColorMap.h"
@@ -53,7 +57,7 @@ void DitherRow(const std::uint8_t* bgr, int width, const NearestColorMap& map,
         const int r = Clamp(bgr[2] + ((in[0] + carryR + 8) >> 4));
         const int g = Clamp(bgr[1] + ((in[1] + carryG + 8) >> 4));
         const int b = Clamp(bgr[0] + ((in[2] + carryB + 8) >> 4));
-        const int index = map.Nearest(r, g, b);
+        const int index = map.NearNearest(r, g, b);
         indexes[x] = static_cast<std::uint8_t>(index);
         const int er = r - map.Red(index), eg = g - map.Green(index), eb = b - map.Blue(index);
         std::int32_t* out = below + 3 * x; // the pixel below-left
@@ -74,8 +78,9 @@ public:
     Reduction(const BitmapImage& source, const std::array<TColor, 256>& colors,
               const std::vector<TColor>& palette, bool dither, BitmapImage& target)
         : source_(source), pixels_(source, colors), target_(target),
-          map_(palette.data(), static_cast<int>(palette.size())), dither_(dither),
-          bands_((source.height + kBandRows - 1) / kBandRows) {
+          map_(palette.data(), static_cast<int>(palette.size()),
+               dither ? NearestColorMap::kNearMiddle : NearestColorMap::kExact),
+          dither_(dither), bands_((source.height + kBandRows - 1) / kBandRows) {
         const std::size_t bands = std::size_t(bands_), width = std::size_t(source.width);
         if (dither_) errors_.assign(bands * 2 * ErrorRow(), 0);
         if (source.format < pf24bit) scratch_.resize(bands * width * 4);
