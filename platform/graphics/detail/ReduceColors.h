@@ -10,12 +10,13 @@
 #include <vector>
 
 // Writes into `target` (1, 4 or 8 bits, the size of `source`, with pixel memory) the index in
-// `palette` of every pixel of `source` (whose palette colours are `colors`): the nearest colour,
-// or with dmFloydSteinberg the nearest colour to the pixel plus the error carried from the
-// pixels before it. The rows are shared out to the pool, on at most `threads` threads (the
+// `palette` of every pixel of `source` (whose palette colours are `colors`): the nearest colour
+// (exact), or with dmFloydSteinberg the entry near the pixel's colour plus the error carried from
+// the pixels before it. The rows are shared out to the pool, on at most `threads` threads (the
 // caller's included; 0 for the pool's all); the result does not depend on how many took part.
-// `progress`, when set, is called on the calling thread now and then with the share of rows done (0
-// .. 100, rising); an exception from it leaves `target` part-written.
+// `progress`, when set, is called on the calling thread now and then with the share of rows done
+// (rising, 100 last); an exception from it stops the work and is raised here, `target` then
+// part-written.
 void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colors,
                   const std::vector<TColor>& palette, TDitherMode dither, BitmapImage& target,
                   int threads, const std::function<void(int percentDone)>& progress);
