@@ -3,9 +3,9 @@
 // it (3/16, 5/16, 1/16), so a band depends on the one above; instead of waiting for it, a band
 // starts a few rows higher and throws those rows away, by which time the errors coming down are
 // close to what a single pass over the picture would bring. (A wavefront, each row waiting for
-// the row above, ran slower on eight threads than on one while the machine was busy: a thread
-// that lost its processor held up every row below it.) The bands are fixed by the picture's
-// height alone, so that the indexes do not depend on how many threads took part.
+// the row above, reached only 1.3 to 3 times one thread's speed on eight while the machine was
+// busy: a thread that lost its processor held up every row below it.) The bands are fixed by
+// the picture's height alone, so that the indexes do not depend on how many threads took part.
 //
 // Dithering takes the entry nearest to the middle of the colour's cell (NearestColorMap's
 // NearNearest) rather than the nearest: the difference goes on with the error, the blurred
