@@ -180,6 +180,37 @@ TEST(Reduce, OneBitDitherKeepsTheMeanGrey) {
     }
 }
 
+class SourceFormats : public ::testing::TestWithParam<TPixelFormat> {};
+
+// 32-bit and palette pictures reduce as the 24-bit picture of the same colours does.
+TEST_P(SourceFormats, ReduceAsTheTwentyFourBitPicture) {
+    const TPixelFormat format = GetParam();
+    const ColorAt ramp = [](int x, int y) { return Grey((x * 3 + y * 2) % 256); };
+    TBitmap reference;
+    Paint(reference, 330, 250, ramp); // large enough to be shared out to threads
+    TBitmap other;
+    if (format == pf8bit) {
+        other.SetPixelFormat(pf8bit);
+        other.SetPalette(MakeTestPalette(Grey));
+        other.SetSize(330, 250);
+        for (int y = 0; y < 250; ++y) {
+            auto* row = static_cast<std::uint8_t*>(other.ScanLine(y));
+            for (int x = 0; x < 330; ++x) row[x] = GetRValue(ramp(x, y));
+        }
+    } else {
+        other.Assign(&reference);
+        other.SetPixelFormat(format);
+    }
+    reference.SetPixelFormat(pf4bit);
+    other.SetPixelFormat(pf4bit);
+    ASSERT_EQ(other.PixelFormat(), pf4bit);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 330; ++x)
+            ASSERT_EQ(ColorOf(other, x, y), ColorOf(reference, x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reduce, SourceFormats, ::testing::Values(pf32bit, pf8bit));
+
 class Nearest : public ::testing::TestWithParam<TPixelFormat> {};
 
 // dmNearest gives every pixel a palette colour at the least distance from its own.
