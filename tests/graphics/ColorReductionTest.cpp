@@ -304,6 +304,25 @@ TEST(Reduce, ProgressHandlerThatThrowsLeavesThePicture) {
     EXPECT_EQ(ColorOf(b, 17, 5), Gradient(17, 5));
 }
 
+// The handler runs while no thread of the pool works on the picture, so that it may use the pool
+// itself: here it reduces another picture large enough to be shared out.
+TEST(Reduce, ProgressHandlerMayReduceAnotherPicture) {
+    TBitmap b;
+    Paint(b, 600, 400, Gradient);
+    int reducedInHandler = 0;
+    b.OnProgress = [&](TObject*, TProgressStage stage, std::uint8_t, bool, const TRect&,
+                       const std::string&) {
+        if (stage != psRunning) return;
+        TBitmap other;
+        Paint(other, 300, 250, Noise);
+        other.SetPixelFormat(pf8bit);
+        reducedInHandler += other.PixelFormat() == pf8bit;
+    };
+    b.SetPixelFormat(pf8bit);
+    EXPECT_EQ(b.PixelFormat(), pf8bit);
+    EXPECT_GE(reducedInHandler, 2);
+}
+
 // The same picture gives the same pixels and palette on one thread as on the pool, call after
 // call, with and without dithering.
 TEST(Reduce, SameResultOnOneThreadAndOnThePool) {

@@ -20,10 +20,7 @@
 #include "platform/graphics/detail/SourcePixels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -144,29 +141,14 @@ void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colo
     if (threads > 0) helpers = std::min(helpers, threads - 1);
     Reduction job(source, colors, palette, dither == dmFloydSteinberg, target);
 
-    // Progress is told by the calling thread, after each band it has done; an exception from it
-    // stops the bands not yet started and is raised once the others have ended.
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<int> bandsDone{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    int told = -1;
-    auto band = [&](int i) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        job.Run(i);
-        const int done = bandsDone.fetch_add(1) + 1;
-        if (!progress || std::this_thread::get_id() != caller) return;
-        const int percent = int(100L * done / job.Bands());
-        if (percent == told || percent == 100) return;
-        told = percent;
-        try {
-            progress(percent);
-        } catch (...) {
-            failure = std::current_exception();
-            stop.store(true);
-        }
-    };
-    ParallelFor(job.Bands(), helpers, band);
-    if (failure) std::rethrow_exception(failure);
-    if (progress) progress(100);
+    // Without progress to tell, one run of the pool; with it, runs of two bands a thread, the
+    // progress told between them on this thread, outside the pool: a handler may use the pool
+    // itself (to turn and show the picture, say), and an exception from it has no pool to cross.
+    const int chunk = progress ? 2 * (helpers + 1) : job.Bands();
+    for (int first = 0; first < job.Bands(); first += chunk) {
+        const int count = std::min(chunk, job.Bands() - first);
+        auto band = [&job, first](int i) { job.Run(first + i); };
+        ParallelFor(count, helpers, band);
+        if (progress) progress(int(100L * (first + count) / job.Bands()));
+    }
 }

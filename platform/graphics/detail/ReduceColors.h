@@ -15,8 +15,8 @@
 // the pixels before it. The rows are shared out to the pool, on at most `threads` threads (the
 // caller's included; 0 for the pool's all); the result does not depend on how many took part.
 // `progress`, when set, is called on the calling thread now and then with the share of rows done
-// (rising, 100 last); an exception from it stops the work and is raised here, `target` then
-// part-written.
+// (rising, 100 last), while no thread of the pool works on the picture; an exception from it
+// stops the work and goes on to the caller, `target` then part-written.
 void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colors,
                   const std::vector<TColor>& palette, TDitherMode dither, BitmapImage& target,
                   int threads, const std::function<void(int percentDone)>& progress);
