@@ -28,7 +28,7 @@ using platform::detail::ParallelFor;
 using platform::detail::PoolHelpers;
 
 constexpr int kBandRows = 64;                // rows a band
-constexpr int kWarmRows = 8;                 // rows a dithered band starts above itself
+constexpr int kWarmRows = 4;                 // rows a dithered band starts above itself
 constexpr long kPixelsForThreads = 1L << 16; // smaller pictures take one thread
 
 // One row to the nearest colours.
