@@ -9,8 +9,8 @@
 // occupied cells (each cell its pixels' mean, weighted by their count), which moves the colours
 // to where the pixels are rather than to the boxes' means. That pays for the nearest colour
 // (0.1 to 0.3 dB of PSNR after a 3 x 3 blur on scikit-image's photos) but not under dithering,
-// which was as good or a little better with the boxes' means (they reach further out, so that
-// the error has colours on both sides to spread between).
+// which was as good or a little better with the boxes' means (perhaps as they reach further
+// out, so that the error has colours on both sides to spread between).
 #include "platform/graphics/detail/ColorQuantizer.h"
 
 #include "platform/graphics/detail/BitmapImage.h"

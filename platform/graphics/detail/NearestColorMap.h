@@ -1,8 +1,9 @@
 // The nearest entry of a palette for any colour, found in a few steps: the colour cube is cut
 // into 64 x 64 x 64 cells, and each cell keeps the entries that can be nearest to some colour
 // inside it (one in many cells, seven on average in the cells a dithered photo visits). The
-// answer is exact, the same as NearestColorIndex's (the first entry on ties). Private to the
-// class library.
+// answer is exact, the same as NearestColorIndex's (the first entry on ties). For dithering it can
+// answer instead with the entry nearest to the middle of the colour's cell, from one table of
+// 64^3 bytes. Private to the class library.
 #pragma once
 
 #include "platform/graphics/GraphicsTypes.h"
