@@ -25,6 +25,16 @@ int BitmapImageCount() {
 }
 
 BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
+    : BitmapImage(w, h, f, pal, Unfilled{}) {
+    if (!bits_) return;
+    if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
+        std::fill_n(reinterpret_cast<std::uint32_t*>(bits_.get()), stride / 4 * std::size_t(h),
+                    0xFF000000u);
+    else
+        std::memset(bits_.get(), 0, stride * std::size_t(h));
+}
+
+BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal, Unfilled)
     : width(w), height(h), format(f), stride(w < 0 ? 0 : StrideFor(w, f)), palette(pal) {
     if (w < 0 || h < 0) {
         DeleteObject(palette);
@@ -39,14 +49,11 @@ BitmapImage::BitmapImage(int w, int h, TPixelFormat f, HPALETTE pal)
         throw EOutOfResources();
     }
     try {
-        bits_.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]());
+        bits_.reset(new std::uint8_t[stride * static_cast<std::size_t>(h)]);
     } catch (const std::bad_alloc&) {
         DeleteObject(palette);
         throw EOutOfResources();
     }
-    if (f == pf32bit) // opaque black: the fourth byte of a 32-bit pixel is 0xFF
-        std::fill_n(reinterpret_cast<std::uint32_t*>(bits_.get()), stride / 4 * std::size_t(h),
-                    0xFF000000u);
     ++liveImages;
 }
 
@@ -166,8 +173,11 @@ std::shared_ptr<BitmapImage> ReduceImage(const BitmapImage& source,
     if (progress) progress(psRunning, kPalettePercent);
     std::vector<TColor> palette = chosen.colors;
     palette.resize(static_cast<std::size_t>(targetColors), clBlack);
+    // Unfilled: every row is written on the pool's threads, whose first touch of the memory
+    // then costs each its own pages rather than the caller all of them.
     auto image = std::make_shared<BitmapImage>(source.width, source.height, format,
-                                               MakePalette(palette.data(), targetColors));
+                                               MakePalette(palette.data(), targetColors),
+                                               BitmapImage::Unfilled{});
     std::function<void(int)> rows;
     if (progress)
         rows = [&](int percent) {

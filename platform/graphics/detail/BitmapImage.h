@@ -30,6 +30,10 @@ public:
     // positive; raises EInvalidGraphicOperation for negative sizes and EOutOfResources
     // past MaxBytes.
     BitmapImage(int width, int height, TPixelFormat format, HPALETTE palette);
+    // The same with pixel memory left as it comes, for a caller that writes every byte of every
+    // row (the padding at the rows' ends included) before anyone reads it.
+    struct Unfilled {};
+    BitmapImage(int width, int height, TPixelFormat format, HPALETTE palette, Unfilled);
     ~BitmapImage();
     BitmapImage(const BitmapImage&) = delete;
     BitmapImage& operator=(const BitmapImage&) = delete;

@@ -85,16 +85,14 @@ std::vector<TColor> DistinctColors(const BitmapImage& source, const SourcePixels
     return distinct;
 }
 
-// Pictures larger than this are counted on every second row (every fourth past four times
-// this): a few million pixels place the boxes as well as all of them.
-constexpr long kPixelsCountedWhole = 1L << 22;
+// About this many pixels are counted: larger pictures on every second, third ... row. Two
+// million pixels place the boxes as well as all twelve million of a photo, in a sixth of the time.
+constexpr long kPixelsCounted = 1L << 21;
 
 // The 5-5-5 histogram with moments, counted in bands on the pool and summed in band order.
 std::vector<Cell> Histogram(const BitmapImage& source, const SourcePixels& pixels) {
     const long pixelCount = long(source.width) * source.height;
-    const int rowStep = pixelCount > 4 * kPixelsCountedWhole ? 4
-                        : pixelCount > kPixelsCountedWhole   ? 2
-                                                             : 1;
+    const int rowStep = int(std::max(1L, pixelCount / kPixelsCounted));
     const int bands = std::min(source.height, PoolHelpers() + 1);
     std::vector<std::vector<Cell>> partial(static_cast<std::size_t>(bands));
     auto count = [&](int band) {

@@ -96,8 +96,8 @@ public:
         for (int top = dither_ ? std::max(0, first - kWarmRows) : first; top < end; ++top) {
             const int bottomUp = source_.RowFromTop(top);
             const std::uint8_t* bgr = pixels_.Row(bottomUp, scratch);
-            std::uint8_t* out = target_.Row(bottomUp);
-            std::uint8_t* indexes = top >= first && target_.format == pf8bit ? out : thrown;
+            std::uint8_t* out = top >= first ? ClearedPadding(bottomUp) : nullptr;
+            std::uint8_t* indexes = out && target_.format == pf8bit ? out : thrown;
             if (!dither_) {
                 if (pixels_.Step() == 3)
                     NearestRow<3>(bgr, source_.width, map_, indexes);
@@ -112,12 +112,21 @@ public:
                 else
                     DitherRow<4>(bgr, source_.width, map_, above, below, indexes);
             }
-            if (top >= first && target_.format != pf8bit)
+            if (out && target_.format != pf8bit)
                 PackRow(indexes, source_.width, target_.format, out);
         }
     }
 
 private:
+    // The target's row with its bytes past the pixels cleared (all of it below 8 bits, where the
+    // pixels are set bit by bit): the target's memory comes unfilled.
+    std::uint8_t* ClearedPadding(int bottomUp) {
+        std::uint8_t* row = target_.Row(bottomUp);
+        const std::size_t used = target_.format == pf8bit ? std::size_t(source_.width) : 0;
+        std::fill(row + used, row + target_.stride, std::uint8_t{0});
+        return row;
+    }
+
     std::size_t ErrorRow() const { return std::size_t(source_.width + 2) * 3; }
 
     const BitmapImage& source_;

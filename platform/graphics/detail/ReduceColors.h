@@ -9,7 +9,8 @@
 #include <functional>
 #include <vector>
 
-// Writes into `target` (1, 4 or 8 bits, the size of `source`, with pixel memory) the index in
+// Writes into `target` (1, 4 or 8 bits, the size of `source`, with pixel memory that may come
+// unfilled: every byte of its rows is written, the padding zero) the index in
 // `palette` of every pixel of `source` (whose palette colours are `colors`): the nearest colour
 // (exact), or with dmFloydSteinberg the entry near the pixel's colour plus the error carried from
 // the pixels before it. The rows are shared out to the pool, on at most `threads` threads (the
