@@ -1,9 +1,8 @@
 // An entry is a candidate for a cell when its least distance to the cell is at most the
 // greatest distance from the cell to some entry: any entry beyond that bound is farther from
-// every colour of the cell than that entry is. The cells are found coarse to fine, 8, then 32,
+// every colour of the cell than that entry is. The cells are found coarse to fine, 8, 16, 32,
 // then 64 a channel: an entry that can be nearest in a cell can be nearest in the cell around
-// it, so each cell only tries the candidates of the cell it lies in, a few dozen at most where
-// all 256 would have to be tried.
+// it, so each cell only tries the candidates of the cell it lies in rather than all 256.
 #include "platform/graphics/detail/NearestColorMap.h"
 
 #include "platform/graphics/detail/ParallelFor.h"
@@ -124,6 +123,7 @@ NearestColorMap::NearestColorMap(const TColor* colors, int count, Lookup lookup)
         all.push_back(rgb_[std::size_t(i)] | std::uint32_t(i) << 24);
     }
     Level level = Refine(all, Level{}, 3);
+    level = Refine(all, level, 4);
     level = Refine(all, level, 5);
     if (lookup == kNearMiddle) {
         centre_ = Middles(rgb_, level);
