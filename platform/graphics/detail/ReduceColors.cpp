@@ -43,26 +43,34 @@ int Clamp(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// One row with error diffusion: `above` holds the errors sent down to this row, `below` (all
-// zero) receives this row's; both have one pixel of margin either side.
+// One row with error diffusion: `above` holds the errors sent down to this row, `below` receives
+// this row's; both have one pixel of margin either side, and every slot of `below` is written.
+// The errors for the row below are summed in registers and each slot stored once, when no later
+// pixel adds to it.
 template <int Step>
 void DitherRow(const std::uint8_t* bgr, int width, const NearestColorMap& map,
                const std::int32_t* above, std::int32_t* below, std::uint8_t* indexes) {
-    int carryR = 0, carryG = 0, carryB = 0; // 7/16 of the left neighbour's error, in sixteenths
+    int carry[3] = {};  // 7/16 of the left neighbour's error, in sixteenths
+    int left[3] = {};   // the slot below-left, all but this pixel's 3/16
+    int middle[3] = {}; // the slot below, all but this pixel's 5/16 and the next one's 3/16
     for (int x = 0; x < width; ++x, bgr += Step) {
         const std::int32_t* in = above + 3 * (x + 1);
-        const int r = Clamp(bgr[2] + ((in[0] + carryR + 8) >> 4));
-        const int g = Clamp(bgr[1] + ((in[1] + carryG + 8) >> 4));
-        const int b = Clamp(bgr[0] + ((in[2] + carryB + 8) >> 4));
+        const int r = Clamp(bgr[2] + ((in[0] + carry[0] + 8) >> 4));
+        const int g = Clamp(bgr[1] + ((in[1] + carry[1] + 8) >> 4));
+        const int b = Clamp(bgr[0] + ((in[2] + carry[2] + 8) >> 4));
         const int index = map.NearNearest(r, g, b);
         indexes[x] = static_cast<std::uint8_t>(index);
-        const int er = r - map.Red(index), eg = g - map.Green(index), eb = b - map.Blue(index);
-        std::int32_t* out = below + 3 * x; // the pixel below-left
-        out[0] += 3 * er, out[1] += 3 * eg, out[2] += 3 * eb;
-        out[3] += 5 * er, out[4] += 5 * eg, out[5] += 5 * eb;
-        out[6] += er, out[7] += eg, out[8] += eb;
-        carryR = 7 * er, carryG = 7 * eg, carryB = 7 * eb;
+        const int error[3] = {r - map.Red(index), g - map.Green(index), b - map.Blue(index)};
+        std::int32_t* out = below + 3 * x; // the slot below-left, now complete
+        for (int k = 0; k < 3; ++k) {
+            out[k] = left[k] + 3 * error[k];
+            left[k] = middle[k] + 5 * error[k];
+            middle[k] = error[k];
+            carry[k] = 7 * error[k];
+        }
     }
+    std::int32_t* out = below + 3 * width;
+    for (int k = 0; k < 3; ++k) out[k] = left[k], out[3 + k] = middle[k];
 }
 
 // Writes a row of indexes into a row of 1- or 4-bit pixels.
@@ -106,7 +114,6 @@ public:
             } else {
                 const std::int32_t* above = errors + std::size_t(top & 1) * ErrorRow();
                 std::int32_t* below = errors + std::size_t(~top & 1) * ErrorRow();
-                std::fill_n(below, ErrorRow(), 0);
                 if (pixels_.Step() == 3)
                     DitherRow<3>(bgr, source_.width, map_, above, below, indexes);
                 else
