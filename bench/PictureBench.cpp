@@ -69,7 +69,9 @@ void BM_ReadPhoto(benchmark::State& state, const std::string& ext) {
     try {
         probe.LoadFromFile(path);
     } catch (const std::exception& e) {
-        state.SkipWithError(("no registered format reads photo." + ext + ": " + e.what()).c_str());
+        state.SkipWithError(
+            ("photo." + ext + " not read (no registered format takes it yet?): " + e.what())
+                .c_str());
         return;
     }
     int pixels = 0;
