@@ -133,7 +133,13 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == PixelFormat()) return;
-    Replace(ConvertImage(*image_, format));
+    ConvertOptions options;
+    options.dither = ditherMode_;
+    if (OnProgress)
+        options.progress = [this](TProgressStage stage, int percentDone) {
+            Progress(stage, percentDone, "Reducing colors");
+        };
+    Replace(ConvertImage(*image_, format, options));
 }
 
 void TBitmap::SetPalette(HPALETTE palette) {

@@ -41,7 +41,10 @@ public:
 
     TPixelFormat PixelFormat() const;
     // A different format converts the picture into new pixel memory. Reducing to fewer
-    // colours than the picture has picks a palette for it and dithers by DitherMode.
+    // colours than the picture has picks a palette for it and dithers by DitherMode; a picture
+    // whose colours fit keeps them. A reduction to 1, 4 or 8 bits fires OnProgress ("Reducing
+    // colors": psStarting, psRunning now and then up to 100, psEnding) on the calling thread;
+    // an exception from the handler ends it and leaves the picture as it was.
     void SetPixelFormat(TPixelFormat format);
     // How a reduction to a palette spreads the error: dmFloydSteinberg unless set.
     TDitherMode DitherMode() const { return ditherMode_; }

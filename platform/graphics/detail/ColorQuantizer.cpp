@@ -1,12 +1,28 @@
 // The colour quantiser: the palette a picture of many colours is reduced to, and the
 // nearest entry of a palette for a colour.
+//
+// A picture of more colours than the palette holds is counted into a histogram of 5 bits a
+// channel that keeps, for each cell, the pixels' count, their sums and the sum of their squares.
+// Wu's quantiser (Graphics Gems II) splits the colour cube into boxes, each time cutting the box
+// of the largest variance where the cut lowers the summed variance most; the moments' running
+// sums make each trial cut a few lookups. Its box means then seed Lloyd's k-means over the
+// occupied cells (each cell its pixels' mean, weighted by their count), which moves the colours
+// to where the pixels are rather than to the boxes' means. That pays for the nearest colour
+// (0.1 to 0.3 dB of PSNR after a 3 x 3 blur on scikit-image's photos) but not under dithering,
+// which was as good or a little better with the boxes' means (perhaps as they reach further
+// out, so that the error has colours on both sides to spread between).
 #include "platform/graphics/detail/ColorQuantizer.h"
 
 #include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/ParallelFor.h"
+#include "platform/graphics/detail/SourcePixels.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 int NearestColorIndex(const TColor* colors, int count, TColor color) {
     int best = 0;
@@ -27,110 +43,276 @@ int NearestColorIndex(const TColor* colors, int count, TColor color) {
 
 namespace {
 
-// Median cut over a 5-5-5 histogram: boxes are split at the median of their longest side
-// until there are `maxColors` of them; each box gives the mean colour of its pixels.
-std::vector<TColor> ChoosePalette(const std::vector<std::uint32_t>& histogram, int maxColors) {
+using platform::detail::ParallelFor;
+using platform::detail::PoolHelpers;
+
+constexpr int kLevels = 32;                         // histogram cells a channel
+constexpr int kCells = kLevels * kLevels * kLevels; // 5-5-5
+
+struct Cell {
+    std::uint64_t count = 0, r = 0, g = 0, b = 0, squares = 0;
+};
+
+int CellOf(int r, int g, int b) {
+    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
+
+// The picture's own colours in the order first met, bottom row first, or nothing when it has
+// more than maxColors.
+std::vector<TColor> DistinctColors(const BitmapImage& source, const SourcePixels& pixels,
+                                   int maxColors) {
+    // Open addressing over 1024 slots keeps the search short for up to 257 colours.
+    constexpr std::uint32_t kSlots = 1024, kFree = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots(kSlots, kFree);
+    std::vector<TColor> distinct;
+    std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
+    const int step = pixels.Step();
+    std::uint32_t last = kFree;
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* p = pixels.Row(y, scratch.data());
+        for (int x = 0; x < source.width; ++x, p += step) {
+            std::uint32_t c = std::uint32_t(RGB(p[2], p[1], p[0]));
+            if (c == last) continue;
+            last = c;
+            std::uint32_t slot = (c * 2654435761u) >> 22;
+            while (slots[slot] != kFree && slots[slot] != c) slot = (slot + 1) & (kSlots - 1);
+            if (slots[slot] == c) continue;
+            if (static_cast<int>(distinct.size()) == maxColors) return {};
+            slots[slot] = c;
+            distinct.push_back(static_cast<TColor>(c));
+        }
+    }
+    return distinct;
+}
+
+// About this many pixels are counted: larger pictures on every second, third ... row. Two
+// million pixels place the boxes as well as all twelve million of a photo, in a sixth of the time.
+constexpr long kPixelsCounted = 1L << 21;
+
+// The 5-5-5 histogram with moments, counted in bands on the pool and summed in band order.
+std::vector<Cell> Histogram(const BitmapImage& source, const SourcePixels& pixels) {
+    const long pixelCount = long(source.width) * source.height;
+    const int rowStep = int(std::max(1L, pixelCount / kPixelsCounted));
+    const int bands = std::min(source.height, PoolHelpers() + 1);
+    std::vector<std::vector<Cell>> partial(static_cast<std::size_t>(bands));
+    auto count = [&](int band) {
+        std::vector<Cell>& cells = partial[static_cast<std::size_t>(band)];
+        cells.assign(kCells, Cell{});
+        std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
+        const int step = pixels.Step();
+        for (int y = source.height * band / bands; y < source.height * (band + 1) / bands; ++y) {
+            if (y % rowStep) continue;
+            const std::uint8_t* p = pixels.Row(y, scratch.data());
+            for (int x = 0; x < source.width; ++x, p += step) {
+                const int r = p[2], g = p[1], b = p[0];
+                Cell& cell = cells[static_cast<std::size_t>(CellOf(r, g, b))];
+                ++cell.count;
+                cell.r += std::uint64_t(r), cell.g += std::uint64_t(g), cell.b += std::uint64_t(b);
+                cell.squares += std::uint64_t(r * r + g * g + b * b);
+            }
+        }
+    };
+    ParallelFor(bands, bands - 1, count);
+    std::vector<Cell> cells = std::move(partial[0]);
+    for (std::size_t band = 1; band < partial.size(); ++band)
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Cell& c = partial[band][i];
+            cells[i].count += c.count, cells[i].r += c.r, cells[i].g += c.g, cells[i].b += c.b;
+            cells[i].squares += c.squares;
+        }
+    return cells;
+}
+
+// Wu's quantiser over the histogram: boxes of the moments' grid (one cell of margin below, so
+// that a box's sums are eight lookups), cut until there are maxColors or none can be cut.
+class WuQuantizer {
+public:
+    explicit WuQuantizer(const std::vector<Cell>& cells) : m_(std::size_t(kSide) * kSide * kSide) {
+        for (int r = 0; r < kLevels; ++r)
+            for (int g = 0; g < kLevels; ++g)
+                for (int b = 0; b < kLevels; ++b) {
+                    const Cell& c = cells[static_cast<std::size_t>((r << 10) | (g << 5) | b)];
+                    Moment& m = At(r + 1, g + 1, b + 1);
+                    m = {double(c.count), double(c.r), double(c.g), double(c.b), double(c.squares)};
+                }
+        // Running sums along each axis in turn: m_ then holds the moments of the box from the
+        // origin to each cell.
+        for (int r = 1; r < kSide; ++r)
+            for (int g = 1; g < kSide; ++g)
+                for (int b = 1; b < kSide; ++b) At(r, g, b) += At(r, g, b - 1);
+        for (int r = 1; r < kSide; ++r)
+            for (int g = 1; g < kSide; ++g)
+                for (int b = 1; b < kSide; ++b) At(r, g, b) += At(r, g - 1, b);
+        for (int r = 1; r < kSide; ++r)
+            for (int g = 1; g < kSide; ++g)
+                for (int b = 1; b < kSide; ++b) At(r, g, b) += At(r - 1, g, b);
+    }
+
+    std::vector<std::array<double, 3>> Palette(int maxColors) const {
+        std::vector<Box> boxes{Box{{0, 0, 0}, {kLevels, kLevels, kLevels}}};
+        std::vector<double> variance{Variance(boxes[0])};
+        while (static_cast<int>(boxes.size()) < maxColors) {
+            auto widest = std::max_element(variance.begin(), variance.end());
+            if (*widest <= 0) break;
+            const std::size_t pick = std::size_t(widest - variance.begin());
+            Box upper;
+            if (!Cut(boxes[pick], upper)) {
+                variance[pick] = 0;
+                continue;
+            }
+            boxes.push_back(upper);
+            variance[pick] = Variance(boxes[pick]);
+            variance.push_back(Variance(upper));
+        }
+        std::vector<std::array<double, 3>> palette;
+        for (const Box& box : boxes) {
+            Moment m = Sum(box);
+            if (m.w > 0) palette.push_back({m.r / m.w, m.g / m.w, m.b / m.w});
+        }
+        return palette;
+    }
+
+private:
+    static constexpr int kSide = kLevels + 1;
+    struct Moment {
+        double w = 0, r = 0, g = 0, b = 0, squares = 0;
+        Moment& operator+=(const Moment& o) {
+            w += o.w, r += o.r, g += o.g, b += o.b, squares += o.squares;
+            return *this;
+        }
+        Moment operator-(const Moment& o) const {
+            return {w - o.w, r - o.r, g - o.g, b - o.b, squares - o.squares};
+        }
+        Moment operator+(const Moment& o) const {
+            return {w + o.w, r + o.r, g + o.g, b + o.b, squares + o.squares};
+        }
+        double Spread() const { return w > 0 ? (r * r + g * g + b * b) / w : 0; }
+    };
+    // Cells lo (excluded) .. hi (included) on each axis of the moments' grid.
     struct Box {
         int lo[3], hi[3];
-        std::uint64_t count;
     };
-    auto key = [](int r, int g, int b) { return (r << 10) | (g << 5) | b; };
-    auto measure = [&](Box& box) {
-        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
-        box.count = 0;
-        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
-            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
-                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
-                    std::uint32_t n = histogram[static_cast<std::size_t>(key(r, g, b))];
-                    if (!n) continue;
-                    box.count += n;
-                    int c[3] = {r, g, b};
-                    for (int k = 0; k < 3; ++k)
-                        lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-                }
-        if (box.count)
-            for (int k = 0; k < 3; ++k) box.lo[k] = lo[k], box.hi[k] = hi[k];
+
+    Moment& At(int r, int g, int b) { return m_[std::size_t((r * kSide + g) * kSide + b)]; }
+    const Moment& At(int r, int g, int b) const {
+        return m_[std::size_t((r * kSide + g) * kSide + b)];
+    }
+
+    Moment Sum(const Box& x) const {
+        return At(x.hi[0], x.hi[1], x.hi[2]) - At(x.hi[0], x.hi[1], x.lo[2]) -
+               At(x.hi[0], x.lo[1], x.hi[2]) + At(x.hi[0], x.lo[1], x.lo[2]) -
+               At(x.lo[0], x.hi[1], x.hi[2]) + At(x.lo[0], x.hi[1], x.lo[2]) +
+               At(x.lo[0], x.lo[1], x.hi[2]) - At(x.lo[0], x.lo[1], x.lo[2]);
+    }
+
+    // Summed squared distance of the box's pixels to their mean; 0 for a box of one cell.
+    double Variance(const Box& x) const {
+        if (x.hi[0] - x.lo[0] == 1 && x.hi[1] - x.lo[1] == 1 && x.hi[2] - x.lo[2] == 1) return 0;
+        Moment m = Sum(x);
+        return m.squares - m.Spread();
+    }
+
+    // Cuts `box` where the two halves' variance sum is least (the halves' spread is largest):
+    // box keeps the lower half, `upper` gets the rest. False when no cut leaves pixels on both
+    // sides.
+    bool Cut(Box& box, Box& upper) const {
+        const Moment whole = Sum(box);
+        double best = whole.Spread();
+        int bestAxis = -1, bestCut = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            for (int cut = box.lo[axis] + 1; cut < box.hi[axis]; ++cut) {
+                Box lower = box;
+                lower.hi[axis] = cut;
+                const Moment low = Sum(lower);
+                const Moment high = whole - low;
+                if (low.w <= 0 || high.w <= 0) continue;
+                const double spread = low.Spread() + high.Spread();
+                if (spread > best) best = spread, bestAxis = axis, bestCut = cut;
+            }
+        if (bestAxis < 0) return false;
+        upper = box;
+        upper.lo[bestAxis] = bestCut;
+        box.hi[bestAxis] = bestCut;
+        return true;
+    }
+
+    std::vector<Moment> m_;
+};
+
+// Lloyd's k-means over the occupied cells, each standing for its pixels at their mean: every
+// pass gives each cell to its nearest colour and moves each colour to the mean of its pixels.
+// Cells are assigned on the pool; the sums are made in cell order, so that the result does not
+// depend on the threads.
+void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& palette) {
+    constexpr int kPasses = 8;
+    struct Point {
+        double r, g, b;
+        std::uint32_t cell;
     };
-    std::vector<Box> boxes{{{0, 0, 0}, {31, 31, 31}, 0}};
-    measure(boxes[0]);
-    while (static_cast<int>(boxes.size()) < maxColors) {
-        // Split the most populous box that is more than one cell wide.
-        int pick = -1;
-        for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
-            const Box& b = boxes[static_cast<std::size_t>(i)];
-            bool splittable = b.lo[0] < b.hi[0] || b.lo[1] < b.hi[1] || b.lo[2] < b.hi[2];
-            if (splittable && (pick < 0 || b.count > boxes[static_cast<std::size_t>(pick)].count))
-                pick = i;
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (const Cell& c = cells[i]; c.count) {
+            const double n = double(c.count);
+            points.push_back({double(c.r) / n, double(c.g) / n, double(c.b) / n, std::uint32_t(i)});
         }
-        if (pick < 0) break;
-        Box box = boxes[static_cast<std::size_t>(pick)];
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (box.hi[k] - box.lo[k] > box.hi[axis] - box.lo[axis]) axis = k;
-        std::vector<std::uint64_t> slice(32, 0);
-        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
-            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
-                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
-                    int c[3] = {r, g, b};
-                    slice[static_cast<std::size_t>(c[axis])] +=
-                        histogram[static_cast<std::size_t>(key(r, g, b))];
+    std::vector<std::uint16_t> owner(points.size(), 0);
+    const int k = static_cast<int>(palette.size());
+    constexpr int kChunk = 1024;
+    const int chunks = static_cast<int>((points.size() + kChunk - 1) / kChunk);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::atomic<bool> moved{false};
+        auto assign = [&](int chunk) {
+            const std::size_t end = std::min(points.size(), std::size_t(chunk + 1) * kChunk);
+            bool changed = false;
+            for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
+                const Point& p = points[i];
+                int best = 0;
+                double bestDistance = std::numeric_limits<double>::max();
+                for (int j = 0; j < k; ++j) {
+                    const auto& c = palette[std::size_t(j)];
+                    const double dr = c[0] - p.r, dg = c[1] - p.g, db = c[2] - p.b;
+                    const double d = dr * dr + dg * dg + db * db;
+                    if (d < bestDistance) bestDistance = d, best = j;
                 }
-        std::uint64_t seen = 0;
-        int cut = box.lo[axis];
-        for (int v = box.lo[axis]; v < box.hi[axis]; ++v) {
-            seen += slice[static_cast<std::size_t>(v)];
-            cut = v;
-            if (seen * 2 >= box.count) break;
+                if (owner[i] != best || pass == 0) changed = true;
+                owner[i] = static_cast<std::uint16_t>(best);
+            }
+            if (changed) moved.store(true, std::memory_order_relaxed);
+        };
+        ParallelFor(chunks, PoolHelpers(), assign);
+        if (!moved.load()) break;
+        std::vector<std::array<double, 4>> sums(std::size_t(k), {0, 0, 0, 0});
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Cell& c = cells[points[i].cell];
+            auto& s = sums[owner[i]];
+            s[0] += double(c.r), s[1] += double(c.g), s[2] += double(c.b), s[3] += double(c.count);
         }
-        Box low = box, high = box;
-        low.hi[axis] = cut;
-        high.lo[axis] = cut + 1;
-        measure(low);
-        measure(high);
-        boxes[static_cast<std::size_t>(pick)] = low;
-        if (high.count) boxes.push_back(high);
+        for (int j = 0; j < k; ++j)
+            if (const auto& s = sums[std::size_t(j)]; s[3] > 0)
+                palette[std::size_t(j)] = {s[0] / s[3], s[1] / s[3], s[2] / s[3]};
     }
-    std::vector<TColor> palette;
-    for (const Box& box : boxes) {
-        std::uint64_t sum[3] = {0, 0, 0}, n = 0;
-        for (int r = box.lo[0]; r <= box.hi[0]; ++r)
-            for (int g = box.lo[1]; g <= box.hi[1]; ++g)
-                for (int b = box.lo[2]; b <= box.hi[2]; ++b) {
-                    std::uint64_t c = histogram[static_cast<std::size_t>(key(r, g, b))];
-                    sum[0] += c * static_cast<std::uint64_t>(r * 8 + 4);
-                    sum[1] += c * static_cast<std::uint64_t>(g * 8 + 4);
-                    sum[2] += c * static_cast<std::uint64_t>(b * 8 + 4);
-                    n += c;
-                }
-        if (n)
-            palette.push_back(RGB(static_cast<std::uint8_t>(sum[0] / n),
-                                  static_cast<std::uint8_t>(sum[1] / n),
-                                  static_cast<std::uint8_t>(sum[2] / n)));
-    }
-    if (palette.empty()) palette.push_back(clBlack);
-    return palette;
+}
+
+std::uint8_t Channel(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
 } // namespace
 
-// The palette for `source` as a picture of at most maxColors colours: its own colours
-// when they are few enough, otherwise a median cut of them.
-std::vector<TColor> PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
-                               int maxColors) {
-    std::vector<TColor> distinct;
-    bool few = true;
-    std::vector<std::uint32_t> histogram(32768, 0);
-    for (int y = 0; y < source.height; ++y)
-        for (int x = 0; x < source.width; ++x) {
-            TColor c = source.ColorAt(x, y, colors);
-            ++histogram[static_cast<std::size_t>(((GetRValue(c) >> 3) << 10) |
-                                                 ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3))];
-            if (few && std::find(distinct.begin(), distinct.end(), c) == distinct.end()) {
-                if (static_cast<int>(distinct.size()) == maxColors)
-                    few = false;
-                else
-                    distinct.push_back(c);
-            }
-        }
-    return few ? distinct : ChoosePalette(histogram, maxColors);
+ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
+                         int maxColors, bool refine) {
+    const SourcePixels pixels(source, colors);
+    ChosenPalette chosen;
+    chosen.colors = DistinctColors(source, pixels, maxColors);
+    if (!chosen.colors.empty()) {
+        chosen.exact = true;
+        return chosen;
+    }
+    const std::vector<Cell> cells = Histogram(source, pixels);
+    std::vector<std::array<double, 3>> palette = WuQuantizer(cells).Palette(maxColors);
+    if (refine) Refine(cells, palette);
+    for (const auto& c : palette)
+        chosen.colors.push_back(RGB(Channel(c[0]), Channel(c[1]), Channel(c[2])));
+    if (chosen.colors.empty()) chosen.colors.push_back(clBlack);
+    return chosen;
 }

@@ -1,0 +1,166 @@
+// An entry is a candidate for a cell when its least distance to the cell is at most the
+// greatest distance from the cell to some entry: any entry beyond that bound is farther from
+// every colour of the cell than that entry is. The cells are found coarse to fine, 8, 16, 32,
+// then 64 a channel: an entry that can be nearest in a cell can be nearest in the cell around
+// it, so each cell only tries the candidates of the cell it lies in rather than all 256.
+#include "platform/graphics/detail/NearestColorMap.h"
+
+#include "platform/graphics/detail/ParallelFor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// A level of cells, 1 << bits a channel, cut into slices of one red value each: a slice's
+// candidate lists (each its count, then its entries as in NearestColorMap) and, for each cell of
+// the slice, where its list starts.
+struct Level {
+    int bits = 0;
+    std::vector<std::vector<std::uint32_t>> lists;
+    std::vector<std::vector<std::uint32_t>> starts;
+};
+
+// Least and greatest squared distance along one axis from v to the cell lo .. lo + side - 1.
+int Near(int v, int lo, int side) {
+    const int hi = lo + side - 1;
+    const int d = v < lo ? lo - v : v > hi ? v - hi : 0;
+    return d * d;
+}
+int Far(int v, int lo, int side) {
+    const int d = std::max(std::abs(v - lo), std::abs(v - (lo + side - 1)));
+    return d * d;
+}
+
+// The cells of `bits` a channel, each trying the candidates of its cell in `parent` (every
+// entry of `all` when parent has no cells). Keeps the candidates' order.
+Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bits) {
+    const int perAxis = 1 << bits, side = 256 >> bits, up = bits - parent.bits;
+    Level level;
+    level.bits = bits;
+    level.lists.resize(static_cast<std::size_t>(perAxis));
+    level.starts.resize(static_cast<std::size_t>(perAxis));
+    auto fill = [&](int red) {
+        std::vector<std::uint32_t>& list = level.lists[std::size_t(red)];
+        std::vector<std::uint32_t>& start = level.starts[std::size_t(red)];
+        std::vector<int> bounds;
+        for (int green = 0; green < perAxis; ++green)
+            for (int blue = 0; blue < perAxis; ++blue) {
+                const std::uint32_t* from = all.data();
+                const std::uint32_t* to = from + all.size();
+                if (!parent.lists.empty()) {
+                    const int pr = red >> up, pg = green >> up, pb = blue >> up;
+                    const std::vector<std::uint32_t>& slice = parent.lists[std::size_t(pr)];
+                    from = slice.data() +
+                           parent.starts[std::size_t(pr)][std::size_t((pg << parent.bits) | pb)];
+                    to = from + 1 + *from;
+                    ++from;
+                }
+                const int r0 = red * side, g0 = green * side, b0 = blue * side;
+                int limit = std::numeric_limits<int>::max();
+                bounds.clear();
+                for (const std::uint32_t* c = from; c != to; ++c) {
+                    const int r = int(*c & 0xFF), g = int((*c >> 8) & 0xFF),
+                              b = int((*c >> 16) & 0xFF);
+                    bounds.push_back(Near(r, r0, side) + Near(g, g0, side) + Near(b, b0, side));
+                    limit = std::min(limit, Far(r, r0, side) + Far(g, g0, side) + Far(b, b0, side));
+                }
+                start.push_back(std::uint32_t(list.size()));
+                list.push_back(0);
+                const std::size_t count = list.size() - 1;
+                for (const std::uint32_t* c = from; c != to; ++c)
+                    if (bounds[std::size_t(c - from)] <= limit) list.push_back(*c);
+                list[count] = std::uint32_t(list.size() - count - 1);
+            }
+    };
+    platform::detail::ParallelFor(perAxis, platform::detail::PoolHelpers(), fill);
+    return level;
+}
+
+// For each cell of NearestColorMap's grid, the entry nearest to its middle, the first on ties,
+// among the candidates of the coarser cell it lies in.
+std::vector<std::uint8_t> Middles(const std::vector<std::uint32_t>& rgb, const Level& parent) {
+    constexpr int bits = NearestColorMap::kBits, perAxis = 1 << bits;
+    const int up = bits - parent.bits, half = 1 << (NearestColorMap::kShift - 1);
+    std::vector<std::uint8_t> middles(std::size_t(1) << (3 * bits));
+    auto fill = [&](int red) {
+        const std::vector<std::uint32_t>& slice = parent.lists[std::size_t(red >> up)];
+        const int r = (red << NearestColorMap::kShift) + half;
+        for (int green = 0; green < perAxis; ++green)
+            for (int blue = 0; blue < perAxis; ++blue) {
+                const std::uint32_t* c =
+                    slice.data() + parent.starts[std::size_t(red >> up)][std::size_t(
+                                       ((green >> up) << parent.bits) | (blue >> up))];
+                const std::uint32_t* end = c + 1 + *c;
+                const int g = (green << NearestColorMap::kShift) + half,
+                          b = (blue << NearestColorMap::kShift) + half;
+                int best = 0, bestDistance = 1 << 30;
+                for (++c; c != end; ++c) {
+                    const std::uint32_t p = rgb[*c >> 24];
+                    const int dr = int(p & 0xFF) - r, dg = int((p >> 8) & 0xFF) - g,
+                              db = int((p >> 16) & 0xFF) - b;
+                    const int d = dr * dr + dg * dg + db * db;
+                    if (d < bestDistance) bestDistance = d, best = int(*c >> 24);
+                }
+                middles[(std::size_t(red) << (2 * bits)) | std::size_t(green << bits) |
+                        std::size_t(blue)] = std::uint8_t(best);
+            }
+    };
+    platform::detail::ParallelFor(perAxis, platform::detail::PoolHelpers(), fill);
+    return middles;
+}
+
+} // namespace
+
+NearestColorMap::NearestColorMap(const TColor* colors, int count, Lookup lookup)
+    : rgb_(std::size_t(count)) {
+    std::vector<std::uint32_t> all;
+    for (int i = 0; i < count; ++i) {
+        rgb_[std::size_t(i)] = std::uint32_t(GetRValue(colors[i])) |
+                               std::uint32_t(GetGValue(colors[i])) << 8 |
+                               std::uint32_t(GetBValue(colors[i])) << 16;
+        all.push_back(rgb_[std::size_t(i)] | std::uint32_t(i) << 24);
+    }
+    Level level = Refine(all, Level{}, 3);
+    level = Refine(all, level, 4);
+    level = Refine(all, level, 5);
+    if (lookup == kNearMiddle) {
+        centre_ = Middles(rgb_, level);
+        return;
+    }
+    level = Refine(all, level, kBits);
+    // One table: single candidates go into the cell's entry, longer lists after each other. A
+    // list the same as the cell's neighbour's before it in blue or green is shared: far fewer
+    // lists stay in the cache (a photo's dithered colours visit cells all over its gamut).
+    constexpr std::size_t perSlice = std::size_t(1) << (2 * kBits), perRow = std::size_t(1)
+                                                                             << kBits;
+    table_.resize(perSlice << kBits);
+    auto same = [&](std::uint32_t entry, const std::uint32_t* list) {
+        if (entry & kSingle) return false;
+        const std::uint8_t* other = candidates_.data() + entry;
+        if (*other != *list - 1) return false;
+        for (std::uint32_t k = 1; k <= *list; ++k)
+            if (other[k] != list[k] >> 24) return false;
+        return true;
+    };
+    for (std::size_t red = 0; red < level.lists.size(); ++red) {
+        const std::vector<std::uint32_t>& list = level.lists[red];
+        for (std::size_t i = 0; i < perSlice; ++i) {
+            const std::uint32_t* c = list.data() + level.starts[red][i];
+            std::uint32_t& entry = table_[red * perSlice + i];
+            if (*c == 1) {
+                entry = kSingle | (c[1] >> 24);
+            } else if (i % perRow && same(table_[red * perSlice + i - 1], c)) {
+                entry = table_[red * perSlice + i - 1];
+            } else if (i >= perRow && same(table_[red * perSlice + i - perRow], c)) {
+                entry = table_[red * perSlice + i - perRow];
+            } else {
+                entry = std::uint32_t(candidates_.size());
+                candidates_.push_back(std::uint8_t(*c - 1));
+                for (std::uint32_t k = 1; k <= *c; ++k)
+                    candidates_.push_back(std::uint8_t(c[k] >> 24));
+            }
+        }
+    }
+}
