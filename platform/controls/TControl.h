@@ -6,6 +6,7 @@
 // A control without a parent is not shown (forms are the exception: they are windows).
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TComponent.h"
 #include "platform/streaming/TPropertyReader.h"
 
@@ -14,7 +15,7 @@
 
 struct TControlHandle; // the toolkit widget behind a control
 
-class TControl : public TComponent, public TStreamable {
+class XIMAGE3_API TControl : public TComponent, public TStreamable {
 public:
     explicit TControl(TComponent* AOwner);
     // Leaves the parent, gives up the children (they stay with their owner) and destroys

@@ -2,6 +2,7 @@
 // a registry whose factories call the owner-only ("virtual") constructor.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 
 #include <string>
@@ -12,13 +13,13 @@
 class TComponent;
 
 // What the class registry knows of a component class.
-struct TComponentClass {
+struct XIMAGE3_API TComponentClass {
     std::string Name;                         // "TButton"
     TComponent* (*Create)(TComponent* Owner); // calls the owner-only constructor
     const std::type_info* Type;
 };
 
-class TComponent : public TPersistent {
+class XIMAGE3_API TComponent : public TPersistent {
 public:
     // The owner-only constructor: the one that the form reader and CreateForm call.
     explicit TComponent(TComponent* AOwner);
@@ -52,9 +53,9 @@ private:
 
 // The class registry. Registering a name again with the same type is harmless; with
 // another type it raises EComponentError.
-void RegisterComponentClass(const TComponentClass& cls);
-const TComponentClass* FindComponentClass(std::string_view name);
-const TComponentClass* FindComponentClass(const std::type_info& type);
+XIMAGE3_API void RegisterComponentClass(const TComponentClass& cls);
+XIMAGE3_API const TComponentClass* FindComponentClass(std::string_view name);
+XIMAGE3_API const TComponentClass* FindComponentClass(const std::type_info& type);
 
 template <class T>
 TComponentClass ComponentClassOf(std::string name) {

@@ -7,6 +7,7 @@
 // filled at start-up; it may be read and changed from any thread.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 #include "platform/graphics/TGraphic.h"
 #include "platform/graphics/TGraphicClass.h"
@@ -15,7 +16,7 @@
 #include <memory>
 #include <string>
 
-class TPicture : public TPersistent {
+class XIMAGE3_API TPicture : public TPersistent {
 public:
     // How many of a file's first bytes the formats are shown to tell their files.
     static constexpr std::size_t SignatureBytes = 64;
@@ -65,4 +66,4 @@ private:
 // all pictures first, then one entry a format in registration order, as in
 // "All pictures (*.bmp;*.png)|*.bmp;*.png|Bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png".
 // Empty when no format is registered.
-std::string GraphicFilter();
+XIMAGE3_API std::string GraphicFilter();

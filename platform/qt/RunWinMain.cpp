@@ -1,5 +1,6 @@
-// The program entry: the toolkit's application, the widget set over it, the class library's
-// application object, then the program's WinMain.
+// The program's start: the toolkit's application, the widget set over it, the class library's
+// application object, then the program's WinMain. main() (platform_main) only calls it, so that
+// a program linked with the shared library finds all of this there.
 #include "platform/core/ParamStr.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/WinMain.h"
@@ -56,7 +57,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-int main(int argc, char** argv) {
+int RunWinMain(int argc, char** argv, TWinMain winMain) {
     if (argc > 0 && argv[0] && *argv[0]) programName = argv[0];
     if (!DisplayNamed(argc, argv)) {
         SayNoDisplay();
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         cmdLine += argv[i];
     }
     Application = new TApplication(nullptr);
-    int result = WinMain(nullptr, nullptr, cmdLine.data(), SW_SHOWDEFAULT);
+    int result = winMain(nullptr, nullptr, cmdLine.data(), SW_SHOWDEFAULT);
     // The forms and their components go with the application object.
     delete Application;
     Application = nullptr;

@@ -13,6 +13,7 @@
 // one the resource is registered under (add_form_resource) and the class of its root object.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 #include "platform/core/TComponent.h"
 
@@ -22,7 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
-class TFormBinding {
+class XIMAGE3_API TFormBinding {
 public:
     struct FieldEntry {
         std::string Name;

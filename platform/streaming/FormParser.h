@@ -17,12 +17,14 @@
 // binary data {0A1B}. Collections (<...>) are not supported and are reported.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct FormValue {
+struct XIMAGE3_API FormValue {
     enum Kind { Integer, Float, String, Identifier, Set, List, Binary };
 
     Kind Type = Integer;
@@ -34,15 +36,15 @@ struct FormValue {
 };
 
 // Name of a value's kind for messages: "integer", "string", ...
-const char* FormValueKindName(FormValue::Kind kind);
+XIMAGE3_API const char* FormValueKindName(FormValue::Kind kind);
 
-struct FormProperty {
+struct XIMAGE3_API FormProperty {
     std::string Name; // may be dotted: "Font.Height"
     FormValue Value;
     int Line = 0;
 };
 
-struct FormObject {
+struct XIMAGE3_API FormObject {
     std::string Name; // empty when the resource gives none
     std::string ClassName;
     int Line = 0;
@@ -51,4 +53,4 @@ struct FormObject {
 };
 
 // Parses one top-level object. Raises EReadError("line N: what was wrong").
-FormObject ParseFormText(std::string_view text);
+XIMAGE3_API FormObject ParseFormText(std::string_view text);
