@@ -60,6 +60,7 @@ enum class RotateBmpPath {
     Avx2,     // AVX2
     Portable, // 64-bit integers, no vector instructions
 };
+// The path RotateBmp takes on this processor.
 RASTER_API RotateBmpPath RotateBmpPathHere();
 // "AVX-512", "AVX2" or "portable".
 RASTER_API const char* RotateBmpPathName(RotateBmpPath path);

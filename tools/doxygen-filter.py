@@ -56,12 +56,17 @@ def filter_header(path):
     out = out[:1] + out[1:]
     block = []  # a pending comment block: (indent, text) lines
     group = None  # the indent of an open member group
+    depth = 0  # the braces opened since the group opened
     for line in lines[i:]:
         m = COMMENT.match(line)
         stripped = line.strip()
         if group is not None:
             indent = len(line) - len(line.lstrip())
-            if m or not stripped or indent < len(group) or stripped.startswith('}') or \
+            code = line.split('//')[0]
+            depth += code.count('{') - code.count('}')
+            # Ends at a blank line, a comment, an access label or the brace that closes the
+            # scope the group is in.
+            if m or not stripped or indent < len(group) or depth < 0 or \
                     stripped.endswith(':') and \
                     stripped.rstrip(':') in ('public', 'private', 'protected'):
                 out.append(f'{group}///@}}')
@@ -77,6 +82,8 @@ def filter_header(path):
                 # whose first member it documents.
                 if not MEMBER_GROUP_EXCLUDED.match(stripped):
                     group = block[0][0]
+                    code = line.split('//')[0]
+                    depth = code.count('{') - code.count('}')
                     out.append(f'{group}///@{{')
                 out.extend(doc(ind, t) for ind, t in block)
             else:
@@ -84,7 +91,7 @@ def filter_header(path):
             block = []
         elif file_doc:
             t = TYPE_DECL.match(line)
-            if t and t.group(2) == stem:
+            if t and stem.lower() in t.group(2).lower():
                 out.extend(doc('', text) for text in file_doc)
         m = TRAILING.match(line)
         if m and not stripped.startswith(('}', '#')):

@@ -11,6 +11,8 @@
 class TComponent;
 class TObject;
 
+// Where the controls' events go: the program's dispatcher runs each handler and reports what it
+// raises (the application object is one), and hears of changed pictures.
 class XIMAGE3_API TEventDispatcher {
 public:
     // Runs the handler for Sender; what it raises is reported, not passed on.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+// The number of arguments after the program's path.
 XIMAGE3_API int ParamCount();
 // Empty for an index outside 0..ParamCount().
 XIMAGE3_API std::string ParamStr(int index);

@@ -57,12 +57,14 @@ XIMAGE3_API void RegisterComponentClass(const TComponentClass& cls);
 XIMAGE3_API const TComponentClass* FindComponentClass(std::string_view name);
 XIMAGE3_API const TComponentClass* FindComponentClass(const std::type_info& type);
 
+// The registry's entry for class T under `name`: made with `new T(owner)`.
 template <class T>
 TComponentClass ComponentClassOf(std::string name) {
     return TComponentClass{
         std::move(name), [](TComponent* owner) -> TComponent* { return new T(owner); }, &typeid(T)};
 }
 
+// Registers class T under `name`, so that form resources can create it by that name.
 template <class T>
 void RegisterClass(std::string name) {
     RegisterComponentClass(ComponentClassOf<T>(std::move(name)));

@@ -16,6 +16,7 @@ using HPALETTE = HPALETTE__*;
 using HFONT = HFONT__*;
 using HGDIOBJ = void*;
 
+// One colour of a logical palette: red, green, blue and flags (0 here).
 struct XIMAGE3_API PALETTEENTRY {
     std::uint8_t peRed;
     std::uint8_t peGreen;
@@ -77,6 +78,7 @@ XIMAGE3_API bool DeleteObject(HGDIOBJ object);
 
 // Accounting for tests.
 enum class GdiKind { Palette, Font };
+// How many objects of a kind exist now, and how many deletes named no living object.
 XIMAGE3_API int GdiLiveObjects(GdiKind kind);
 XIMAGE3_API int GdiInvalidDeletes();
 

@@ -21,6 +21,7 @@ constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 // Resolves a system colour to its RGB value; other colours are returned unchanged.
 XIMAGE3_API TColor ColorToRGB(TColor color);
 
+// The colour of red r, green g and blue b, and its three parts back.
 constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<TColor>(r | (g << 8) | (b << 16));
 }
@@ -57,6 +58,7 @@ constexpr int BitsPerPixel(TPixelFormat format) {
     return 0;
 }
 
+// A point: X to the right, Y downward.
 struct XIMAGE3_API TPoint {
     int X = 0;
     int Y = 0;

@@ -12,6 +12,7 @@
 
 class TBitmap;
 
+// The canvas's fill: its colour, used by FillRect.
 class XIMAGE3_API TBrush : public TPersistent {
 public:
     TColor Color() const { return color_; }

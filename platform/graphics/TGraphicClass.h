@@ -26,6 +26,8 @@ concept GraphicClassType = std::derived_from<G, TGraphic> && std::default_initia
     { G::Recognizes(firstBytes) } -> std::convertible_to<bool>;
 };
 
+// The registry's entry for the graphic class G: made empty, and asked of a file's first bytes
+// through G::Recognizes.
 template <GraphicClassType G>
 TGraphicClass GraphicClassOf() {
     return {

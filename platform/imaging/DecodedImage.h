@@ -20,10 +20,12 @@ enum class Layout {
     Rgba32,   // red, green, blue and alpha, not premultiplied
 };
 
+// The bytes a pixel takes in a layout.
 constexpr int BytesPerPixel(Layout layout) {
     return layout == Layout::Indexed8 ? 1 : layout == Layout::Rgb24 ? 3 : 4;
 }
 
+// One colour of an Indexed8 picture's palette.
 struct XIMAGE3_API PaletteEntry {
     std::uint8_t red = 0;
     std::uint8_t green = 0;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+// The value of a property in form text, of one of its kinds.
 struct XIMAGE3_API FormValue {
     enum Kind { Integer, Float, String, Identifier, Set, List, Binary };
 
@@ -38,12 +39,14 @@ struct XIMAGE3_API FormValue {
 // Name of a value's kind for messages: "integer", "string", ...
 XIMAGE3_API const char* FormValueKindName(FormValue::Kind kind);
 
+// A property assignment of form text, "Name = Value", with the line it starts on.
 struct XIMAGE3_API FormProperty {
     std::string Name; // may be dotted: "Font.Height"
     FormValue Value;
     int Line = 0;
 };
 
+// An object of form text: its name, class, properties and the objects inside it.
 struct XIMAGE3_API FormObject {
     std::string Name; // empty when the resource gives none
     std::string ClassName;
