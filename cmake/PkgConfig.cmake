@@ -58,8 +58,18 @@ else()
     foreach(module IN LISTS modules)
         string(APPEND XIMAGE3_PC_REQUIRES ", ${module}")
     endforeach()
-    set(XIMAGE3_PC_RASTER_STATIC_LIBS "-pthread")
+    set(XIMAGE3_PC_RASTER_STATIC_LIBS " -pthread")
     set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "")
+endif()
+
+# Built with the sanitizers, the libraries need their run-time libraries in every program, and
+# their users are built the same way (cmake/XImage3Library.cmake).
+set(XIMAGE3_PC_SANITIZE_CFLAGS "")
+set(XIMAGE3_PC_SANITIZE_LIBS "")
+if(XIMAGE3_SANITIZE)
+    set(XIMAGE3_PC_SANITIZE_CFLAGS
+        " -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+    set(XIMAGE3_PC_SANITIZE_LIBS " -fsanitize=address,undefined")
 endif()
 
 foreach(module ximage3 ximage3-raster)
