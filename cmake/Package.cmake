@@ -69,7 +69,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL ${_ximage3_components})
+# Static, nothing is left for the library package: the programs hold the code themselves.
+if(BUILD_SHARED_LIBS)
+    set(CPACK_COMPONENTS_ALL ${_ximage3_components})
+else()
+    set(CPACK_COMPONENTS_ALL development programs)
+endif()
 set(_ximage3_exact "(= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${XIMAGE3_RUNTIME_PACKAGE})
