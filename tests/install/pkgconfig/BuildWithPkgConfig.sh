@@ -14,9 +14,10 @@ mkdir -p "$work"
 pcdir=$(dirname "$(find "$prefix" -name ximage3.pc -path '*/pkgconfig/*' | head -1)")
 [ -f "$pcdir/ximage3.pc" ] || { echo "FAIL: no ximage3.pc under $prefix" >&2; exit 1; }
 [ -f "$pcdir/ximage3-raster.pc" ] || { echo "FAIL: no ximage3-raster.pc beside it" >&2; exit 1; }
+# Ahead of the system's modules, which a static build's modules require (Qt 6 Widgets).
 export PKG_CONFIG_PATH=$pcdir
-export PKG_CONFIG_LIBDIR=$pcdir
-libdir=$(pkg-config --variable=libdir ximage3)
+libdir=$(pkg-config --variable=libdir ximage3) ||
+    { echo "FAIL: pkg-config cannot read ximage3 (or a module it requires)" >&2; exit 1; }
 [ "$(pkg-config --modversion ximage3)" = "$(pkg-config --modversion ximage3-raster)" ] ||
     { echo "FAIL: the two modules differ in version" >&2; exit 1; }
 
