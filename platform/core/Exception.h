@@ -10,10 +10,11 @@
 
 class XIMAGE3_API Exception : public std::exception {
 public:
+    // An error whose message, for the user, is `message`; what() gives the same text.
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
 
-    std::string Message;
+    std::string Message; // the user's message
 };
 
 // A file that cannot be opened: "Cannot open file %s".
@@ -23,8 +24,8 @@ public:
     explicit EFOpenError(const std::string& fileName, std::string cause = {})
         : Exception("Cannot open file " + fileName), FileName(fileName), Cause(std::move(cause)) {}
 
-    std::string FileName;
-    std::string Cause;
+    std::string FileName; // the file's name as passed
+    std::string Cause;    // the system's reason, empty when unknown
 };
 
 // A file or stream that does not hold a valid picture: "Bitmap image is not valid".
@@ -38,8 +39,8 @@ public:
     EInvalidGraphic(std::string message, std::string reason, std::string fileName)
         : Exception(std::move(message)), Reason(std::move(reason)), FileName(std::move(fileName)) {}
 
-    std::string Reason;
-    std::string FileName;
+    std::string Reason;   // for the developer: what exactly is wrong
+    std::string FileName; // the file's name, empty when there is none
 };
 
 // A graphic operation that cannot be done, such as "Scan line index out of range".
@@ -76,9 +77,9 @@ public:
         : Exception("Cannot create file " + fileName), FileName(fileName), Cause(std::move(cause)),
           ExistingKept(existingKept) {}
 
-    std::string FileName;
-    std::string Cause;
-    bool ExistingKept = false;
+    std::string FileName;      // the file's name as passed, empty when none is known
+    std::string Cause;         // the system's reason, empty when unknown
+    bool ExistingKept = false; // a file of that name was there and is left as it was
 };
 
 // A write to an open file that fails (disk full, I/O error): "Stream write error".
@@ -91,7 +92,7 @@ public:
         : Exception("Stream write error"), FileName(std::move(fileName)), Cause(std::move(cause)),
           ExistingKept(existingKept) {}
 
-    std::string FileName;
-    std::string Cause;
-    bool ExistingKept = false;
+    std::string FileName;      // the file's name as passed, empty when none is known
+    std::string Cause;         // the system's reason, empty when unknown
+    bool ExistingKept = false; // a file of that name was there and is left as it was
 };

@@ -26,10 +26,14 @@ public:
     // Destroys every component this one owns, the last inserted first, then leaves its owner.
     ~TComponent() override;
 
+    // The component that destroys this one with itself (null for none), and this one's name
+    // among the components of its owner.
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
+    // The components this one owns, in the order they were inserted; FindComponent finds one by
+    // its name (null for none).
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int index) const { return components_.at(index); }
     TComponent* FindComponent(std::string_view name) const;
