@@ -1,15 +1,23 @@
 # Installation: the control, the class library and the raster routines as a CMake package
-# (find_package(XImage3 CONFIG) with targets XImage3::ximage3 and friends), the demo and the
-# showcase with the picture and palette files they read.
+# (find_package(XImage3 CONFIG) with targets XImage3::ximage3 and friends) and pkg-config
+# modules, the reference manual, the demo and the showcase with the picture and palette files
+# they read.
 #
 #   <prefix>/include/XImage3/{ximage3,raster,platform}/...   public headers (plain C++)
-#   <prefix>/lib/libximage3*.a                                the static libraries
-#   <prefix>/lib/cmake/XImage3/                               package configuration, add_form_resource
+#   <prefix>/<libdir>/libximage3*.so.0, libximage3_platform_main.a
+#                                                  the shared libraries and main() (static:
+#                                                  libximage3*.a; cmake/XImage3Library.cmake)
+#   <prefix>/<libdir>/cmake/XImage3/               package configuration, add_form_resource
+#   <prefix>/<libdir>/pkgconfig/                   ximage3.pc, ximage3-raster.pc
 #   <prefix>/bin/rotation-demo, <prefix>/bin/showcase         the programs
-#   <prefix>/share/ximage3/                                   plim256b.bmp and the *.pal files
+#   <prefix>/share/ximage3/                        plim256b.bmp and the *.pal files
+#   <prefix>/share/doc/ximage3/html/               the reference manual (docs/)
 #
+# Each file belongs to a component, one a Debian package (cmake/Package.cmake): `runtime` the
+# shared libraries, `development` what a program is built with, `programs` the rest.
 # The package needs the Qt widget set: it is installed with it (XIMAGE3_BUILD_GUI).
 include(CMakePackageConfigHelpers)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 set(XIMAGE3_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/XImage3)
 set(XIMAGE3_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ximage3)
@@ -18,15 +26,16 @@ set(XIMAGE3_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ximage3)
 get_property(_ximage3_libraries GLOBAL PROPERTY XIMAGE3_LIBRARIES)
 install(TARGETS ${_ximage3_libraries}
     EXPORT XImage3Targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+            NAMELINK_COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 foreach(lib IN LISTS _ximage3_libraries)
     get_property(headers TARGET ${lib} PROPERTY XIMAGE3_PUBLIC_HEADERS)
     foreach(header IN LISTS headers)
         get_filename_component(dir ${header} DIRECTORY)
         install(FILES ${PROJECT_SOURCE_DIR}/${header}
-                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/XImage3/${dir})
+                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/XImage3/${dir} COMPONENT development)
     endforeach()
 endforeach()
 
@@ -35,7 +44,8 @@ endforeach()
 install(EXPORT XImage3Targets
         NAMESPACE XImage3::
         FILE XImage3Targets.cmake
-        DESTINATION ${XIMAGE3_INSTALL_CMAKEDIR})
+        DESTINATION ${XIMAGE3_INSTALL_CMAKEDIR}
+        COMPONENT development)
 configure_package_config_file(
     ${PROJECT_SOURCE_DIR}/cmake/XImage3Config.cmake.in
     ${PROJECT_BINARY_DIR}/cmake/XImage3Config.cmake
@@ -50,7 +60,9 @@ install(FILES
     ${PROJECT_BINARY_DIR}/cmake/XImage3ConfigVersion.cmake
     ${PROJECT_SOURCE_DIR}/platform/streaming/FormResource.cmake
     ${PROJECT_SOURCE_DIR}/platform/streaming/EmbedFormResource.cmake
-    DESTINATION ${XIMAGE3_INSTALL_CMAKEDIR})
+    DESTINATION ${XIMAGE3_INSTALL_CMAKEDIR}
+    COMPONENT development)
+include(${CMAKE_CURRENT_LIST_DIR}/PkgConfig.cmake)
 
 # The programs and the files they read from the folder they run in:
 #   cd <prefix>/share/ximage3 && <prefix>/bin/rotation-demo

@@ -2,6 +2,8 @@
 // of path and the class library's expansion of palette indexes in its draw both read it here.
 // Header only, so that neither library links the other for it. Not to be included by a file built
 // with vector flags: the program keeps one copy of an inline function, and it could be that one.
+// Each shared library keeps a copy of its own (hidden): LimitCpu reaches the library it is called
+// from, so the tests and benchmarks that limit the processor link the static libraries.
 #pragma once
 
 namespace raster {

@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+// What the raster library exports: built shared with hidden visibility, it exports the routines
+// marked RASTER_API and nothing else. A macro of its own, so that the routines need no header of
+// the class library.
+#if defined(__GNUC__)
+#define RASTER_API __attribute__((visibility("default")))
+#else
+#define RASTER_API
+#endif
+
 // Writes into dst the picture of src turned counter-clockwise by angle (radians) about source
 // pixel (rows / 2, cols / 2), by nearest-neighbour inverse mapping. With y = r + 1 - rows + rows/2
 // and x = k + 1 - cols + cols/2, destination pixel (r, k) receives source pixel
@@ -16,8 +25,8 @@
 // lies outside the source area keeps its contents. Uses entries 0 .. rows-1 of both tables, each
 // leading to at least cols bytes, anywhere in memory. A count of 0 or an angle that is not
 // finite writes nothing.
-void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
-               double angle);
+RASTER_API void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                          std::int32_t cols, double angle);
 
 // Writes destination rows firstRow .. firstRow + rowCount - 1 (row-table indexes; those outside
 // 0 .. rows-1 are ignored) exactly as RotateBmp would write them, and nothing else: a turn split
@@ -27,8 +36,9 @@ void RotateBmp(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::i
 // band then writes its rows top down and right to left, reading the memory as it is, so that
 // bands done one after another from the top band down give RotateBmp's picture, and other orders
 // the same loops in another order.
-void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
-                   double angle, std::int32_t firstRow, std::int32_t rowCount);
+RASTER_API void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                              std::int32_t cols, double angle, std::int32_t firstRow,
+                              std::int32_t rowCount);
 
 // RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0 or
 // less: one a processor), the calling thread among them; returns how many took part (a thread
@@ -38,8 +48,8 @@ void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, st
 // cols bytes apart (raster/PATHS.md). The threads are kept from the first call to the end of the
 // program; calls from several threads at once take turns at them. Allocates nothing after the first
 // call.
-int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
-                      double angle, int threads);
+RASTER_API int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
+                                 std::int32_t cols, double angle, int threads);
 
 // How RotateBmp evaluates on this processor: the widest vector instructions it has that a path is
 // built for, or portable code. Every path gives the same pixels; this is for display and for
@@ -50,15 +60,17 @@ enum class RotateBmpPath {
     Avx2,     // AVX2
     Portable, // 64-bit integers, no vector instructions
 };
-RotateBmpPath RotateBmpPathHere();
+// The path RotateBmp takes on this processor.
+RASTER_API RotateBmpPath RotateBmpPathHere();
 // "AVX-512", "AVX2" or "portable".
-const char* RotateBmpPathName(RotateBmpPath path);
+RASTER_API const char* RotateBmpPathName(RotateBmpPath path);
 
 // Writes floor(stride * rowCount / 4) four-byte words of zero from entry 0 on, where stride is
 // entry 1 minus entry 0 and the product is taken in 32-bit unsigned arithmetic. The third
 // argument is ignored.
-void ClearBmp(std::uint8_t** rows, std::uint32_t rowCount, std::int32_t unused);
+RASTER_API void ClearBmp(std::uint8_t** rows, std::uint32_t rowCount, std::int32_t unused);
 
 // Writes floor(first * second / 4) four-byte words, each the value in all four bytes, from
 // entry 0 on; the product is taken in 32-bit unsigned arithmetic.
-void FillBmp(std::uint8_t** rows, std::uint32_t first, std::uint32_t second, std::uint8_t value);
+RASTER_API void FillBmp(std::uint8_t** rows, std::uint32_t first, std::uint32_t second,
+                        std::uint8_t value);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/controls/TImage.h"
+#include "platform/core/Api.h"
 #include "platform/core/TComponent.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
@@ -20,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-class TXImage3 : public TImage {
+class XIMAGE3_API TXImage3 : public TImage {
 public:
     // A set of three bitmaps. This is the owner-only constructor that the form reader calls.
     explicit TXImage3(TComponent* AOwner);
@@ -62,7 +63,7 @@ private:
 namespace Ximage3 {
 
 // Puts TXImage3 on the form designer's page "Samples".
-void Register();
+XIMAGE3_API void Register();
 
 namespace detail {
 // Lets the form reader create the control by its class name.

@@ -53,7 +53,7 @@ enum class Compression : std::uint32_t {
 };
 
 // One colour-table entry, in the order the file stores it.
-struct Rgbq {
+struct XIMAGE3_API Rgbq {
     std::uint8_t blue = 0;
     std::uint8_t green = 0;
     std::uint8_t red = 0;
@@ -63,7 +63,7 @@ struct Rgbq {
 };
 
 // A colour with alpha, as ColorAt gives it.
-struct Rgba {
+struct XIMAGE3_API Rgba {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
@@ -82,7 +82,7 @@ struct Rgba {
 // Rows are bottom-up in memory whatever the file's order: row 0 is the bottom row as displayed
 // and starts at pixels[0]; row r starts at pixels[r * stride]. Every bit of a row after its last
 // pixel is zero.
-struct BmpImage {
+struct XIMAGE3_API BmpImage {
     std::int32_t width = 0;  // > 0 in a decoded image
     std::int32_t height = 0; // > 0 in a decoded image, whatever the file's row order
     // 1, 2, 4, 8, 16, 24, 32 or 64; RLE files decode to 8, 4 and 24; JPEG and PNG data keeps
@@ -115,7 +115,7 @@ struct BmpImage {
 
 // Caps on what a file may make the reader allocate. Every check is made before the pixel
 // buffer is allocated, so a file claiming more than this costs nothing.
-struct DecodeLimits {
+struct XIMAGE3_API DecodeLimits {
     std::int32_t maxDimension = 32768;          // width and height each at most this
     std::uint64_t maxPixelBytes = 256ull << 20; // stride * height at most this (256 MiB)
     // ReadBmpFile refuses larger files before reading them (272 MiB): room for the largest
@@ -125,11 +125,11 @@ struct DecodeLimits {
 
 // The bytes per row of a picture of the given width and bit count, or 0 when that is not
 // representable in 32 bits.
-std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel);
+XIMAGE3_API std::uint32_t RowStride(std::int32_t width, std::uint16_t bitsPerPixel);
 
 // True when the bytes begin as a bitmap file does ("BM"): enough to tell the format from
 // others by a file's first bytes, not a promise that DecodeBmp will accept the file.
-bool HasBmpSignature(std::span<const std::uint8_t> firstBytes);
+XIMAGE3_API bool HasBmpSignature(std::span<const std::uint8_t> firstBytes);
 
 // Decodes a whole file held in memory. Throws EInvalidGraphic with a reason for anything that
 // is not a valid bitmap within the limits.
@@ -180,14 +180,14 @@ BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {
 // plain RGB when the masks are the defaults, else as bit fields (a 56-byte header when there is
 // an alpha mask). Throws EInvalidGraphic when the image is not consistent (sizes, stride, table,
 // masks).
-std::vector<std::uint8_t> EncodeBmp(const BmpImage& image);
+XIMAGE3_API std::vector<std::uint8_t> EncodeBmp(const BmpImage& image);
 
 // Encodes and writes the image. The file is replaced whole or not at all: the bytes are
 // written to a temporary file beside it, which then takes its name (an existing file keeps
 // its permissions; a link is followed); a device or pipe is written to directly. A file that
 // cannot be created raises EFCreateError with the name as passed; a failed write raises
 // EWriteError, and then an existing file is as it was and no temporary file is left.
-void WriteBmpFile(const std::string& fileName, const BmpImage& image);
+XIMAGE3_API void WriteBmpFile(const std::string& fileName, const BmpImage& image);
 
 // The colour of pixel x of row `row` (row 0 the bottom row): the colour-table entry for indexed
 // pixels (alpha 255), the channels for 16/24/32/64 bits. A channel narrower than 8 bits is
@@ -195,6 +195,6 @@ void WriteBmpFile(const std::string& fileName, const BmpImage& image);
 // 64-bit channels are clamped to 0 .. 1 and rounded to 8 bits, the colours through the sRGB
 // transfer curve (so that they look on screen as they were meant), alpha as it is.
 // The coordinates must lie inside the image.
-Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row);
+XIMAGE3_API Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row);
 
 } // namespace bmp

@@ -1,7 +1,9 @@
 // The class library's controls, for the form reader.
 #pragma once
 
+#include "platform/core/Api.h"
+
 // Registers TButton, TCheckBox, TImage, TLabel and TTrackBar under their names
 // (RegisterClass), so that form resources can name them. Any number of calls; a form calls it
 // before it reads its resource. A new control of the library adds its line here.
-void RegisterStandardControls();
+XIMAGE3_API void RegisterStandardControls();

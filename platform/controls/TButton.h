@@ -4,9 +4,10 @@
 #pragma once
 
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
-class TButton : public TWinControl {
+class XIMAGE3_API TButton : public TWinControl {
 public:
     explicit TButton(TComponent* AOwner);
 

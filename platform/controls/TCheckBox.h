@@ -4,9 +4,10 @@
 #pragma once
 
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
-class TCheckBox : public TWinControl {
+class XIMAGE3_API TCheckBox : public TWinControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
 

@@ -6,6 +6,7 @@
 // A control without a parent is not shown (forms are the exception: they are windows).
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TComponent.h"
 #include "platform/streaming/TPropertyReader.h"
 
@@ -14,13 +15,15 @@
 
 struct TControlHandle; // the toolkit widget behind a control
 
-class TControl : public TComponent, public TStreamable {
+class XIMAGE3_API TControl : public TComponent, public TStreamable {
 public:
+    // A control owned by AOwner (destroyed with it), without a parent until it is given one.
     explicit TControl(TComponent* AOwner);
     // Leaves the parent, gives up the children (they stay with their owner) and destroys
     // the widget.
     ~TControl() override;
 
+    // The bounds in the parent's client area, in pixels; a change moves the widget at once.
     int Left() const { return left_; }
     void SetLeft(int left);
     int Top() const { return top_; }
@@ -31,6 +34,7 @@ public:
     void SetHeight(int height);
     void SetBounds(int left, int top, int width, int height);
 
+    // Whether the control is shown (with its parent).
     bool Visible() const { return visible_; }
     virtual void SetVisible(bool visible);
 
@@ -38,9 +42,12 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
 
+    // The text the control shows: a button's label, a form's title.
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
 
+    // The control whose client area holds this one; null for none. A new parent takes the
+    // control from the old one.
     TControl* Parent() const { return parent_; }
     void SetParent(TControl* parent);
     // The controls whose parent this one is, in the order they joined.

@@ -11,11 +11,12 @@
 #pragma once
 
 #include "platform/controls/TControl.h"
+#include "platform/core/Api.h"
 
 class TBitmap;
 class TCanvas;
 
-class TImage : public TControl {
+class XIMAGE3_API TImage : public TControl {
 public:
     explicit TImage(TComponent* AOwner);
     // Deletes the display bitmap.

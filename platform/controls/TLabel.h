@@ -5,10 +5,11 @@
 #pragma once
 
 #include "platform/controls/TControl.h"
+#include "platform/core/Api.h"
 
 class TWinControl;
 
-class TLabel : public TControl {
+class XIMAGE3_API TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
 

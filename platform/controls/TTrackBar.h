@@ -5,10 +5,11 @@
 #pragma once
 
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
 // What the widget of a track bar shows.
-struct TTrackBarRange {
+struct XIMAGE3_API TTrackBarRange {
     int Min = 0;
     int Max = 10;
     int Position = 0;
@@ -17,7 +18,7 @@ struct TTrackBarRange {
     int Frequency = 1;
 };
 
-class TTrackBar : public TWinControl {
+class XIMAGE3_API TTrackBar : public TWinControl {
 public:
     explicit TTrackBar(TComponent* AOwner);
 

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/controls/TControl.h"
+#include "platform/core/Api.h"
 
-class TWinControl : public TControl {
+class XIMAGE3_API TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 

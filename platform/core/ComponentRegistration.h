@@ -1,6 +1,7 @@
 // Registration of components with the form designer's palette.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TComponent.h"
 
 #include <functional>
@@ -11,8 +12,9 @@ using TRegisterComponentsProc =
     std::function<void(const std::string& page, const std::vector<TComponentClass>& classes)>;
 
 // Installed by a form designer; empty in a program.
-extern TRegisterComponentsProc RegisterComponentsProc;
+extern XIMAGE3_API TRegisterComponentsProc RegisterComponentsProc;
 
 // Puts the classes on the palette page. Without an installed RegisterComponentsProc it
 // raises EComponentError("Invalid component registration").
-void RegisterComponents(const std::string& page, const std::vector<TComponentClass>& classes);
+XIMAGE3_API void RegisterComponents(const std::string& page,
+                                    const std::vector<TComponentClass>& classes);

@@ -3,6 +3,7 @@
 // error box. Controls reach it through FireEvent, and so need nothing of the application.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
 #include <functional>
@@ -10,7 +11,9 @@
 class TComponent;
 class TObject;
 
-class TEventDispatcher {
+// Where the controls' events go: the program's dispatcher runs each handler and reports what it
+// raises (the application object is one), and hears of changed pictures.
+class XIMAGE3_API TEventDispatcher {
 public:
     // Runs the handler for Sender; what it raises is reported, not passed on.
     virtual void DispatchEvent(TObject* Sender, const std::function<void()>& handler) = 0;
@@ -22,9 +25,9 @@ protected:
 };
 
 // The dispatcher installed; null while there is none.
-TEventDispatcher* EventDispatcher();
-void SetEventDispatcher(TEventDispatcher* dispatcher);
+XIMAGE3_API TEventDispatcher* EventDispatcher();
+XIMAGE3_API void SetEventDispatcher(TEventDispatcher* dispatcher);
 
 // Fires a component's event: through the dispatcher, so that an exception leaving the handler
 // reaches the error box; called directly while there is no dispatcher.
-void FireEvent(TObject* Sender, const TNotifyEvent& handler);
+XIMAGE3_API void FireEvent(TObject* Sender, const TNotifyEvent& handler);

@@ -2,31 +2,34 @@
 // program reports is an Exception; allocation failure stays std::bad_alloc.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <exception>
 #include <string>
 #include <utility>
 
-class Exception : public std::exception {
+class XIMAGE3_API Exception : public std::exception {
 public:
+    // An error whose message, for the user, is `message`; what() gives the same text.
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
 
-    std::string Message;
+    std::string Message; // the user's message
 };
 
 // A file that cannot be opened: "Cannot open file %s".
 // FileName is the name as passed; Cause, when known, the system's reason ("Permission denied").
-class EFOpenError : public Exception {
+class XIMAGE3_API EFOpenError : public Exception {
 public:
     explicit EFOpenError(const std::string& fileName, std::string cause = {})
         : Exception("Cannot open file " + fileName), FileName(fileName), Cause(std::move(cause)) {}
 
-    std::string FileName;
-    std::string Cause;
+    std::string FileName; // the file's name as passed
+    std::string Cause;    // the system's reason, empty when unknown
 };
 
 // A file or stream that does not hold a valid picture: "Bitmap image is not valid".
-class EInvalidGraphic : public Exception {
+class XIMAGE3_API EInvalidGraphic : public Exception {
 public:
     EInvalidGraphic() : Exception("Bitmap image is not valid") {}
     // The reason is for the developer (logs, tests); the message stays the user's one.
@@ -36,30 +39,30 @@ public:
     EInvalidGraphic(std::string message, std::string reason, std::string fileName)
         : Exception(std::move(message)), Reason(std::move(reason)), FileName(std::move(fileName)) {}
 
-    std::string Reason;
-    std::string FileName;
+    std::string Reason;   // for the developer: what exactly is wrong
+    std::string FileName; // the file's name, empty when there is none
 };
 
 // A graphic operation that cannot be done, such as "Scan line index out of range".
-class EInvalidGraphicOperation : public Exception {
+class XIMAGE3_API EInvalidGraphicOperation : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Component registration and streaming errors, such as "Invalid component registration".
-class EComponentError : public Exception {
+class XIMAGE3_API EComponentError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A form resource that cannot be read; the message says what and where.
-class EReadError : public Exception {
+class XIMAGE3_API EReadError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Pixel memory or another resource that cannot be had.
-class EOutOfResources : public Exception {
+class XIMAGE3_API EOutOfResources : public Exception {
 public:
     EOutOfResources() : Exception("Not enough storage is available to process this command") {}
 };
@@ -67,29 +70,29 @@ public:
 // A file that cannot be created or truncated for writing: "Cannot create file %s".
 // FileName is the name as passed; Cause, when known, the system's reason ("Permission denied");
 // ExistingKept says that a file of that name was there and was left as it was.
-class EFCreateError : public Exception {
+class XIMAGE3_API EFCreateError : public Exception {
 public:
     explicit EFCreateError(const std::string& fileName, std::string cause = {},
                            bool existingKept = false)
         : Exception("Cannot create file " + fileName), FileName(fileName), Cause(std::move(cause)),
           ExistingKept(existingKept) {}
 
-    std::string FileName;
-    std::string Cause;
-    bool ExistingKept = false;
+    std::string FileName;      // the file's name as passed, empty when none is known
+    std::string Cause;         // the system's reason, empty when unknown
+    bool ExistingKept = false; // a file of that name was there and is left as it was
 };
 
 // A write to an open file that fails (disk full, I/O error): "Stream write error".
 // Of a named file when FileName is set, with the system's reason (Cause: "No space left on
 // device") and whether an existing file of that name was left as it was (ExistingKept).
-class EWriteError : public Exception {
+class XIMAGE3_API EWriteError : public Exception {
 public:
     EWriteError() : Exception("Stream write error") {}
     EWriteError(std::string fileName, std::string cause, bool existingKept)
         : Exception("Stream write error"), FileName(std::move(fileName)), Cause(std::move(cause)),
           ExistingKept(existingKept) {}
 
-    std::string FileName;
-    std::string Cause;
-    bool ExistingKept = false;
+    std::string FileName;      // the file's name as passed, empty when none is known
+    std::string Cause;         // the system's reason, empty when unknown
+    bool ExistingKept = false; // a file of that name was there and is left as it was
 };

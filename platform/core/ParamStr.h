@@ -3,12 +3,15 @@
 // one argument). The toolkit's own options (-platform, -style, ...) are not among them.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <string>
 #include <vector>
 
-int ParamCount();
+// The number of arguments after the program's path.
+XIMAGE3_API int ParamCount();
 // Empty for an index outside 0..ParamCount().
-std::string ParamStr(int index);
+XIMAGE3_API std::string ParamStr(int index);
 
 // For the program entry: the program's path and its arguments.
-void SetProgramArguments(std::vector<std::string> arguments);
+XIMAGE3_API void SetProgramArguments(std::vector<std::string> arguments);

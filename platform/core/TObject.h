@@ -2,7 +2,9 @@
 // is destroyed through its virtual destructor.
 #pragma once
 
-class TObject {
+#include "platform/core/Api.h"
+
+class XIMAGE3_API TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = delete;
@@ -11,7 +13,7 @@ public:
 };
 
 // An object whose state can be copied from another one of a compatible class.
-class TPersistent : public TObject {
+class XIMAGE3_API TPersistent : public TObject {
 public:
     // Copies Source's state into this object; raises EConvertError-like Exception
     // when the classes do not fit. The default accepts nothing.

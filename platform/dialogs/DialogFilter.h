@@ -1,13 +1,15 @@
 // The filters of the file dialogs: "Palette files (*.pal)|*.PAL|All files|*".
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <string>
 #include <vector>
 
 // One entry of a filter: the description shown and the patterns that select files.
-struct TFilterEntry {
+struct XIMAGE3_API TFilterEntry {
     std::string Description;
     std::vector<std::string> Patterns;
 };
 // Splits "desc|pattern|desc|pattern"; a description without a pattern gets "*".
-std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);
+XIMAGE3_API std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);

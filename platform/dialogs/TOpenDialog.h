@@ -2,6 +2,7 @@
 // not exist. Patterns match file names without regard to case.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TComponent.h"
 #include "platform/dialogs/DialogFilter.h"
 
@@ -10,9 +11,9 @@
 struct TOpenFileRequest;
 
 // While true, a dialog whose InitialDir is empty starts in the current directory (".").
-extern bool ForceCurrentDirectory;
+extern XIMAGE3_API bool ForceCurrentDirectory;
 
-class TOpenDialog : public TComponent {
+class XIMAGE3_API TOpenDialog : public TComponent {
 public:
     explicit TOpenDialog(TComponent* AOwner);
     ~TOpenDialog() override = default;
@@ -52,7 +53,7 @@ private:
 
 // The save-file dialog: as the open-file dialog, but the name may be new, and confirming
 // the name of a file that exists asks first whether to replace it.
-class TSaveDialog : public TOpenDialog {
+class XIMAGE3_API TSaveDialog : public TOpenDialog {
 public:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
     bool Execute() override;

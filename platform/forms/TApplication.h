@@ -27,9 +27,9 @@ class TWidgetSet;
 // The standard error box's text: the message, with "." appended when it is not empty and
 // its last character sorts after "." (so "Cannot open file x" gets one, "done." and
 // "Failed!" do not).
-std::string ErrorBoxText(const std::string& message);
+XIMAGE3_API std::string ErrorBoxText(const std::string& message);
 
-class TApplication : public TComponent, public TEventDispatcher {
+class XIMAGE3_API TApplication : public TComponent, public TEventDispatcher {
 public:
     explicit TApplication(TComponent* AOwner);
     ~TApplication() override;
@@ -159,7 +159,7 @@ private:
 };
 
 // The application object, made by the program entry.
-extern TApplication* Application;
+extern XIMAGE3_API TApplication* Application;
 
 // The initialisation hook that Initialize runs; none is installed by the library.
-extern void (*InitProc)();
+extern XIMAGE3_API void (*InitProc)();

@@ -14,13 +14,14 @@
 #pragma once
 
 #include "platform/controls/TWinControl.h"
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 #include "platform/forms/FormTypes.h"
 #include "platform/graphics/TFont.h"
 
 class TFormBinding;
 
-class TForm : public TWinControl {
+class XIMAGE3_API TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;

@@ -2,6 +2,8 @@
 // application object and calls WinMain, whose result is the exit code.
 #pragma once
 
+#include "platform/core/Api.h"
+
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using LPSTR = char*;
@@ -11,3 +13,11 @@ constexpr int SW_SHOWDEFAULT = 10;
 // Defined by the program. The instance handles are null; cmdLine holds the arguments
 // after the program name, separated by spaces.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR cmdLine, int cmdShow);
+
+using TWinMain = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
+// The class library's main(): starts the toolkit (a program without a display is told so and
+// ends with 1), installs the Qt widget set, creates the application object, calls winMain and
+// destroys the application object after it. Defined with the Qt widget set (platform_qt); the
+// main() of platform_main passes the program's WinMain to it.
+XIMAGE3_API int RunWinMain(int argc, char** argv, TWinMain winMain);

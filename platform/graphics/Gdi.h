@@ -5,6 +5,8 @@
 // that no handle leaks and none is deleted twice.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +16,8 @@ using HPALETTE = HPALETTE__*;
 using HFONT = HFONT__*;
 using HGDIOBJ = void*;
 
-struct PALETTEENTRY {
+// One colour of a logical palette: red, green, blue and flags (0 here).
+struct XIMAGE3_API PALETTEENTRY {
     std::uint8_t peRed;
     std::uint8_t peGreen;
     std::uint8_t peBlue;
@@ -22,7 +25,7 @@ struct PALETTEENTRY {
 };
 
 // A logical palette with room for 256 entries.
-struct LOGPALETTE {
+struct XIMAGE3_API LOGPALETTE {
     std::uint16_t palVersion;
     std::uint16_t palNumEntries;
     PALETTEENTRY palPalEntry[256];
@@ -32,7 +35,7 @@ static_assert(sizeof(LOGPALETTE) == 1028);
 constexpr int LF_FACESIZE = 32;
 
 // The single-byte form of a logical font.
-struct LOGFONT {
+struct XIMAGE3_API LOGFONT {
     std::int32_t lfHeight; // < 0: character height in pixels; > 0: cell height; 0: default
     std::int32_t lfWidth;
     std::int32_t lfEscapement;  // tenths of a degree, counter-clockwise
@@ -60,22 +63,24 @@ constexpr std::int32_t FW_NORMAL = 400;
 constexpr std::int32_t FW_BOLD = 700;
 
 // Makes a palette of lp->palNumEntries entries (1 to 256); null on a bad record.
-HPALETTE CreatePalette(const LOGPALETTE* lp);
+XIMAGE3_API HPALETTE CreatePalette(const LOGPALETTE* lp);
 // Makes a font from the record; null on a null record.
-HFONT CreateFontIndirect(const LOGFONT* lf);
+XIMAGE3_API HFONT CreateFontIndirect(const LOGFONT* lf);
 // Fonts: copies up to size bytes of the LOGFONT and returns the count copied.
 // Palettes: writes the entry count as a 16-bit value when size >= 2 and returns 2.
 // A handle that is not live gives 0.
-int GetObject(HGDIOBJ object, int size, void* buffer);
+XIMAGE3_API int GetObject(HGDIOBJ object, int size, void* buffer);
 // Copies count entries from start; returns the number copied (0 for a dead handle).
-unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count, PALETTEENTRY* entries);
+XIMAGE3_API unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigned count,
+                                       PALETTEENTRY* entries);
 // Deletes a live palette or font; false, and counted as an invalid delete, otherwise.
-bool DeleteObject(HGDIOBJ object);
+XIMAGE3_API bool DeleteObject(HGDIOBJ object);
 
 // Accounting for tests.
 enum class GdiKind { Palette, Font };
-int GdiLiveObjects(GdiKind kind);
-int GdiInvalidDeletes();
+// How many objects of a kind exist now, and how many deletes named no living object.
+XIMAGE3_API int GdiLiveObjects(GdiKind kind);
+XIMAGE3_API int GdiInvalidDeletes();
 
 // Fault injection for tests: the next creation of that kind fails (returns null).
-void GdiFailNextCreation(GdiKind kind);
+XIMAGE3_API void GdiFailNextCreation(GdiKind kind);

@@ -1,6 +1,8 @@
 // Value types shared by the graphics classes.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <cstdint>
 
 // 0x00BBGGRR; values with the top bit set name system colours.
@@ -17,8 +19,9 @@ constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
 constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 
 // Resolves a system colour to its RGB value; other colours are returned unchanged.
-TColor ColorToRGB(TColor color);
+XIMAGE3_API TColor ColorToRGB(TColor color);
 
+// The colour of red r, green g and blue b, and its three parts back.
 constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<TColor>(r | (g << 8) | (b << 16));
 }
@@ -55,13 +58,14 @@ constexpr int BitsPerPixel(TPixelFormat format) {
     return 0;
 }
 
-struct TPoint {
+// A point: X to the right, Y downward.
+struct XIMAGE3_API TPoint {
     int X = 0;
     int Y = 0;
 };
 
 // Left and Top inside, Right and Bottom outside.
-struct TRect {
+struct XIMAGE3_API TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;

@@ -13,6 +13,7 @@
 // converts to.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/TGraphic.h"
@@ -127,4 +128,4 @@ private:
 };
 
 // Live pictures (pixel memory blocks and empty pictures), for tests of ownership.
-int BitmapImageCount();
+XIMAGE3_API int BitmapImageCount();

@@ -2,6 +2,7 @@
 // palettes, text in the font's current handle, filled rectangles and single pixels.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/TFont.h"
@@ -11,7 +12,8 @@
 
 class TBitmap;
 
-class TBrush : public TPersistent {
+// The canvas's fill: its colour, used by FillRect.
+class XIMAGE3_API TBrush : public TPersistent {
 public:
     TColor Color() const { return color_; }
     void SetColor(TColor color) { color_ = color; }
@@ -23,7 +25,7 @@ private:
     TBrushStyle style_ = bsSolid;
 };
 
-class TCanvas : public TPersistent {
+class XIMAGE3_API TCanvas : public TPersistent {
 public:
     // A canvas on the given bitmap, which must outlive it.
     explicit TCanvas(TBitmap* target);

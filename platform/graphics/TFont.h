@@ -3,6 +3,7 @@
 // which is deleted when no font uses it any more.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
@@ -13,7 +14,7 @@
 
 class FontResource; // a shared handle with its user count
 
-class TFont : public TPersistent {
+class XIMAGE3_API TFont : public TPersistent {
 public:
     TFont();
     ~TFont() override;
@@ -73,4 +74,4 @@ private:
 };
 
 // Live shared font resources, for tests of the sharing rules.
-int FontResourceCount();
+XIMAGE3_API int FontResourceCount();

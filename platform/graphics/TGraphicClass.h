@@ -2,6 +2,7 @@
 // make an empty graphic of the class, and how to tell its files by their first bytes.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/graphics/TGraphic.h"
 
 #include <concepts>
@@ -9,7 +10,7 @@
 #include <memory>
 #include <span>
 
-struct TGraphicClass {
+struct XIMAGE3_API TGraphicClass {
     // An empty graphic of the class.
     std::unique_ptr<TGraphic> (*Create)() = nullptr;
     // True when a file beginning with these bytes is of the class's format. It is given the
@@ -25,6 +26,8 @@ concept GraphicClassType = std::derived_from<G, TGraphic> && std::default_initia
     { G::Recognizes(firstBytes) } -> std::convertible_to<bool>;
 };
 
+// The registry's entry for the graphic class G: made empty, and asked of a file's first bytes
+// through G::Recognizes.
 template <GraphicClassType G>
 TGraphicClass GraphicClassOf() {
     return {

@@ -7,6 +7,7 @@
 // filled at start-up; it may be read and changed from any thread.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 #include "platform/graphics/TGraphic.h"
 #include "platform/graphics/TGraphicClass.h"
@@ -24,7 +25,7 @@ struct TPictureFileFormat {
     TGraphicClass GraphicClass;
 };
 
-class TPicture : public TPersistent {
+class XIMAGE3_API TPicture : public TPersistent {
 public:
     // How many of a file's first bytes the formats are shown to tell their files.
     static constexpr std::size_t SignatureBytes = 64;

@@ -5,6 +5,8 @@
 // fuzzed alone.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,13 @@ enum class Layout {
     Rgba32,   // red, green, blue and alpha, not premultiplied
 };
 
+// The bytes a pixel takes in a layout.
 constexpr int BytesPerPixel(Layout layout) {
     return layout == Layout::Indexed8 ? 1 : layout == Layout::Rgb24 ? 3 : 4;
 }
 
-struct PaletteEntry {
+// One colour of an Indexed8 picture's palette.
+struct XIMAGE3_API PaletteEntry {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
@@ -31,7 +35,7 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
-struct DecodedImage {
+struct XIMAGE3_API DecodedImage {
     int width = 0;  // > 0 in a decoded picture
     int height = 0; // > 0 in a decoded picture
     Layout layout = Layout::Rgb24;
@@ -52,7 +56,7 @@ struct DecodedImage {
 
 // Caps on what a file may make a reader allocate, checked from the file's header before the
 // pixels are allocated: a header claiming 100000 x 100000 pixels costs nothing.
-struct DecodeLimits {
+struct XIMAGE3_API DecodeLimits {
     int maxDimension = 32768;                   // width and height each at most this
     std::uint64_t maxPixelBytes = 512ull << 20; // the decoded pixels at most this (512 MiB)
     std::uint64_t maxFileBytes = 512ull << 20;  // files larger than this are not read

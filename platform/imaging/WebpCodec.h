@@ -21,6 +21,7 @@ XIMAGE3_API bool HasWebpSignature(std::span<const std::uint8_t> firstBytes);
 XIMAGE3_API DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                     const ProgressFn& progress = {});
 
+// How EncodeWebp writes: lossy at a quality, or lossless.
 struct WebpWriteOptions {
     // Lossy quality, 0 (smallest) to 100 (best), libwebp's scale; not used when lossless.
     int quality = 90;

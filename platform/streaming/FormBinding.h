@@ -13,6 +13,7 @@
 // one the resource is registered under (add_form_resource) and the class of its root object.
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 #include "platform/core/TComponent.h"
 
@@ -22,14 +23,18 @@
 #include <typeinfo>
 #include <vector>
 
-class TFormBinding {
+// What the form reader may set on a form class: its fields that hold components and its
+// methods that handle events, each by the name the form resource uses.
+class XIMAGE3_API TFormBinding {
 public:
+    // A field of the form that holds a component.
     struct FieldEntry {
         std::string Name;
         const std::type_info* Type; // the component class the field points to
         // Stores the component in the form's field; false when its class does not fit.
         std::function<bool(TComponent* form, TComponent* component)> Assign;
     };
+    // A method of the form that handles an event.
     struct MethodEntry {
         std::string Name;
         // The method bound to a form instance.

@@ -17,12 +17,15 @@
 // binary data {0A1B}. Collections (<...>) are not supported and are reported.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct FormValue {
+// The value of a property in form text, of one of its kinds.
+struct XIMAGE3_API FormValue {
     enum Kind { Integer, Float, String, Identifier, Set, List, Binary };
 
     Kind Type = Integer;
@@ -34,15 +37,17 @@ struct FormValue {
 };
 
 // Name of a value's kind for messages: "integer", "string", ...
-const char* FormValueKindName(FormValue::Kind kind);
+XIMAGE3_API const char* FormValueKindName(FormValue::Kind kind);
 
-struct FormProperty {
+// A property assignment of form text, "Name = Value", with the line it starts on.
+struct XIMAGE3_API FormProperty {
     std::string Name; // may be dotted: "Font.Height"
     FormValue Value;
     int Line = 0;
 };
 
-struct FormObject {
+// An object of form text: its name, class, properties and the objects inside it.
+struct XIMAGE3_API FormObject {
     std::string Name; // empty when the resource gives none
     std::string ClassName;
     int Line = 0;
@@ -51,4 +56,4 @@ struct FormObject {
 };
 
 // Parses one top-level object. Raises EReadError("line N: what was wrong").
-FormObject ParseFormText(std::string_view text);
+XIMAGE3_API FormObject ParseFormText(std::string_view text);

@@ -12,6 +12,7 @@
 //   "Form resource of TForm1, line 12, object Button1: unknown property Foo"
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/streaming/FormParser.h"
 #include "platform/streaming/TPropertyReader.h"
 
@@ -20,8 +21,9 @@ class TFormBinding;
 
 // Reads the resource registered under binding.ClassName() into form, whose own
 // properties are set through formProperties.
-void ReadForm(TComponent* form, TStreamable* formProperties, const TFormBinding& binding);
+XIMAGE3_API void ReadForm(TComponent* form, TStreamable* formProperties,
+                          const TFormBinding& binding);
 
 // The same from a parsed tree (the resource's name is used in messages).
-void ReadForm(TComponent* form, TStreamable* formProperties, const TFormBinding& binding,
-              const FormObject& root);
+XIMAGE3_API void ReadForm(TComponent* form, TStreamable* formProperties,
+                          const TFormBinding& binding, const FormObject& root);

@@ -2,17 +2,19 @@
 // add_form_resource(target file.dfm ClassName) in CMake generates the registration.
 #pragma once
 
+#include "platform/core/Api.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Registers (or replaces) the text of the form class's resource.
-void RegisterFormResource(std::string className, std::string_view text);
+XIMAGE3_API void RegisterFormResource(std::string className, std::string_view text);
 // The registered text, or nothing.
-std::optional<std::string_view> FindFormResource(std::string_view className);
+XIMAGE3_API std::optional<std::string_view> FindFormResource(std::string_view className);
 
 // Generated code registers its resource through a static object of this type.
-struct FormResourceRegistrar {
+struct XIMAGE3_API FormResourceRegistrar {
     FormResourceRegistrar(const char* className, std::string_view text) {
         RegisterFormResource(className, text);
     }

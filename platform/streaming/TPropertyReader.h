@@ -3,6 +3,7 @@
 // table of setters a class looks properties up in (PropertyTable).
 #pragma once
 
+#include "platform/core/Api.h"
 #include "platform/core/Events.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/streaming/FormParser.h"
@@ -18,7 +19,7 @@ class TFormBinding;
 class TPropertyReader;
 
 // A component whose properties a form resource can set.
-class TStreamable {
+class XIMAGE3_API TStreamable {
 public:
     // Sets the property that the reader holds; false when the class has no such property.
     // A value of the wrong kind raises EReadError (see TPropertyReader).
@@ -31,7 +32,7 @@ protected:
 };
 
 // One property of the resource, as its component's ReadProperty sees it.
-class TPropertyReader {
+class XIMAGE3_API TPropertyReader {
 public:
     TPropertyReader(const FormProperty& property, TComponent* form, const TFormBinding& binding)
         : property_(property), form_(form), binding_(binding) {}

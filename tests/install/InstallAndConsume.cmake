@@ -46,7 +46,7 @@ foreach(file
         list(APPEND problems "missing ${file}")
     endif()
 endforeach()
-file(GLOB_RECURSE libraries ${prefix}/libximage3*.a ${prefix}/libximage3*.so)
+file(GLOB_RECURSE libraries ${prefix}/libximage3*.a ${prefix}/libximage3*.so*)
 set(library_names "")
 foreach(library IN LISTS libraries)
     get_filename_component(name ${library} NAME)
@@ -57,6 +57,40 @@ string(REPLACE "," ";" expected_libraries "${LIBRARY_FILES}")
 list(SORT expected_libraries)
 if(NOT library_names STREQUAL expected_libraries)
     list(APPEND problems "expected the libraries ${expected_libraries}, found: ${library_names}")
+endif()
+
+# The shared libraries export the public interface and nothing private: no symbol of a detail
+# namespace of ours, no class of a private header. Nothing installed names a run path: the
+# build tree's is gone.
+file(GLOB_RECURSE binaries ${prefix}/libximage3*.so.*.*.* ${prefix}/bin/*)
+foreach(binary IN LISTS binaries)
+    execute_process(COMMAND readelf -d ${binary} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        list(APPEND problems "readelf -d ${binary} failed")
+    elseif(dynamic MATCHES "(RPATH|RUNPATH)")
+        list(APPEND problems "${binary} names a run path")
+    endif()
+endforeach()
+string(REPLACE "," ";" private_classes "${PRIVATE_CLASSES}")
+file(GLOB_RECURSE shared_libraries ${prefix}/libximage3*.so)
+foreach(library IN LISTS shared_libraries)
+    execute_process(COMMAND nm -DC --defined-only ${library} OUTPUT_VARIABLE symbols)
+    string(REPLACE "\n" ";" symbols "${symbols}")
+    foreach(symbol IN LISTS symbols)
+        # The name after the address and the kind; what libstdc++'s templates bring is theirs.
+        string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${symbol}")
+        string(REGEX REPLACE "^(vtable for|typeinfo for|typeinfo name for|VTT for|non-virtual thunk to|guard variable for) " "" name "${name}")
+        if(name MATCHES "^std::")
+            continue()
+        endif()
+        string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" head "${name}")
+        if(name MATCHES "(^|[^_])detail::" OR (head AND head IN_LIST private_classes))
+            list(APPEND problems "${library} exports ${name}")
+        endif()
+    endforeach()
+endforeach()
+if(SHARED AND NOT shared_libraries)
+    list(APPEND problems "no shared library installed")
 endif()
 
 # No header of the toolkit's side, none of a detail/ folder (the private ones), none that
@@ -106,11 +140,14 @@ find_program(consumer NAMES consumer PATHS ${consumer_build} ${consumer_build}/$
 run("the consumer" ${consumer} ${prefix}/share/ximage3)
 
 # The installed programs start: without a display they say so and exit with 1 (with one
-# they would open their window and wait for the user).
+# they would open their window and wait for the user). They carry no run path: the shared
+# libraries of a prefix outside the system's are found through LD_LIBRARY_PATH.
+list(GET libraries 0 library)
+get_filename_component(libdir ${library} DIRECTORY)
 foreach(program rotation-demo showcase)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                --unset=QT_QPA_PLATFORM ${prefix}/bin/${program}
+                --unset=QT_QPA_PLATFORM "LD_LIBRARY_PATH=${libdir}" ${prefix}/bin/${program}
         WORKING_DIRECTORY ${prefix}/share/ximage3
         RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
     if(NOT rc EQUAL 1 OR NOT err MATCHES "no display available")

@@ -1,46 +1,62 @@
 #!/usr/bin/env bash
-# The Debian package and the desktop files, from a user's side:
-#   - cpack makes the package from the build; its control fields name the Qt 6 run-time
-#     libraries and the picture formats' development packages (libspng, giflib); it holds
-#     the programs, their files, the menu entries, icons and metainfo, the libraries,
-#     headers and CMake package; lintian finds no error in it;
+# The Debian packages and the desktop files, from a user's side:
+#   - cpack makes three packages from the build: libximage3-0 (the shared libraries),
+#     libximage3-dev (headers, CMake package, pkg-config modules, the manual when built) and
+#     ximage3 (the programs, their files, menu entries, icons, metainfo, manual pages); their
+#     control fields name the Qt 6 run-time libraries and each other; lintian finds no error
+#     and no warning in them;
+#   - unpacked into a clean folder, the development and library packages build and run the
+#     pkg-config consumers (tests/install/pkgconfig);
 #   - its menu entries and metainfo pass desktop-file-validate and appstreamcli, and start
 #     the programs from /usr/bin in the folder that holds the demo's picture;
 #   - `cmake --install --prefix P` writes entries that name P's folders.
-#   CheckPackage.sh <build folder> <work folder>
+#   CheckPackage.sh <build folder> <work folder> <source folder>
 set -euo pipefail
 build=$1
 work=$2
+source=$3
 rm -rf "$work"
 mkdir -p "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack could not make the package"; }
-debs=("$work"/cpack/ximage3_*.deb)
-[ -f "${debs[0]}" ] || fail "no ximage3_*.deb made"
-deb=${debs[0]}
+    { cat "$work/cpack.log"; fail "cpack could not make the packages"; }
+one() {
+    local debs=("$work"/cpack/"$1"_*.deb)
+    [ -f "${debs[0]}" ] || fail "no $1_*.deb made"
+    echo "${debs[0]}"
+}
+deb=$(one ximage3)
+lib=$(one libximage3-0)
+dev=$(one libximage3-dev)
+version=$(dpkg-deb -f "$deb" Version)
 
-[ "$(dpkg-deb -f "$deb" Package)" = ximage3 ] || fail "package name"
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libspng-dev libgif-dev; do
-    [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
+for package in "$deb:ximage3" "$lib:libximage3-0" "$dev:libximage3-dev"; do
+    [ "$(dpkg-deb -f "${package%%:*}" Package)" = "${package#*:}" ] || fail "package name of ${package#*:}"
+    dpkg-deb -c "${package%%:*}" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.${package#*:}"
+    grep -qx "/usr/share/doc/${package#*:}/copyright" "$work/contents.${package#*:}" ||
+        fail "${package#*:} has no copyright file"
 done
-# What the installed CMake package finds through pkg-config for the JPEG and WebP pictures.
-for dev in pkg-config libjpeg62-turbo-dev libexif-dev libwebp-dev; do
-    [[ $depends == *"$dev"* ]] || fail "Depends does not name $dev: $depends"
+depends=$(dpkg-deb -f "$lib" Depends)
+# The Qt 6 run-time libraries and those of the picture formats (PNG, GIF, JPEG, EXIF, WebP).
+for runtime in libqt6core6 libqt6gui6 libqt6widgets6 libspng0 libgif7 libjpeg62-turbo libexif12 \
+    libwebp7; do
+    [[ $depends == *"$runtime"* ]] || fail "libximage3-0's Depends does not name $runtime: $depends"
 done
+[[ $(dpkg-deb -f "$deb" Depends) == *"libximage3-0 (= $version)"* ]] ||
+    fail "ximage3 does not depend on libximage3-0 of its version: $(dpkg-deb -f "$deb" Depends)"
+[[ $(dpkg-deb -f "$dev" Depends) == *"libximage3-0 (= $version)"* ]] ||
+    fail "libximage3-dev does not depend on libximage3-0 of its version"
+grep -q "libximage3 0 libximage3-0" <(dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs) ||
+    fail "libximage3-0 has no shlibs entry for libximage3.so.0"
 
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 ids=(org.ximage3.RotationDemo org.ximage3.Showcase)
 expected=(/usr/bin/rotation-demo /usr/bin/showcase
           /usr/share/ximage3/plim256b.bmp /usr/share/ximage3/color1.pal
           /usr/share/ximage3/day.pal /usr/share/ximage3/greys.pal
           /usr/share/ximage3/warm.pal /usr/share/ximage3/rainbow.pal
-          /usr/include/XImage3/ximage3/ximage3.h /usr/include/XImage3/raster/raster.h
-          /usr/include/XImage3/platform/forms/TApplication.h
-          /usr/share/doc/ximage3/copyright /usr/share/doc/ximage3/changelog.gz
+          /usr/share/doc/ximage3/changelog.gz
           /usr/share/man/man1/rotation-demo.1.gz /usr/share/man/man1/showcase.1.gz)
 for id in "${ids[@]}"; do
     expected+=("/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml")
@@ -48,11 +64,37 @@ for id in "${ids[@]}"; do
         expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
     done
 done
-for f in "${expected[@]}"; do grep -qx -- "$f" "$work/contents" || fail "$f is not in the package"; done
-grep -Eq '^/usr/lib/.*libximage3\.a$' "$work/contents" || fail "libximage3.a is not in the package"
-grep -Eq '^/usr/lib/.*cmake/XImage3/XImage3Config\.cmake$' "$work/contents" ||
-    fail "the CMake package is not in the package"
-! grep -q '/detail/\|/qt/' "$work/contents" || fail "private headers in the package"
+for f in "${expected[@]}"; do grep -qx -- "$f" "$work/contents.ximage3" || fail "$f is not in ximage3"; done
+for f in /usr/include/XImage3/ximage3/ximage3.h /usr/include/XImage3/raster/raster.h \
+         /usr/include/XImage3/platform/forms/TApplication.h; do
+    grep -qx -- "$f" "$work/contents.libximage3-dev" || fail "$f is not in libximage3-dev"
+done
+for f in '.*/cmake/XImage3/XImage3Config\.cmake' '.*/pkgconfig/ximage3\.pc' \
+         '.*/pkgconfig/ximage3-raster\.pc' '.*/libximage3\.so' '.*/libximage3_platform_main\.a'; do
+    grep -Eqx "/usr/lib/[a-z0-9_-]+$f" "$work/contents.libximage3-dev" ||
+        fail "$f is not in libximage3-dev's multiarch library folder"
+done
+grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3\.so\.0' "$work/contents.libximage3-0" ||
+    fail "libximage3.so.0 is not in libximage3-0"
+grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3_raster\.so\.0' "$work/contents.libximage3-0" ||
+    fail "libximage3_raster.so.0 is not in libximage3-0"
+! grep -q '\.so$\|/include/' "$work/contents.libximage3-0" || fail "development files in libximage3-0"
+! grep -q '/usr/include/\|\.so$\|\.a$' "$work/contents.ximage3" || fail "development files in ximage3"
+! cat "$work"/contents.* | grep -q '/detail/\|/qt/' || fail "private headers in a package"
+if [ -f "$build/docs/html/index.html" ]; then
+    grep -qx /usr/share/doc/ximage3/html/index.html "$work/contents.libximage3-dev" ||
+        fail "the reference manual is built but not in libximage3-dev"
+fi
+
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" "$lib" "$dev" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+cat "$work/lintian.log"
+
+# What a user of the development package builds, from the unpacked packages alone.
+devroot="$work/devroot"
+dpkg-deb -x "$lib" "$devroot"
+dpkg-deb -x "$dev" "$devroot"
+bash "$source/tests/install/pkgconfig/BuildWithPkgConfig.sh" "$devroot/usr" "$work/consumers"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

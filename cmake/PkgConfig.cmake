@@ -1,0 +1,80 @@
+# pkg-config modules for builds without CMake, installed to <libdir>/pkgconfig:
+#
+#   ximage3          the control, the class library, the Qt widget set and main()
+#                    (platform_main, which calls the program's WinMain); requires ximage3-raster
+#   ximage3-raster   the raster routines alone
+#
+#   c++ -std=c++20 app.cpp $(pkg-config --cflags --libs ximage3)
+#
+# The files find their prefix from where they lie (${pcfiledir}), so that a prefix can move.
+# Shared, a program links libximage3.so and libximage3_raster.so and nothing of what they use;
+# static, every library of ours in link order and the pkg-config modules they need.
+
+file(RELATIVE_PATH XIMAGE3_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" XIMAGE3_PC_TO_PREFIX "${XIMAGE3_PC_TO_PREFIX}")
+set(XIMAGE3_PC_REQUIRES "ximage3-raster = ${PROJECT_VERSION}")
+if(BUILD_SHARED_LIBS)
+    # main() first: it names RunWinMain, which the shared library defines.
+    set(XIMAGE3_PC_LIBS "-lximage3_platform_main -lximage3")
+    set(XIMAGE3_PC_RASTER_STATIC_LIBS "")
+    set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "-pthread")
+else()
+    # Each library before those it uses: the order of a depth-first walk from main(), reversed.
+    function(_ximage3_link_order lib)
+        get_property(done GLOBAL PROPERTY _XIMAGE3_PC_VISITED)
+        if(lib IN_LIST done)
+            return()
+        endif()
+        set_property(GLOBAL APPEND PROPERTY _XIMAGE3_PC_VISITED ${lib})
+        get_property(units GLOBAL PROPERTY XIMAGE3_UNITS)
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+        else()
+            get_target_property(deps ${lib} LINK_LIBRARIES)
+        endif()
+        foreach(dep IN LISTS deps)
+            if(dep IN_LIST units)
+                _ximage3_link_order(${dep})
+            endif()
+        endforeach()
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            set_property(GLOBAL APPEND PROPERTY _XIMAGE3_PC_ORDER ${lib})
+        endif()
+    endfunction()
+    _ximage3_link_order(platform_main)
+    _ximage3_link_order(ximage3)
+    get_property(order GLOBAL PROPERTY _XIMAGE3_PC_ORDER)
+    list(REMOVE_ITEM order raster)
+    list(REVERSE order)
+    set(XIMAGE3_PC_LIBS "")
+    foreach(lib IN LISTS order)
+        get_target_property(name ${lib} OUTPUT_NAME)
+        string(APPEND XIMAGE3_PC_LIBS " -l${name}")
+    endforeach()
+    string(STRIP "${XIMAGE3_PC_LIBS}" XIMAGE3_PC_LIBS)
+    get_property(modules GLOBAL PROPERTY XIMAGE3_PKGCONFIG_MODULES)
+    list(REMOVE_DUPLICATES modules)
+    foreach(module IN LISTS modules)
+        string(APPEND XIMAGE3_PC_REQUIRES ", ${module}")
+    endforeach()
+    set(XIMAGE3_PC_RASTER_STATIC_LIBS " -pthread")
+    set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "")
+endif()
+
+# Built with the sanitizers, the libraries need their run-time libraries in every program, and
+# their users are built the same way (cmake/XImage3Library.cmake).
+set(XIMAGE3_PC_SANITIZE_CFLAGS "")
+set(XIMAGE3_PC_SANITIZE_LIBS "")
+if(XIMAGE3_SANITIZE)
+    set(XIMAGE3_PC_SANITIZE_CFLAGS
+        " -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+    set(XIMAGE3_PC_SANITIZE_LIBS " -fsanitize=address,undefined")
+endif()
+
+foreach(module ximage3 ximage3-raster)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/${module}.pc.in
+                   ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endforeach()
