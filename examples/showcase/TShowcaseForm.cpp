@@ -523,14 +523,30 @@ std::string TShowcaseForm::VersionText() {
     return "showcase " XIMAGE3_VERSION "\n";
 }
 
+namespace {
+
+// --help and --version, answered for a terminal: no window, no display needed. -1 for any
+// other command line.
+int AnswerOption(const std::string& option) {
+    if (option != "--help" && option != "--version") return -1;
+    RegisterPictureFormats();
+    const std::string text =
+        option == "--help" ? TShowcaseForm::HelpText() : TShowcaseForm::VersionText();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int AnswerCommandLine(int argc, char** argv) {
+    return argc >= 2 && argv[1] ? AnswerOption(argv[1]) : -1;
+}
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // Answered before any window: for a terminal, not the desktop.
-    if (ParamCount() >= 1 && (ParamStr(1) == "--help" || ParamStr(1) == "--version")) {
-        RegisterPictureFormats();
-        const std::string text =
-            ParamStr(1) == "--help" ? TShowcaseForm::HelpText() : TShowcaseForm::VersionText();
-        std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    // Answered before any window, also when main() had no chance to (a test calls WinMain).
+    if (ParamCount() >= 1) {
+        const int answered = AnswerOption(ParamStr(1));
+        if (answered >= 0) return answered;
     }
     try {
         Application->Initialize();

@@ -14,6 +14,12 @@ constexpr int SW_SHOWDEFAULT = 10;
 // after the program name, separated by spaces.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR cmdLine, int cmdShow);
 
+// Defined by a program that answers some command lines with no window at all, such as --help
+// and --version, which must work where there is no display: main() calls it, when the program
+// defines it, with the command line before the toolkit starts. It returns the exit code of a
+// command line it answered, or -1 for one that the program's WinMain is to run.
+int AnswerCommandLine(int argc, char** argv) __attribute__((weak));
+
 using TWinMain = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 
 // The class library's main(): starts the toolkit (a program without a display is told so and
