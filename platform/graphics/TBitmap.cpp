@@ -5,6 +5,7 @@
 #include "platform/graphics/TCanvas.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/BmpLoader.h"
+#include "platform/graphics/detail/ConvertImage.h"
 #include "platform/graphics/detail/PictureRegistry.h"
 
 #include <algorithm>

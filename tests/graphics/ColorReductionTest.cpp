@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 #include "platform/graphics/TCanvas.h"
 #include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/ConvertImage.h"
 
 #include <algorithm>
 #include <cmath>

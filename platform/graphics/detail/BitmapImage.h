@@ -4,12 +4,10 @@
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
-#include "platform/graphics/TGraphic.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,21 +79,3 @@ bool SamePalette(HPALETTE a, HPALETTE b);
 // Pixel indexes of 1-, 4- and 8-bit rows.
 int IndexAt(const std::uint8_t* row, int x, TPixelFormat format);
 void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index);
-
-// How ConvertImage reduces a picture to a palette, and whom it tells how far it is.
-struct ConvertOptions {
-    TDitherMode dither = dmNearest;
-    // Called on the calling thread during a reduction to a palette only: psStarting (0), then
-    // psRunning with a rising percentage that ends at 100, then psEnding (100).
-    std::function<void(TProgressStage stage, int percentDone)> progress;
-    // Threads that may share the pixels, the caller's included; 0 for the shared pool's all.
-    // The result is the same for any count.
-    int threads = 0;
-};
-
-// A new picture holding `source` converted to `format`. Indexes are kept when the
-// target has at least as many colours; otherwise (and from 24/32 bits) a palette is chosen
-// (ColorQuantizer.h: the picture's own colours when they fit) and each pixel takes its entry
-// by options.dither.
-std::shared_ptr<BitmapImage> ConvertImage(const BitmapImage& source, TPixelFormat format,
-                                          const ConvertOptions& options = {});
