@@ -10,11 +10,16 @@
 // checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by
 // pointers alone go 8 pixels a step, every lane checked.
 
-// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
+// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers (clang
+// has no such warning, nor its name).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "raster/detail/blocks.h"
 #include "raster/detail/lanes.h"

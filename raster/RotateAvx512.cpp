@@ -10,12 +10,17 @@
 // pixels a step with four unchecked gathers of the 4-byte word at each source pixel. Rows given by
 // pointers alone gather their pointers first, 16 pixels a step, every lane checked.
 
-// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers.
+// GCC 12 warns of its own _mm512_undefined_* placeholders inside the intrinsics headers (clang
+// has no such warning, nor its name).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "raster/detail/blocks.h"
 #include "raster/detail/lanes.h"

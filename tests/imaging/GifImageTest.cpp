@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"truncated",
                   [] {
                       Bytes f = GoodGif();
-                      f.resize(f.size() - 6);
+                      f.erase(f.end() - 6, f.end());
                       return f;
                   },
                   "pixels"},

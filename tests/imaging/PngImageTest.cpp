@@ -323,14 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"truncated_in_idat",
                   [] {
                       Bytes f = GoodRgb();
-                      f.resize(ChunkAt(f, "IDAT") + 10);
+                      f.erase(f.begin() + std::ptrdiff_t(ChunkAt(f, "IDAT") + 10), f.end());
                       return f;
                   },
                   "end of stream"},
         FaultCase{"no_iend",
                   [] {
                       Bytes f = GoodRgb();
-                      f.resize(f.size() - 12);
+                      f.erase(f.end() - 12, f.end());
                       return f;
                   },
                   "after IDAT"},
