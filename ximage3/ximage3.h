@@ -46,14 +46,15 @@ public:
     // outline font. Changes nothing of the control.
     void SetFontAngle(TCanvas* canvas, std::int32_t angle);
 
-    std::int32_t BmpCount = 0;
+    std::int32_t BmpCount = 0;           // bitmaps in the set: entries of Bmps, LogPals, RowTables
     std::string PalFile;                 // the palette file last confirmed in the dialog
     TBitmap** Bmps = nullptr;            // owned
     LOGPALETTE** LogPals = nullptr;      // owned, one per bitmap
     std::uint8_t*** RowTables = nullptr; // owned, one per bitmap
     std::uint8_t PalData[1024] = {};     // 256 records of red, green, blue and an unused byte
 
-    static constexpr std::int32_t DefaultBmpCount = 3;
+    static constexpr std::int32_t DefaultBmpCount = 3; // the owner-only constructor's set
+    // Entries of a row table before the first ResizeBmp of its bitmap: all null, not rows.
     static constexpr int PlaceholderRows = 8;
 
 private:

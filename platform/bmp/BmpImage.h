@@ -42,33 +42,35 @@ namespace bmp {
 // How a file stores its pixels: the compression field of a Windows info header. OS/2 2.x gives
 // its value 4 another meaning, RLE24, which has a value of its own here.
 enum class Compression : std::uint32_t {
-    Rgb = 0,
-    Rle8 = 1,
-    Rle4 = 2,
-    BitFields = 3,
-    Jpeg = 4,
-    Png = 5,
-    AlphaBitFields = 6,
-    Rle24 = 0x104, // OS/2's compression 4
+    Rgb = 0,            // uncompressed
+    Rle8 = 1,           // run-length encoded 8-bit indexes
+    Rle4 = 2,           // run-length encoded 4-bit indexes
+    BitFields = 3,      // uncompressed 16 or 32-bit pixels, split by the file's channel masks
+    Jpeg = 4,           // the pixel data is a JPEG file
+    Png = 5,            // the pixel data is a PNG file
+    AlphaBitFields = 6, // as BitFields, the file giving an alpha mask as well
+    Rle24 = 0x104,      // OS/2's compression 4
 };
 
 // One colour-table entry, in the order the file stores it.
 struct XIMAGE3_API Rgbq {
-    std::uint8_t blue = 0;
-    std::uint8_t green = 0;
-    std::uint8_t red = 0;
-    std::uint8_t reserved = 0;
+    std::uint8_t blue = 0;     // 0 to 255
+    std::uint8_t green = 0;    // 0 to 255
+    std::uint8_t red = 0;      // 0 to 255
+    std::uint8_t reserved = 0; // the entry's fourth byte as read (0 for 3-byte entries)
 
+    // Equal when all four bytes are.
     friend bool operator==(const Rgbq&, const Rgbq&) = default;
 };
 
 // A colour with alpha, as ColorAt gives it.
 struct XIMAGE3_API Rgba {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t alpha = 255;
+    std::uint8_t red = 0;     // 0 to 255
+    std::uint8_t green = 0;   // 0 to 255
+    std::uint8_t blue = 0;    // 0 to 255
+    std::uint8_t alpha = 255; // 0 transparent to 255 opaque
 
+    // Equal when all four channels are.
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
@@ -139,9 +141,9 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 // description (every field but `pixels` and `embedded`) and where its pixel data, RLE stream
 // or embedded file lies in the file. For readers that put the pixels where they want them.
 struct BmpLayout {
-    BmpImage image;
-    std::uint64_t dataOffset = 0;
-    std::uint64_t dataSize = 0; // stride * height for uncompressed rows
+    BmpImage image;               // the description, without `pixels` and `embedded`
+    std::uint64_t dataOffset = 0; // where the pixel data begins, from the file's first byte
+    std::uint64_t dataSize = 0;   // stride * height for uncompressed rows
 };
 
 // Checks a file from its first bytes: `head` holds the file's first bytes, at least up to its

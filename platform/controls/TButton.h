@@ -9,9 +9,11 @@
 
 class XIMAGE3_API TButton : public TWinControl {
 public:
+    // The owner-only constructor: a button owned by AOwner, with its widget. Raises
+    // EComponentError without a widget set or with one that has no buttons.
     explicit TButton(TComponent* AOwner);
 
-    TNotifyEvent OnClick;
+    TNotifyEvent OnClick; // the button was clicked (mouse, Space, accelerator or Click)
 
     // Clicks the button from the program: runs OnClick as a user's click does.
     void Click();

@@ -9,12 +9,16 @@
 
 class XIMAGE3_API TCheckBox : public TWinControl {
 public:
+    // The owner-only constructor: an unchecked box owned by AOwner, with its widget. Raises
+    // EComponentError without a widget set or with one that has no check boxes.
     explicit TCheckBox(TComponent* AOwner);
 
+    // Whether the box is ticked; false at first.
     bool Checked() const { return checked_; }
+    // Ticks or clears the box; a change shows at once and fires OnClick.
     void SetChecked(bool checked);
 
-    TNotifyEvent OnClick;
+    TNotifyEvent OnClick; // Checked changed (not while the form is being read)
 
     // For the widget set: the user toggled the box to `checked`.
     void ToggledByUser(bool checked);

@@ -18,6 +18,9 @@ class TCanvas;
 
 class XIMAGE3_API TImage : public TControl {
 public:
+    // The owner-only constructor: an image control owned by AOwner, with its widget and no
+    // display bitmap yet. Raises EComponentError without a widget set or with one that has no
+    // image controls.
     explicit TImage(TComponent* AOwner);
     // Deletes the display bitmap.
     ~TImage() override;

@@ -11,6 +11,8 @@ class TWinControl;
 
 class XIMAGE3_API TLabel : public TControl {
 public:
+    // The owner-only constructor: a label owned by AOwner, with its widget. Raises
+    // EComponentError without a widget set or with one that has no labels.
     explicit TLabel(TComponent* AOwner);
 
     // The control the accelerator focuses; null: none. It must outlive the label's use of it

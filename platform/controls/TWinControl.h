@@ -6,6 +6,7 @@
 
 class XIMAGE3_API TWinControl : public TControl {
 public:
+    // The owner-only constructor: a control owned by AOwner, without a tab order.
     explicit TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
     // Position in the parent's tab chain: Tab moves from lower to higher numbers.
@@ -15,7 +16,7 @@ public:
 
     // Gives the control the keyboard focus.
     void SetFocus();
-    bool Focused() const;
+    bool Focused() const; // whether the control has the keyboard focus
 
     // TabOrder, and those of TControl.
     bool ReadProperty(const TPropertyReader& reader) override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+// A form designer's handler of RegisterComponents: puts the classes on the palette page.
 using TRegisterComponentsProc =
     std::function<void(const std::string& page, const std::vector<TComponentClass>& classes)>;
 

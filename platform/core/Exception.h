@@ -21,6 +21,7 @@ public:
 // FileName is the name as passed; Cause, when known, the system's reason ("Permission denied").
 class XIMAGE3_API EFOpenError : public Exception {
 public:
+    // The file `fileName` could not be opened, for the system's reason `cause` if known.
     explicit EFOpenError(const std::string& fileName, std::string cause = {})
         : Exception("Cannot open file " + fileName), FileName(fileName), Cause(std::move(cause)) {}
 
@@ -72,6 +73,8 @@ public:
 // ExistingKept says that a file of that name was there and was left as it was.
 class XIMAGE3_API EFCreateError : public Exception {
 public:
+    // The file `fileName` could not be created, for the system's reason `cause` if known;
+    // existingKept: a file of that name was there and is left as it was.
     explicit EFCreateError(const std::string& fileName, std::string cause = {},
                            bool existingKept = false)
         : Exception("Cannot create file " + fileName), FileName(fileName), Cause(std::move(cause)),
@@ -87,7 +90,10 @@ public:
 // device") and whether an existing file of that name was left as it was (ExistingKept).
 class XIMAGE3_API EWriteError : public Exception {
 public:
+    // A failed write of no named file.
     EWriteError() : Exception("Stream write error") {}
+    // A failed write of the file `fileName`, for the system's reason `cause`; existingKept: an
+    // existing file of that name is left as it was.
     EWriteError(std::string fileName, std::string cause, bool existingKept)
         : Exception("Stream write error"), FileName(std::move(fileName)), Cause(std::move(cause)),
           ExistingKept(existingKept) {}

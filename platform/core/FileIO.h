@@ -24,6 +24,7 @@ XIMAGE3_API std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName,
 // EInvalidGraphic over maxBytes).
 class XIMAGE3_API ReadOnlyFile {
 public:
+    // Opens the file, checked as above; raises EFOpenError or EInvalidGraphic.
     ReadOnlyFile(const std::string& fileName, std::uint64_t maxBytes);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;

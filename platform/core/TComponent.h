@@ -16,7 +16,7 @@ class TComponent;
 struct XIMAGE3_API TComponentClass {
     std::string Name;                         // "TButton"
     TComponent* (*Create)(TComponent* Owner); // calls the owner-only constructor
-    const std::type_info* Type;
+    const std::type_info* Type;               // the C++ type that Create makes
 };
 
 class XIMAGE3_API TComponent : public TPersistent {

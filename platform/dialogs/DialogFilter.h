@@ -8,8 +8,8 @@
 
 // One entry of a filter: the description shown and the patterns that select files.
 struct XIMAGE3_API TFilterEntry {
-    std::string Description;
-    std::vector<std::string> Patterns;
+    std::string Description;           // "Palette files (*.pal)"
+    std::vector<std::string> Patterns; // the entry's patterns split at ";": "*.bmp", "*.dib"
 };
 // Splits "desc|pattern|desc|pattern"; a description without a pattern gets "*".
 XIMAGE3_API std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);

@@ -15,9 +15,11 @@ extern XIMAGE3_API bool ForceCurrentDirectory;
 
 class XIMAGE3_API TOpenDialog : public TComponent {
 public:
+    // The owner-only constructor: a dialog owned by AOwner, every setting empty.
     explicit TOpenDialog(TComponent* AOwner);
     ~TOpenDialog() override = default;
 
+    // The title of the dialog's window.
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
     // Pairs of description and pattern, all separated by "|":
@@ -55,6 +57,7 @@ private:
 // the name of a file that exists asks first whether to replace it.
 class XIMAGE3_API TSaveDialog : public TOpenDialog {
 public:
+    // The owner-only constructor: a dialog owned by AOwner, every setting empty.
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
     bool Execute() override;
 };

@@ -31,6 +31,8 @@ XIMAGE3_API std::string ErrorBoxText(const std::string& message);
 
 class XIMAGE3_API TApplication : public TComponent, public TEventDispatcher {
 public:
+    // The owner-only constructor: attaches to the installed widget set, if any, and becomes
+    // the dispatcher of every component's events. Title is the executable's name.
     explicit TApplication(TComponent* AOwner);
     ~TApplication() override;
 
@@ -80,6 +82,7 @@ public:
     void EndBusy();
     bool Busy() const { return busyDepth_ > 0; }
 
+    // The first form CreateForm made; null before it and once it is destroyed.
     TForm* MainForm() const { return mainForm_; }
 
     // Paced presentation (the default): a window whose image control's picture changed is
@@ -128,6 +131,7 @@ public:
         Dispatch(Sender, handler);
     }
 
+    // Set: HandleException passes the exception here instead of to ShowException.
     std::function<void(TObject* Sender, const Exception& E)> OnException;
 
     // For TForm: the form is being destroyed.
@@ -149,6 +153,7 @@ private:
 // library's Screen->Cursor = crHourGlass with its try/finally, in one object.
 class XIMAGE3_API TBusyScope {
 public:
+    // Calls app.BeginBusy; the destructor calls its EndBusy. `app` must outlive the scope.
     explicit TBusyScope(TApplication& app) : app_(app) { app_.BeginBusy(); }
     ~TBusyScope() { app_.EndBusy(); }
     TBusyScope(const TBusyScope&) = delete;

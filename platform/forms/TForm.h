@@ -23,9 +23,13 @@ class TFormBinding;
 
 class XIMAGE3_API TForm : public TWinControl {
 public:
+    // The owner-only constructor: a hidden form owned by AOwner, with its window. A derived
+    // class reads its resource here (ReadFormResource). Raises EComponentError without a widget
+    // set or with one that has no forms.
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
+    // The size of the client area: Width and Height under other names.
     int ClientWidth() const { return Width(); }
     void SetClientWidth(int width) { SetWidth(width); }
     int ClientHeight() const { return Height(); }
@@ -56,7 +60,7 @@ public:
     int TextHeight() const { return textHeight_; }
     void SetTextHeight(int value) { textHeight_ = value; }
 
-    TNotifyEvent OnCreate;
+    TNotifyEvent OnCreate; // the form was created (see OldCreateOrder for when)
 
     // Whether files dragged from the desktop may be dropped on the window; they then reach
     // OnDropFiles (the class library's DragAcceptFiles and WM_DROPFILES). Off by default.

@@ -5,10 +5,10 @@
 #include "platform/core/Api.h"
 
 struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using LPSTR = char*;
+using HINSTANCE = HINSTANCE__*; // an instance handle, always null here
+using LPSTR = char*;            // a NUL-terminated string
 
-constexpr int SW_SHOWDEFAULT = 10;
+constexpr int SW_SHOWDEFAULT = 10; // the cmdShow that WinMain is given
 
 // Defined by the program. The instance handles are null; cmdLine holds the arguments
 // after the program name, separated by spaces.
@@ -20,6 +20,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR cmdLine, int cmd
 // command line it answered, or -1 for one that the program's WinMain is to run.
 int AnswerCommandLine(int argc, char** argv) __attribute__((weak));
 
+// A program's WinMain, as RunWinMain takes it.
 using TWinMain = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 
 // The class library's main(): starts the toolkit (a program without a display is told so and

@@ -8,15 +8,15 @@
 // 0x00BBGGRR; values with the top bit set name system colours.
 using TColor = std::int32_t;
 
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
-constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
-constexpr TColor clWindow = static_cast<TColor>(0x80000005);
+constexpr TColor clBlack = 0x000000;                             // black
+constexpr TColor clWhite = 0xFFFFFF;                             // white
+constexpr TColor clRed = 0x0000FF;                               // pure red
+constexpr TColor clLime = 0x00FF00;                              // pure green
+constexpr TColor clBlue = 0xFF0000;                              // pure blue
+constexpr TColor clNone = 0x1FFFFFFF;                            // no colour
+constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);    // system; RGB(240, 240, 240)
+constexpr TColor clWindowText = static_cast<TColor>(0x80000008); // system; clBlack
+constexpr TColor clWindow = static_cast<TColor>(0x80000005);     // system; clWhite
 
 // Resolves a system colour to its RGB value; other colours are returned unchanged.
 XIMAGE3_API TColor ColorToRGB(TColor color);
@@ -35,11 +35,21 @@ constexpr std::uint8_t GetBValue(TColor c) {
     return static_cast<std::uint8_t>(c >> 16);
 }
 
-enum TPixelFormat { pf1bit, pf4bit, pf8bit, pf24bit, pf32bit };
+// How a bitmap stores its pixels: 1, 4 or 8-bit indexes into its palette, or the colours.
+enum TPixelFormat {
+    pf1bit,  // 2 colours
+    pf4bit,  // 16 colours
+    pf8bit,  // 256 colours
+    pf24bit, // blue, green, red bytes
+    pf32bit  // blue, green, red and a fourth byte
+};
 
 // How a picture of more colours than a palette holds is reduced to it: each pixel to its
 // nearest palette colour, or with the error spread to the neighbours (Floyd-Steinberg).
-enum TDitherMode { dmNearest, dmFloydSteinberg };
+enum TDitherMode {
+    dmNearest,       // each pixel to its nearest palette colour
+    dmFloydSteinberg // the error spread to the neighbours
+};
 
 // Bits per pixel of a format.
 constexpr int BitsPerPixel(TPixelFormat format) {
@@ -60,23 +70,39 @@ constexpr int BitsPerPixel(TPixelFormat format) {
 
 // A point: X to the right, Y downward.
 struct XIMAGE3_API TPoint {
-    int X = 0;
-    int Y = 0;
+    int X = 0; // pixels to the right
+    int Y = 0; // pixels down
 };
 
 // Left and Top inside, Right and Bottom outside.
 struct XIMAGE3_API TRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
+    int Left = 0;   // the first column inside
+    int Top = 0;    // the first row inside
+    int Right = 0;  // the first column past the right edge
+    int Bottom = 0; // the first row past the bottom edge
+    // Right - Left and Bottom - Top; negative for a reversed rectangle.
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
 };
 
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// A style of a font, one bit of TFontStyles.
+enum TFontStyle : std::uint8_t {
+    fsBold = 1,      // bold weight
+    fsItalic = 2,    // italic
+    fsUnderline = 4, // underlined
+    fsStrikeOut = 8  // struck out
+};
 // A set of TFontStyle bits.
 using TFontStyles = std::uint8_t;
 
-enum TFontPitch { fpDefault, fpFixed, fpVariable };
-enum TBrushStyle { bsSolid, bsClear };
+// The pitch a font asks for.
+enum TFontPitch {
+    fpDefault, // the face's own
+    fpFixed,   // every character as wide
+    fpVariable // proportional
+};
+// Whether the brush paints behind text.
+enum TBrushStyle {
+    bsSolid, // text is drawn on the brush colour
+    bsClear  // text is drawn on what is there
+};

@@ -34,12 +34,17 @@ public:
     TBitmap();
     ~TBitmap() override;
 
+    // The size in pixels. A new size gives the bitmap new pixel memory, every byte zero, with the
+    // part of the picture that fits kept at the top left; the same size changes nothing. A
+    // negative size raises EInvalidGraphicOperation("Invalid image size"), one too large
+    // EOutOfResources.
     int Width() const override;
     void SetWidth(int width);
     int Height() const override;
     void SetHeight(int height);
     void SetSize(int width, int height);
 
+    // How the pixels are stored.
     TPixelFormat PixelFormat() const;
     // A different format converts the picture into new pixel memory. Reducing to fewer
     // colours than the picture has picks a palette for it and dithers by DitherMode; a picture

@@ -15,8 +15,11 @@ class TBitmap;
 // The canvas's fill: its colour, used by FillRect.
 class XIMAGE3_API TBrush : public TPersistent {
 public:
+    // The fill colour; clWhite unless set.
     TColor Color() const { return color_; }
     void SetColor(TColor color) { color_ = color; }
+    // Whether TextOut paints the colour behind the text; bsSolid unless set. FillRect fills
+    // either way.
     TBrushStyle Style() const { return style_; }
     void SetStyle(TBrushStyle style) { style_ = style; }
 
@@ -31,7 +34,9 @@ public:
     explicit TCanvas(TBitmap* target);
     ~TCanvas() override;
 
+    // The font of TextOut, TextWidth and TextHeight, owned by the canvas.
     TFont* Font() { return &font_; }
+    // The fill of FillRect and of the background of TextOut, owned by the canvas.
     TBrush* Brush() { return &brush_; }
 
     // Copies the graphic with its top-left corner at (x, y), clipped to the target.
@@ -50,8 +55,11 @@ public:
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
 
+    // Fills the rectangle, clipped to the target, with the brush colour (the nearest palette
+    // colour in a bitmap with a palette).
     void FillRect(const TRect& rect);
     TColor Pixel(int x, int y) const; // clNone outside the bitmap
+    // Sets one pixel (the nearest palette colour in a bitmap with a palette); nothing outside.
     void SetPixel(int x, int y, TColor color);
 
     // Called after every drawing operation.

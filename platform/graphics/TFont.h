@@ -24,6 +24,7 @@ public:
     static constexpr int DefaultHeight = -11;
     static constexpr int PixelsPerInch = 96;
 
+    // The face name; SetName keeps at most LF_FACESIZE - 1 bytes of it.
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name);
     // Negative: character height in pixels; positive: cell height.

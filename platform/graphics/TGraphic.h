@@ -20,7 +20,11 @@
 class TBitmap;
 
 // Where a long operation is: it starts, it runs (PercentDone 0 .. 100), it ends.
-enum TProgressStage { psStarting, psRunning, psEnding };
+enum TProgressStage {
+    psStarting, // the work begins (PercentDone 0)
+    psRunning,  // the work has come PercentDone of the way
+    psEnding    // the work is over (PercentDone 100)
+};
 
 // OnProgress: Sender is the graphic; R is the part of the picture that is ready, when RedrawNow
 // says that it may be shown already (else empty); Msg names the work ("Reading", "Reducing").

@@ -20,9 +20,9 @@
 
 // A file format as the registry of TPicture holds it.
 struct TPictureFileFormat {
-    std::string Extension;   // lower case, without the dot ("bmp")
-    std::string Description; // as in a file dialog ("Bitmaps")
-    TGraphicClass GraphicClass;
+    std::string Extension;      // lower case, without the dot ("bmp")
+    std::string Description;    // as in a file dialog ("Bitmaps")
+    TGraphicClass GraphicClass; // makes the format's graphics and tells its files
 };
 
 class XIMAGE3_API TPicture : public TPersistent {

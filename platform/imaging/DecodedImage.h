@@ -14,6 +14,7 @@
 
 namespace imaging {
 
+// How a picture's pixels are stored.
 enum class Layout {
     Indexed8, // one byte a pixel, an index into `palette`; grey pictures are indexes of 256 greys
     Rgb24,    // red, green, blue
@@ -27,18 +28,19 @@ constexpr int BytesPerPixel(Layout layout) {
 
 // One colour of an Indexed8 picture's palette.
 struct XIMAGE3_API PaletteEntry {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t alpha = 255;
+    std::uint8_t red = 0;     // 0 to 255
+    std::uint8_t green = 0;   // 0 to 255
+    std::uint8_t blue = 0;    // 0 to 255
+    std::uint8_t alpha = 255; // 0 transparent to 255 opaque
 
+    // Equal when all four channels are.
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
 struct XIMAGE3_API DecodedImage {
-    int width = 0;  // > 0 in a decoded picture
-    int height = 0; // > 0 in a decoded picture
-    Layout layout = Layout::Rgb24;
+    int width = 0;                 // > 0 in a decoded picture
+    int height = 0;                // > 0 in a decoded picture
+    Layout layout = Layout::Rgb24; // how `pixels` stores each pixel
     // Indexed8: 1 to 256 entries, in the file's order; every pixel's index is below the count.
     // Empty for true colour.
     std::vector<PaletteEntry> palette;
@@ -48,9 +50,12 @@ struct XIMAGE3_API DecodedImage {
     // width * BytesPerPixel(layout) bytes a row, no padding, top row first.
     std::vector<std::uint8_t> pixels;
 
+    // The bytes of a row.
     std::size_t Stride() const { return std::size_t(width) * std::size_t(BytesPerPixel(layout)); }
+    // The first byte of row `top`, counted from the top; not checked against height.
     std::uint8_t* Row(int top) { return pixels.data() + std::size_t(top) * Stride(); }
     const std::uint8_t* Row(int top) const { return pixels.data() + std::size_t(top) * Stride(); }
+    // True while either size is 0 or less: no picture.
     bool Empty() const { return width <= 0 || height <= 0; }
 };
 

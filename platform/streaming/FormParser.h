@@ -26,11 +26,20 @@
 
 // The value of a property in form text, of one of its kinds.
 struct XIMAGE3_API FormValue {
-    enum Kind { Integer, Float, String, Identifier, Set, List, Binary };
+    // The kinds of value.
+    enum Kind {
+        Integer,    // 12, $0C
+        Float,      // 1.5
+        String,     // 'text'
+        Identifier, // True, poDesigned, FormCreate
+        Set,        // [biSystemMenu, biMinimize]
+        List,       // (a b)
+        Binary      // {0A1B}
+    };
 
-    Kind Type = Integer;
-    std::int64_t Int = 0;
-    double Real = 0;
+    Kind Type = Integer;            // which of the fields below holds the value
+    std::int64_t Int = 0;           // the value of an Integer
+    double Real = 0;                // the value of a Float
     std::string Text;               // String (UTF-8), Identifier, Binary (the bytes)
     std::vector<std::string> Names; // Set: the identifiers in order
     std::vector<FormValue> Items;   // List
@@ -42,17 +51,17 @@ XIMAGE3_API const char* FormValueKindName(FormValue::Kind kind);
 // A property assignment of form text, "Name = Value", with the line it starts on.
 struct XIMAGE3_API FormProperty {
     std::string Name; // may be dotted: "Font.Height"
-    FormValue Value;
-    int Line = 0;
+    FormValue Value;  // what is assigned
+    int Line = 0;     // 1 for the text's first line
 };
 
 // An object of form text: its name, class, properties and the objects inside it.
 struct XIMAGE3_API FormObject {
-    std::string Name; // empty when the resource gives none
-    std::string ClassName;
-    int Line = 0;
-    std::vector<FormProperty> Properties;
-    std::vector<FormObject> Children;
+    std::string Name;                     // empty when the resource gives none
+    std::string ClassName;                // "TButton"
+    int Line = 0;                         // of the "object" line, 1 for the text's first
+    std::vector<FormProperty> Properties; // in the order of the text
+    std::vector<FormObject> Children;     // the objects inside it, in the order of the text
 };
 
 // Parses one top-level object. Raises EReadError("line N: what was wrong").

@@ -15,6 +15,7 @@ XIMAGE3_API std::optional<std::string_view> FindFormResource(std::string_view cl
 
 // Generated code registers its resource through a static object of this type.
 struct XIMAGE3_API FormResourceRegistrar {
+    // Registers `text` as the resource of the form class `className` (RegisterFormResource).
     FormResourceRegistrar(const char* className, std::string_view text) {
         RegisterFormResource(className, text);
     }

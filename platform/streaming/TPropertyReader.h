@@ -34,9 +34,12 @@ protected:
 // One property of the resource, as its component's ReadProperty sees it.
 class XIMAGE3_API TPropertyReader {
 public:
+    // The reader of `property` of a component of `form`, whose `binding` names its methods.
+    // It refers to all three, which must outlive it.
     TPropertyReader(const FormProperty& property, TComponent* form, const TFormBinding& binding)
         : property_(property), form_(form), binding_(binding) {}
 
+    // The property's name, dotted for a nested one ("Font.Height"), and its value as parsed.
     const std::string& Name() const { return property_.Name; }
     const FormValue& Value() const { return property_.Value; }
 
@@ -78,7 +81,7 @@ public:
     // Raised for a value of the wrong kind or out of range; the form reader adds where it
     // happened and raises EReadError.
     struct ValueError {
-        std::string What;
+        std::string What; // what is wrong with the value
     };
 
 private:
@@ -95,11 +98,15 @@ private:
 template <class T>
 class PropertyTable {
 public:
+    // Sets the reader's property on the object.
     using Setter = void (*)(T& object, const TPropertyReader& reader);
 
+    // A table of property names and their setters; the names must outlive the table.
     PropertyTable(std::initializer_list<std::pair<std::string_view, Setter>> entries)
         : entries_(entries) {}
 
+    // Runs the setter of the reader's property (exact name) and returns true; false when the
+    // table has no such property.
     bool Apply(T& object, const TPropertyReader& reader) const {
         for (const auto& [name, setter] : entries_)
             if (name == reader.Name()) {
