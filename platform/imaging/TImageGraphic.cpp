@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 using imaging::DecodedImage;
@@ -73,7 +74,9 @@ DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
                 for (int x = 0; x < image.width; ++x) to[x] = std::uint8_t(IndexIn(from, x, bits));
             }
             // A palette shorter than the format allows: indexes past it are its last colour's.
-            for (int x = 0; x < image.width; ++x) to[x] = std::min<std::uint8_t>(to[x], count - 1);
+            if (count < (1u << bits))
+                for (int x = 0; x < image.width; ++x)
+                    to[x] = std::min<std::uint8_t>(to[x], count - 1);
         }
         return image;
     }
@@ -98,28 +101,27 @@ void TImageGraphic::LoadFromFile(const std::string& fileName) {
 
 void TImageGraphic::LoadFromBytes(std::span<const std::uint8_t> bytes,
                                   const std::string& fileName) {
-    const std::string format = FormatName();
     Progress(psStarting, 0, "Reading");
     DecodedImage decoded;
+    std::optional<std::string> fault; // why the bytes are not a picture of this format
     try {
         decoded =
             Decode(bytes, Limits, [this](int percent) { Progress(psRunning, percent, "Reading"); });
         CheckDecodedImage(decoded);
-    } catch (const EInvalidGraphic& fault) {
-        Progress(psEnding, 100, "Reading");
-        const std::string reason = fault.Reason.empty() ? fault.Message : fault.Reason;
-        throw EInvalidGraphic(fileName + " is not a valid " + format + " picture: " + reason,
-                              reason, fileName);
-    } catch (const EInvalidGraphicOperation& fault) {
-        Progress(psEnding, 100, "Reading");
-        throw EInvalidGraphic(fileName + " is not a valid " + format + " picture: " + fault.Message,
-                              fault.Message, fileName);
+    } catch (const EInvalidGraphic& e) {
+        fault = e.Reason.empty() ? e.Message : e.Reason;
+    } catch (const EInvalidGraphicOperation& e) {
+        fault = e.Message;
     } catch (...) {
         Progress(psEnding, 100, "Reading");
         throw;
     }
-    image_ = std::move(decoded);
+    // Ended either way, so that a progress bar does not stay up after a fault.
     Progress(psEnding, 100, "Reading");
+    if (fault)
+        throw EInvalidGraphic(fileName + " is not a valid " + FormatName() + " picture: " + *fault,
+                              *fault, fileName);
+    image_ = std::move(decoded);
 }
 
 void TImageGraphic::SaveToFile(const std::string& fileName) const {
