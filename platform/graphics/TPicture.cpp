@@ -183,18 +183,28 @@ std::vector<FilterEntry> FilterEntries() {
 
 } // namespace
 
-std::string GraphicFormatsFilter() {
+namespace {
+
+std::string FormatsFilter(const std::vector<FilterEntry>& entries) {
     std::string filter;
-    for (const FilterEntry& e : FilterEntries())
+    for (const FilterEntry& e : entries)
         filter +=
             (filter.empty() ? "" : "|") + e.description + " (" + e.patterns + ")|" + e.patterns;
     return filter;
 }
 
+} // namespace
+
+std::string GraphicFormatsFilter() {
+    return FormatsFilter(FilterEntries());
+}
+
 std::string GraphicFilter() {
+    // One look at the registry, so that both parts list the same formats.
+    const std::vector<FilterEntry> entries = FilterEntries();
     std::string allPatterns;
-    for (const FilterEntry& e : FilterEntries())
+    for (const FilterEntry& e : entries)
         allPatterns += (allPatterns.empty() ? "" : ";") + e.patterns;
     if (allPatterns.empty()) return {};
-    return "All pictures (" + allPatterns + ")|" + allPatterns + "|" + GraphicFormatsFilter();
+    return "All pictures (" + allPatterns + ")|" + allPatterns + "|" + FormatsFilter(entries);
 }
