@@ -283,10 +283,11 @@ void BM_ParallelVsOpenCv(benchmark::State& state) {
     state.counters["vs_memcpy"] = over(oursTime, copyTime);
     state.counters["threads_used"] = used;
 }
-// Threads 0 (each one's default), 1, 2, 4 and 8, at 400, 2048 and 8000 pixels a side.
+// Threads 0 (each one's default), 1, 2, 4, 6 and 8, at 400, 2048 and 8000 pixels a side; 6 leaves
+// two processors to other work, for runs pinned beside it.
 void ParallelArgs(benchmark::internal::Benchmark* b) {
     for (int side : {400, 2048, 8000})
-        for (int threads : {0, 1, 2, 4, 8}) b->Args({threads, side});
+        for (int threads : {0, 1, 2, 4, 6, 8}) b->Args({threads, side});
 }
 BENCHMARK(BM_ParallelVsOpenCv)->Unit(benchmark::kMillisecond)->Apply(ParallelArgs)->Repetitions(5);
 
