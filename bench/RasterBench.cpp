@@ -300,8 +300,8 @@ void ParallelVsOpenCv(benchmark::State& state, bool hugePages) {
             // The parallel turn comes after the one-thread turn and the memcpy, when most
             // processors have been idle for milliseconds; right after OpenCV's call it took 0.78
             // of that time at 8000² on 6 threads, and OpenCV's hardly moved (bench/README.md).
-            // Kept in this order, that of the earlier figures; taking turns at coming first
-            // helped at 8000² and cost at 2048², where OpenCV's threads still spin.
+            // Kept in this order, that of the earlier figures: the three taking turns at coming
+            // first moved our ratios at 8000² within the noise and raised them at 2048².
             Timed(oursTime, [&] {
                 used = RotateBmpParallel(src.table.data(), ours.table.data(), side, side, angles[i],
                                          threads);
