@@ -1,8 +1,9 @@
-// A pool of std::jthread kept for RotateBmpParallel. The helpers sleep on an atomic word between
-// jobs (a futex on Linux), so that a job costs a wake-up a helper, not a thread's creation. A
-// helper that wakes after the caller has taken the last band does not join: on this virtual
-// machine a sleeping thread took 0.1 to 5 ms to wake, and a caller that waited for every helper
-// it had named waited that long for threads with nothing left to do.
+// A pool of std::jthread kept for RotateBmpParallel. Between jobs each helper sleeps on an atomic
+// word of its own (a futex on Linux), so that a job costs a wake-up of each helper it names, not a
+// thread's creation, and wakes no other. A helper that wakes after the caller has taken the last
+// band does not join: on this virtual machine a sleeping thread took 0.1 to 5 ms to wake, and a
+// caller that waited for every helper it had named waited that long for threads with nothing left
+// to do.
 #include "raster/WorkerPool.h"
 
 #include <algorithm>
@@ -47,6 +48,12 @@ std::uint64_t EntryOf(std::uint64_t state) {
     return (state >> kHelperBits) << 32;
 }
 
+// Moves a helper's word on and wakes it if it sleeps there.
+void Wake(std::atomic<std::uint32_t>& call) {
+    call.fetch_add(1, std::memory_order_release);
+    call.notify_one();
+}
+
 } // namespace
 
 WorkerPool& WorkerPool::Shared() {
@@ -58,6 +65,7 @@ WorkerPool& WorkerPool::Shared() {
 
 WorkerPool::WorkerPool(int helpers) {
     helpers = std::clamp(helpers, 0, static_cast<int>(kHelperMask));
+    calls_ = std::make_unique<Call[]>(static_cast<std::size_t>(helpers));
     threads_.reserve(static_cast<std::size_t>(helpers));
     for (int i = 0; i < helpers; ++i)
         threads_.emplace_back([this, i](std::stop_token stop) { Serve(stop, i); });
@@ -65,9 +73,8 @@ WorkerPool::WorkerPool(int helpers) {
 
 WorkerPool::~WorkerPool() {
     for (std::jthread& t : threads_) t.request_stop();
-    // Wakes them all: each sees the stop once the word has moved.
-    state_.fetch_add(std::uint64_t{1} << kHelperBits, std::memory_order_release);
-    state_.notify_all();
+    // Wakes them all: each sees the stop once its word has moved.
+    for (std::size_t i = 0; i < threads_.size(); ++i) Wake(calls_[i].count);
     // threads_ joins them as it goes, before the members they use.
 }
 
@@ -76,18 +83,20 @@ void WorkerPool::Take() {
 }
 
 void WorkerPool::Serve(std::stop_token stop, int index) {
-    std::uint64_t seen = 0;
+    std::atomic<std::uint32_t>& call = calls_[static_cast<std::size_t>(index)].count;
+    std::uint32_t seen = 0;
     for (;;) {
         // Consecutive calls (the frames of an animation) find it awake.
-        if (!SpinFor([&] { return state_.load(std::memory_order_relaxed) != seen; }))
-            state_.wait(seen, std::memory_order_acquire);
-        seen = state_.load(std::memory_order_acquire);
+        if (!SpinFor([&] { return call.load(std::memory_order_relaxed) != seen; }))
+            call.wait(seen, std::memory_order_acquire);
+        seen = call.load(std::memory_order_acquire);
         if (stop.stop_requested()) return;
-        // A helper that slept through a job it was not named for wakes to this one: the job and
-        // the count it asks for come from one word.
-        if (static_cast<int>(seen & kHelperMask) <= index) continue;
+        // Called for a job that may be over: the job and the count it asks for come from one
+        // word, at least as new as the call.
+        const std::uint64_t state = state_.load(std::memory_order_acquire);
+        if (static_cast<int>(state & kHelperMask) <= index) continue;
         // In only while the job is this one and still open: once in, the caller waits for it.
-        const std::uint64_t job = EntryOf(seen);
+        const std::uint64_t job = EntryOf(state);
         std::uint64_t entry = entry_.load(std::memory_order_acquire);
         bool in = false;
         while (!in && (entry & ~kInside) == job)
@@ -120,7 +129,7 @@ int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* cont
     const std::uint64_t state = (state_.load(std::memory_order_relaxed) | kHelperMask) + 1;
     entry_.store(EntryOf(state), std::memory_order_release);
     state_.store(state | static_cast<std::uint64_t>(helpers), std::memory_order_release);
-    state_.notify_all();
+    for (int i = 0; i < helpers; ++i) Wake(calls_[static_cast<std::size_t>(i)].count);
     Take();
     // No helper gets in from now on; those inside finish their calls.
     std::uint64_t entry = entry_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;

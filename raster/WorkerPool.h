@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,7 +51,14 @@ private:
     // gets in only while the job it woke for is open, so that the caller waits for no thread that
     // woke too late to help.
     std::atomic<std::uint64_t> entry_{0};
-    std::atomic<int> joined_{0};        // helpers that got in, for the count Run returns
+    std::atomic<int> joined_{0}; // helpers that got in, for the count Run returns
+    // The word each helper sleeps on, moved on for a job that names it: a helper a job does not
+    // name is not woken, and does not take a processor from one that is while it looks at the
+    // job and goes back to sleep.
+    struct alignas(64) Call {
+        std::atomic<std::uint32_t> count{0};
+    };
+    std::unique_ptr<Call[]> calls_;
     std::vector<std::jthread> threads_; // last: joined before the rest goes
 };
 
