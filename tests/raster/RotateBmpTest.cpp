@@ -11,10 +11,20 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// "(row, col)" for a failure message. Streamed rather than joined with +, which GCC 12 at -O3
+// takes for an overlapping copy (-Wrestrict).
+std::string Place(std::int64_t row, std::int64_t col) {
+    std::ostringstream text;
+    text << '(' << row << ", " << col << ')';
+    return text.str();
+}
 
 using rastertest::Layout;
 using rastertest::Picture;
@@ -133,13 +143,10 @@ TEST(RotateBmp, MapsKnownAnglesInEveryLayout) {
                     if (got != wantIndex && wrong++ < 3) {
                         ADD_FAILURE()
                             << "destination (" << r << ", " << k << ") received "
-                            << (got == kUnwritten ? "nothing"
-                                                  : "(" + std::to_string(got / c.cols) + ", " +
-                                                        std::to_string(got % c.cols) + ")")
+                            << (got == kUnwritten ? std::string("nothing")
+                                                  : Place(got / c.cols, got % c.cols))
                             << ", expected "
-                            << (want ? "(" + std::to_string(want->row) + ", " +
-                                           std::to_string(want->col) + ")"
-                                     : std::string("nothing"));
+                            << (want ? Place(want->row, want->col) : std::string("nothing"));
                     }
                 }
             }
