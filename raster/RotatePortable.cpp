@@ -24,10 +24,12 @@ using Lanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32
 
 // Rows of a band that go side by side, where rows lie a multiple of kSideBySideStride bytes apart:
 // each source line that a group of 8 columns reads then serves the 8 rows while it is cached. A
-// row at a time, such rows put the lines of a steep walk into a few cache sets, and every row
-// fetched them again. Other rows go a row at a time, whose steady walk the prefetchers follow.
+// row at a time, rows a multiple of 1024 bytes apart put a steep walk's lines into a few cache
+// sets, and every row fetched them again; at 8000 bytes apart too the rows side by side took 0.85
+// of the time. At 3000 and 400 bytes apart they took 1.07 to 1.09 times as long as a row at a
+// time, whose steady walk the prefetchers follow (raster/PATHS.md).
 constexpr int kRowsTogether = 8;
-constexpr std::int32_t kSideBySideStride = 1024;
+constexpr std::int32_t kSideBySideStride = 64;
 
 struct LaneSteps {
     Lanes du, dv;              // lane d's sums against lane 0's: d * cos and -d * sin
