@@ -166,9 +166,8 @@ void RunRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* cons
 
 // Columns [begin, end) of destination row r, whose plan is `plan`, but for the columns [skip,
 // skip + skipped) that lane runs of rows side by side wrote, inside InnerSpan: 64-bit sums a pixel
-// at a time, and, for rows one stride apart, lane runs of the row alone inside InnerSpan. A
-// function of its own: inlined into the visit of the tiles, it shared the registers with the
-// visit's state, and the loop took the shift, the stride and row 0 from the stack at every pixel.
+// at a time, and, for rows one stride apart, lane runs of the row alone inside InnerSpan. Out of
+// line, as each row of a band calls it: inlined into the visit it was no faster.
 template <class Source>
 [[gnu::noinline]] void RotateSegment(const GuardedSetup& g, std::uint8_t* const* src,
                                      std::uint8_t* const* dst, const Steps st, const Source& from,
