@@ -25,6 +25,8 @@ enum class Layout {
     BottomUp,        // one block, entry i = entry 0 + i * cols
     TopDown,         // one block, entry i = entry 0 - i * cols
     Padded,          // one block with a stride of cols rounded up to 4, plus 3 (odd strides)
+    KiBApart,        // one block, rows a multiple of 1024 bytes apart and more than cols
+    KiBApartTopDown, // the same with entry i = entry 0 - i * stride
     Scattered,       // one allocation per row, rows in shuffled memory order
     PageEnd,         // each row ends where an inaccessible page begins
     PageStart,       // each row begins where an inaccessible page ends
@@ -42,6 +44,10 @@ inline const char* LayoutName(Layout l) {
         return "TopDown";
     case Layout::Padded:
         return "Padded";
+    case Layout::KiBApart:
+        return "KiBApart";
+    case Layout::KiBApartTopDown:
+        return "KiBApartTopDown";
     case Layout::Scattered:
         return "Scattered";
     case Layout::PageEnd:
@@ -72,11 +78,17 @@ public:
         switch (layout) {
         case Layout::BottomUp:
         case Layout::TopDown:
-        case Layout::Padded: {
-            const std::int64_t stride = layout == Layout::Padded ? (cols + 3) / 4 * 4 + 3 : cols;
+        case Layout::Padded:
+        case Layout::KiBApart:
+        case Layout::KiBApartTopDown: {
+            const bool kib = layout == Layout::KiBApart || layout == Layout::KiBApartTopDown;
+            const std::int64_t stride = layout == Layout::Padded ? (cols + 3) / 4 * 4 + 3
+                                        : kib                    ? (cols / 1024 + 1) * 1024
+                                                                 : cols;
             block_.assign(static_cast<std::size_t>(stride * rows), 0);
             for (std::int32_t i = 0; i < rows; ++i) {
-                const std::int64_t at = layout == Layout::TopDown ? rows - 1 - i : i;
+                const bool down = layout == Layout::TopDown || layout == Layout::KiBApartTopDown;
+                const std::int64_t at = down ? rows - 1 - i : i;
                 table_[i] = block_.data() + at * stride;
             }
             break;

@@ -99,6 +99,7 @@ TEST_P(RotateRowsTest, BandsWriteTheirRowsAndNoOthers) {
         {130, 190, AngleSinCos(1.3), Layout::BlockBeforePage, Split::EveryOtherBand},
         {36, 160, AngleSinCos(3.615832), Layout::FarApart, Split::OddLengths},
         {90, 2048, AngleSinCos(0.4), Layout::TopDown, Split::EveryOtherBand},
+        {150, 1000, AngleSinCos(2.2), Layout::KiBApartTopDown, Split::OddLengths},
         {1000, 1000, AngleSinCos(0.02), Layout::BottomUp, Split::EveryOtherBand},
         {3000, 2500, AngleSinCos(1.83259), Layout::BottomUp, Split::OddLengths},
         {2500, 3000, AngleSinCos(-2.6), Layout::BottomUp, Split::EveryOtherBand},

@@ -188,23 +188,34 @@ TEST_P(RotatePathTest, ExactTiesRoundToEven) {
 }
 
 // Rows a multiple of 1024 bytes apart, where the block windows of the vector paths fall into few
-// cache sets and no lines are asked for ahead: every pixel, those in the band rewritten
-// by the exact form (exact ties, and the sines near 1/2 of pi / 6), at steep and shallow angles,
-// rows either way up.
+// cache sets and no lines are asked for ahead, and where the portable path takes 8 rows side by
+// side: every pixel, those in the band rewritten by the exact form (exact ties, and the sines near
+// 1/2 of pi / 6), at steep and shallow angles, rows either way up, and rows longer than the
+// picture is wide (a stride that is not cols, the last columns short of a whole group).
 TEST_P(RotatePathTest, RowsAMultipleOf1024BytesApart) {
     const raster::detail::SinCos ties[] = {{0.5L, 0.5L}, {-0.5L, 0.875L}, {1.0L, 0.0L}};
-    for (Layout layout : {Layout::BottomUp, Layout::TopDown}) {
-        for (auto [rows, cols] : {std::pair{300, 1024}, std::pair{1100, 1024}, std::pair{90, 2048},
-                                  std::pair{40, 3072}, std::pair{24, 4096}}) {
-            for (double angle : {0.8, 1.5707963267948966, 2.5, -1.2, kPi / 6, 4.0, 0.1, 0.4, 2.9}) {
-                SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
-                ASSERT_EQ(Compare(rows, cols, angle, layout), "");
-            }
-            for (const auto& sc : ties) {
-                SCOPED_TRACE(Describe(rows, cols, static_cast<double>(sc.sin)) + " (sine), " +
-                             rastertest::LayoutName(layout));
-                ASSERT_EQ(Compare(rows, cols, sc, layout), "");
-            }
+    struct Rows {
+        Layout layout;
+        std::int32_t rows, cols;
+    };
+    const Rows cases[] = {
+        {Layout::BottomUp, 300, 1024},  {Layout::TopDown, 300, 1024},
+        {Layout::BottomUp, 1100, 1024}, {Layout::TopDown, 1100, 1024},
+        {Layout::BottomUp, 90, 2048},   {Layout::TopDown, 90, 2048},
+        {Layout::BottomUp, 40, 3072},   {Layout::TopDown, 40, 3072},
+        {Layout::BottomUp, 24, 4096},   {Layout::TopDown, 24, 4096},
+        {Layout::KiBApart, 300, 1000},  {Layout::KiBApartTopDown, 300, 1000},
+        {Layout::KiBApart, 45, 2043},   {Layout::KiBApartTopDown, 61, 3001},
+    };
+    for (auto [layout, rows, cols] : cases) {
+        for (double angle : {0.8, 1.5707963267948966, 2.5, -1.2, kPi / 6, 4.0, 0.1, 0.4, 2.9}) {
+            SCOPED_TRACE(Describe(rows, cols, angle) + ", " + rastertest::LayoutName(layout));
+            ASSERT_EQ(Compare(rows, cols, angle, layout), "");
+        }
+        for (const auto& sc : ties) {
+            SCOPED_TRACE(Describe(rows, cols, static_cast<double>(sc.sin)) + " (sine), " +
+                         rastertest::LayoutName(layout));
+            ASSERT_EQ(Compare(rows, cols, sc, layout), "");
         }
     }
 }
