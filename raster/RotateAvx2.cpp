@@ -222,6 +222,140 @@ struct StridedLanes : Common {
     }
 };
 
+// A block's sources looked up in four small windows, one for each quarter of 4 x 4 pixels, in
+// place of the 11 rows of the whole block: a quarter's sums span 3 (|sin| + |cos|) < 4.25 units
+// either way, so its sources lie within 5 to 7 rows and columns of a corner fixed for the angle.
+// The lanes' rows and columns come from 16-bit sums of their fractions above the band: a lane's
+// fraction above log2(threshold), added to the block's, carries into its row or column where the
+// 32-bit sum does, except where the two low parts carry as well, and then the lane's own fraction
+// lies below the threshold: the lane is in the band and rewritten by the exact form anyway. Whether
+// a block holds any lane in the band is a function of its sums' fractions alone (the lanes' are
+// fixed for the angle): a bit a bucket of the block's fraction, set where one of its 64 lanes can
+// fall into the band, sends those blocks (about 3 in 100) to the whole window, which finds them.
+struct QuarterWindows {
+    // Buckets of the block's fraction from log2(threshold) up: at most this many fraction bits,
+    // so that a quarter's 16-bit sums (two such fractions) stay below 2^14.
+    static constexpr int kMostBits = 13;
+    static constexpr int kBucketWords = (1 << kMostBits) / 64;
+
+    int rows = 0;           // rows of every quarter's window (3 .. 8), 0 when the angle has none
+    int bits = 0, low = 0;  // fraction bits above the band and below it
+    std::int64_t offset[4]; // from the block's corner to quarter (half, side)'s window, in bytes
+    std::int32_t lastRow = 0, lastColumn = 0; // the farthest row and column read from the corner
+    // Per register (rows 0 .. 3, 4 .. 7) and part (its first and second 16-bit word vector): the
+    // lanes' fractions and their indexes in their quarter's window before the carries.
+    __m256i fractionU[2][2], fractionV[2][2], index[2][2];
+    std::uint64_t bandU[kBucketWords], bandV[kBucketWords];
+
+    QuarterWindows(const LaneBand& b, std::int32_t leastU, std::int32_t leastV,
+                   std::int64_t stride) {
+        low = __builtin_ctz(static_cast<unsigned>(b.threshold));
+        bits = b.shift - low;
+        if (bits < 4 || bits > kMostBits) return;
+        const std::int64_t mask = (std::int64_t{1} << b.shift) - 1;
+        // Lane w of part p of register h: row 4h + 2p + (w % 8) / 4, column 4 (w / 8) + w % 4, so
+        // that the packed bytes of a register hold in each 128-bit half one quarter, 4 bytes a
+        // row, its left quarter in the lower half.
+        struct Lane {
+            std::int64_t u, v; // from the block's corner: at least 0
+        };
+        auto laneAt = [&](int h, int p, int w) {
+            const int a = 4 * h + 2 * p + (w % 8) / 4, c = 4 * (w / 8) + w % 4;
+            return Lane{std::int64_t{c} * b.cos + std::int64_t{a} * b.sin - leastU,
+                        std::int64_t{a} * b.cos - std::int64_t{c} * b.sin - leastV};
+        };
+        // The rows and columns of each quarter's lanes, carries included.
+        std::int64_t firstRow[4], endRow[4], firstCol[4], endCol[4];
+        for (int q = 0; q < 4; ++q)
+            firstRow[q] = firstCol[q] = INT64_MAX, endRow[q] = endCol[q] = 0;
+        for (int h = 0; h < 2; ++h)
+            for (int p = 0; p < 2; ++p)
+                for (int w = 0; w < 16; ++w) {
+                    const Lane l = laneAt(h, p, w);
+                    const int q = 2 * h + w / 8;
+                    const std::int64_t row = l.v >> b.shift, col = l.u >> b.shift;
+                    firstRow[q] = row < firstRow[q] ? row : firstRow[q];
+                    firstCol[q] = col < firstCol[q] ? col : firstCol[q];
+                    endRow[q] = row + 2 > endRow[q] ? row + 2 : endRow[q];
+                    endCol[q] = col + 2 > endCol[q] ? col + 2 : endCol[q];
+                }
+        std::int64_t most = 3;
+        for (int q = 0; q < 4; ++q) {
+            if (endCol[q] - firstCol[q] > 16) return;
+            most = endRow[q] - firstRow[q] > most ? endRow[q] - firstRow[q] : most;
+        }
+        if (most > 8) return;
+        for (int q = 0; q < 4; ++q) {
+            offset[q] = firstRow[q] * stride + firstCol[q];
+            const auto row = static_cast<std::int32_t>(firstRow[q] + most - 1);
+            const auto col = static_cast<std::int32_t>(firstCol[q] + 15);
+            lastRow = row > lastRow ? row : lastRow;
+            lastColumn = col > lastColumn ? col : lastColumn;
+        }
+        for (int h = 0; h < 2; ++h)
+            for (int p = 0; p < 2; ++p) {
+                alignas(32) std::int16_t fu[16], fv[16], at[16];
+                for (int w = 0; w < 16; ++w) {
+                    const Lane l = laneAt(h, p, w);
+                    const int q = 2 * h + w / 8;
+                    fu[w] = static_cast<std::int16_t>((l.u & mask) >> low);
+                    fv[w] = static_cast<std::int16_t>((l.v & mask) >> low);
+                    at[w] = static_cast<std::int16_t>(16 * ((l.v >> b.shift) - firstRow[q]) +
+                                                      (l.u >> b.shift) - firstCol[q]);
+                }
+                fractionU[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
+                fractionV[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(fv));
+                index[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+            }
+        // A lane at offset d from the sums of the block's corner is in the band where their
+        // fraction lies within the threshold above -d: two buckets at most.
+        for (auto& word : bandU) word = 0;
+        for (auto& word : bandV) word = 0;
+        auto mark = [&](std::uint64_t* band, std::int64_t d) {
+            const std::int64_t from = -d & mask, to = (from + b.threshold - 1) & mask;
+            band[(from >> low) / 64] |= std::uint64_t{1} << ((from >> low) % 64);
+            band[(to >> low) / 64] |= std::uint64_t{1} << ((to >> low) % 64);
+        };
+        for (int a = 0; a < 8; ++a)
+            for (int c = 0; c < 8; ++c) {
+                mark(bandU, std::int64_t{c} * b.cos + std::int64_t{a} * b.sin - leastU);
+                mark(bandV, std::int64_t{a} * b.cos - std::int64_t{c} * b.sin - leastV);
+            }
+        rows = static_cast<int>(most);
+    }
+
+    // Whether a block whose corner's fractions above the band are fu, fv may hold a lane in it.
+    bool MayMeetBand(std::uint32_t fu, std::uint32_t fv) const {
+        return ((bandU[fu / 64] >> (fu % 64)) | (bandV[fv / 64] >> (fv % 64))) & 1;
+    }
+};
+
+// The corners of a group's 8 blocks, worked out together: each one's row and column from the base
+// pixel, its fractions above the band, and which blocks take the quarters' windows (bit b).
+struct QuarterCorners {
+    alignas(32) std::int32_t col[kBlocksAGroup], row[kBlocksAGroup];
+    alignas(32) std::int32_t fractionU[kBlocksAGroup], fractionV[kBlocksAGroup];
+    unsigned quarters;
+};
+
+// One of kRows shuffled window rows for each byte, by bits 4, 5 and 6 of its index (the row):
+// pairs by bit 4, pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7 only, where a
+// 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
+template <int kRows>
+[[gnu::always_inline]] inline __m256i SelectRow(__m256i (&row)[kRows], __m256i index) {
+    int count = kRows;
+#pragma GCC unroll 3
+    for (int level = 0; (1 << level) < kRows; ++level) {
+        const __m256i bit = _mm256_sll_epi16(index, _mm_cvtsi32_si128(3 - level));
+#pragma GCC unroll 4
+        for (int j = 0; 2 * j < count; ++j)
+            row[j] = 2 * j + 1 < count ? _mm256_blendv_epi8(row[2 * j], row[2 * j + 1], bit)
+                                       : row[2 * j];
+        count = (count + 1) / 2;
+    }
+    return row[0];
+}
+
 // Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart. As on the AVX-512 path, a block's
 // sources lie within 11 source rows and 11 columns of the least of each, and a lane's row and
 // column relative to that corner make its index, 16 a row. Each of the 11 rows, its 16 bytes in
@@ -236,9 +370,11 @@ struct BlockLanes : BlockGeometry {
     __m256i highFraction;      // as in Common
     __m256i ends[kWindowRows]; // per window row i: what moves the index of row i to 0x70 .. 0x7F
     __m256i order;             // dwords of the packed indexes back into rows
+    __m256i cornerU, cornerV;  // block b of a group: the sums of its corner from the group's
+    QuarterWindows quarters;
 
     BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
-        : BlockGeometry(g, src, rowStride) {
+        : BlockGeometry(g, src, rowStride), quarters(g.lanes, leastU, leastV, rowStride) {
         const LaneBand& b = g.lanes;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.cos));
@@ -251,6 +387,38 @@ struct BlockLanes : BlockGeometry {
         for (int i = 0; i < kWindowRows; ++i)
             ends[i] = _mm256_set1_epi8(static_cast<char>(i < 8 ? 0x70 - 16 * i : 16 * i - 0x70));
         order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        cornerU = _mm256_add_epi32(_mm256_mullo_epi32(lanes, _mm256_set1_epi32(blockU)),
+                                   _mm256_set1_epi32(leastU));
+        cornerV = _mm256_add_epi32(_mm256_mullo_epi32(lanes, _mm256_set1_epi32(blockV)),
+                                   _mm256_set1_epi32(leastV));
+    }
+
+    // The corners of the 8 blocks of a group at s.
+    QuarterCorners CornersOf(const SegmentSums& s) const {
+        QuarterCorners q;
+        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(s.u), cornerU);
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(s.v), cornerV);
+        const __m128i whole = _mm_cvtsi32_si128(shift), low = _mm_cvtsi32_si128(quarters.low);
+        const __m256i col = _mm256_sra_epi32(u, whole), row = _mm256_sra_epi32(v, whole);
+        const __m256i fraction = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.col), col);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.row), row);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionU),
+                           _mm256_srl_epi32(_mm256_and_si256(u, fraction), low));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV),
+                           _mm256_srl_epi32(_mm256_and_si256(v, fraction), low));
+        // Every row and column the windows read inside the area.
+        const __m256i inside = _mm256_and_si256(
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(rows - s.row - quarters.lastRow), row),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(cols - s.col - quarters.lastColumn), col));
+        q.quarters = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
+        for (unsigned rest = q.quarters; rest != 0; rest &= rest - 1) {
+            const int b = __builtin_ctz(rest);
+            if (quarters.MayMeetBand(static_cast<std::uint32_t>(q.fractionU[b]),
+                                     static_cast<std::uint32_t>(q.fractionV[b])))
+                q.quarters &= ~(1u << b);
+        }
+        return q;
     }
 
     // The lanes' sums from the window's corner, `col` and `row` on from the base pixel: the same
@@ -361,6 +529,47 @@ struct BlockLanes : BlockGeometry {
         LookUp(window, step, upper, lower, top, bottom);
     }
 
+    // One block as Block, from the four quarters' windows of kRows rows: block b of a group at
+    // `origin`, whose corners say it takes them.
+    template <int kRows>
+    [[gnu::always_inline]] void QuarterBlock(std::uintptr_t origin, const QuarterCorners& q, int b,
+                                             __m256i& top, __m256i& bottom) const {
+        const std::uintptr_t corner =
+            origin + static_cast<std::uintptr_t>(std::int64_t{q.row[b]} * stride + q.col[b]);
+        const __m256i fu = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionU[b]));
+        const __m256i fv = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionV[b]));
+        const __m128i carry = _mm_cvtsi32_si128(quarters.bits),
+                      carryRow = _mm_cvtsi32_si128(quarters.bits - 4);
+        const __m256i sixteen = _mm256_set1_epi16(16);
+        auto half = [&](int h) {
+            __m256i index[2];
+            for (int p = 0; p < 2; ++p) {
+                const __m256i u = _mm256_add_epi16(fu, quarters.fractionU[h][p]);
+                const __m256i v = _mm256_add_epi16(fv, quarters.fractionV[h][p]);
+                index[p] = _mm256_add_epi16(
+                    _mm256_add_epi16(quarters.index[h][p], _mm256_srl_epi16(u, carry)),
+                    _mm256_and_si256(_mm256_srl_epi16(v, carryRow), sixteen));
+            }
+            const __m256i at = _mm256_packus_epi16(index[0], index[1]);
+            const auto* left = reinterpret_cast<const std::uint8_t*>(
+                corner + static_cast<std::uintptr_t>(quarters.offset[2 * h]));
+            const auto* right = reinterpret_cast<const std::uint8_t*>(
+                corner + static_cast<std::uintptr_t>(quarters.offset[2 * h + 1]));
+            __m256i picked[kRows];
+#pragma GCC unroll 8
+            for (int i = 0; i < kRows; ++i) {
+                const __m256i window = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i * stride))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i * stride)), 1);
+                picked[i] = _mm256_shuffle_epi8(window, at);
+            }
+            return _mm256_permutevar8x32_epi32(SelectRow(picked, at), order);
+        };
+        top = half(0);
+        bottom = half(1);
+    }
+
     // One block at the area's edges, as Block, with the lanes to write: all-ones bytes, in the
     // layout of the pixels, where the source lies inside the area and the lane outside the band.
     // The window is moved into the area, which still holds every source inside it.
@@ -433,12 +642,48 @@ struct BlockLanes : BlockGeometry {
     // Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
     // unchecked groups took 1.25 times as long at 400 x 400.
     template <bool kChecked>
-    [[gnu::noinline]] void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
-                                 std::int32_t width, std::uint8_t* const* out,
-                                 std::uint64_t (&bands)[kBlocksAGroup]) const {
+    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
+               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+        if constexpr (kChecked) {
+            GroupOf<true, 0>(g, topRow, k, width, out, bands);
+        } else {
+            switch (quarters.rows) {
+            case 3:
+                GroupOf<false, 3>(g, topRow, k, width, out, bands);
+                break;
+            case 4:
+                GroupOf<false, 4>(g, topRow, k, width, out, bands);
+                break;
+            case 5:
+                GroupOf<false, 5>(g, topRow, k, width, out, bands);
+                break;
+            case 6:
+                GroupOf<false, 6>(g, topRow, k, width, out, bands);
+                break;
+            case 7:
+                GroupOf<false, 7>(g, topRow, k, width, out, bands);
+                break;
+            case 8:
+                GroupOf<false, 8>(g, topRow, k, width, out, bands);
+                break;
+            default:
+                GroupOf<false, 0>(g, topRow, k, width, out, bands);
+                break;
+            }
+        }
+    }
+
+    // Group with quarters' windows of kRows rows for the unchecked blocks that can take them (0:
+    // none).
+    template <bool kChecked, int kRows>
+    [[gnu::noinline]] void GroupOf(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
+                                   std::int32_t width, std::uint8_t* const* out,
+                                   std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
         const std::uintptr_t origin = Origin(s);
         const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
+        QuarterCorners corners;
+        if constexpr (kRows > 0) corners = CornersOf(s);
         // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit
         // words, transposed into 32 bytes of each row.
         for (int half = 0; half < kBlocksAGroup; half += 4) {
@@ -467,6 +712,14 @@ struct BlockLanes : BlockGeometry {
                     topWritten[j] = _mm256_and_si256(topWritten[j], in);
                     bottomWritten[j] = _mm256_and_si256(bottomWritten[j], in);
                 } else {
+                    if constexpr (kRows > 0) {
+                        if ((corners.quarters >> b) & 1) [[likely]] {
+                            if constexpr (kPrefetch) AskForLater(origin, u0, v0);
+                            QuarterBlock<kRows>(origin, corners, b, top[j], bottom[j]);
+                            bands[b] = 0;
+                            continue;
+                        }
+                    }
                     Block(origin, s, u0, v0, top[j], bottom[j], bands[b]);
                 }
             }
