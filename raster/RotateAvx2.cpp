@@ -323,11 +323,6 @@ struct QuarterWindows {
             }
         rows = static_cast<int>(most);
     }
-
-    // Whether a block whose corner's fractions above the band are fu, fv may hold a lane in it.
-    bool MayMeetBand(std::uint32_t fu, std::uint32_t fv) const {
-        return ((bandU[fu / 64] >> (fu % 64)) | (bandV[fv / 64] >> (fv % 64))) & 1;
-    }
 };
 
 // The corners of a group's 8 blocks, worked out together: each one's row and column from the base
@@ -407,17 +402,24 @@ struct BlockLanes : BlockGeometry {
                            _mm256_srl_epi32(_mm256_and_si256(u, fraction), low));
         _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV),
                            _mm256_srl_epi32(_mm256_and_si256(v, fraction), low));
-        // Every row and column the windows read inside the area.
+        // Every row and column the windows read inside the area, and no lane in the band: the
+        // bits of the buckets gathered as 32-bit words.
         const __m256i inside = _mm256_and_si256(
             _mm256_cmpgt_epi32(_mm256_set1_epi32(rows - s.row - quarters.lastRow), row),
             _mm256_cmpgt_epi32(_mm256_set1_epi32(cols - s.col - quarters.lastColumn), col));
-        q.quarters = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(inside)));
-        for (unsigned rest = q.quarters; rest != 0; rest &= rest - 1) {
-            const int b = __builtin_ctz(rest);
-            if (quarters.MayMeetBand(static_cast<std::uint32_t>(q.fractionU[b]),
-                                     static_cast<std::uint32_t>(q.fractionV[b])))
-                q.quarters &= ~(1u << b);
-        }
+        auto bucket = [](const std::uint64_t* band, __m256i f) {
+            const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(band),
+                                                        _mm256_srli_epi32(f, 5), 4);
+            return _mm256_srlv_epi32(word, _mm256_and_si256(f, _mm256_set1_epi32(31)));
+        };
+        const __m256i fu = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionU));
+        const __m256i fv = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionV));
+        const __m256i band = _mm256_and_si256(
+            _mm256_or_si256(bucket(quarters.bandU, fu), bucket(quarters.bandV, fv)),
+            _mm256_set1_epi32(1));
+        const __m256i clear = _mm256_cmpeq_epi32(band, _mm256_setzero_si256());
+        q.quarters = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inside, clear))));
         return q;
     }
 
