@@ -3,10 +3,11 @@
 // the processor has been checked, so it includes nothing with inline functions but the
 // intrinsics and the skeleton.
 //
-// Rows of a strided block go in blocks of 8 x 8 pixels (detail/blocks.h), each block's sources
-// looked up in a window of 11 source rows by a byte shuffle a row, checked lane by lane at the
-// edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels a
-// step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
+// Rows of a strided block go in blocks of 8 x 8 pixels (detail/blocks.h), each quarter of a
+// block's sources looked up in a window of 3 to 8 source rows by a byte shuffle a row (near the
+// band or the area's far edges the whole block in a window of 11 rows), checked lane by lane at
+// the edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels
+// a step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
 // checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by
 // pointers alone go 8 pixels a step, every lane checked.
 
@@ -334,21 +335,20 @@ struct QuarterCorners {
 };
 
 // One of kRows shuffled window rows for each byte, by bits 4, 5 and 6 of its index (the row):
-// pairs by bit 4, pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7 only, where a
-// 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
-template <int kRows>
-[[gnu::always_inline]] inline __m256i SelectRow(__m256i (&row)[kRows], __m256i index) {
-    int count = kRows;
-#pragma GCC unroll 3
-    for (int level = 0; (1 << level) < kRows; ++level) {
-        const __m256i bit = _mm256_sll_epi16(index, _mm_cvtsi32_si128(3 - level));
+// pairs by bit 4 (kLevel 0), pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7
+// only, where a 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
+template <int kRows, int kLevel = 0>
+[[gnu::always_inline]] inline __m256i SelectRow(__m256i* row, __m256i index) {
+    if constexpr (kRows == 1) {
+        return row[0];
+    } else {
+        const __m256i bit = _mm256_slli_epi16(index, 3 - kLevel);
 #pragma GCC unroll 4
-        for (int j = 0; 2 * j < count; ++j)
-            row[j] = 2 * j + 1 < count ? _mm256_blendv_epi8(row[2 * j], row[2 * j + 1], bit)
-                                       : row[2 * j];
-        count = (count + 1) / 2;
+        for (int j = 0; j < kRows / 2; ++j)
+            row[j] = _mm256_blendv_epi8(row[2 * j], row[2 * j + 1], bit);
+        if constexpr (kRows % 2 == 1) row[kRows / 2] = row[kRows - 1];
+        return SelectRow<(kRows + 1) / 2, kLevel + 1>(row, index);
     }
-    return row[0];
 }
 
 // Blocks of 8 x 8 pixels (blocks.h) for rows one stride apart. As on the AVX-512 path, a block's
@@ -356,7 +356,9 @@ template <int kRows>
 // column relative to that corner make its index, 16 a row. Each of the 11 rows, its 16 bytes in
 // both halves of a register, is looked up by a byte shuffle for the lanes on it: from the last
 // row to the first, a lane takes the row's byte while its index lies at or below the row's end,
-// so that its own row is the last to write it.
+// so that its own row is the last to write it. Most unchecked blocks take QuarterWindows instead,
+// and this window only where a lane may lie in the band or a quarter's window would reach past the
+// area.
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
@@ -566,7 +568,7 @@ struct BlockLanes : BlockGeometry {
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i * stride)), 1);
                 picked[i] = _mm256_shuffle_epi8(window, at);
             }
-            return _mm256_permutevar8x32_epi32(SelectRow(picked, at), order);
+            return _mm256_permutevar8x32_epi32(SelectRow<kRows>(picked, at), order);
         };
         top = half(0);
         bottom = half(1);
