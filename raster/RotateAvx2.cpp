@@ -225,8 +225,9 @@ struct StridedLanes : Common {
 
 // A block's sources looked up in four small windows, one for each quarter of 4 x 4 pixels, in
 // place of the 11 rows of the whole block: a quarter's sums span 3 (|sin| + |cos|) < 4.25 units
-// either way, so its sources lie within 5 to 7 rows and columns of a corner fixed for the angle.
-// The lanes' rows and columns come from 16-bit sums of their fractions above the band: a lane's
+// either way, so its sources lie within 5 to 7 rows and columns of a corner fixed for the angle,
+// and a window row's 8 bytes sit beside the next row's in each half of a shuffled register. The
+// lanes' rows and columns come from 16-bit sums of their fractions above the band: a lane's
 // fraction above log2(threshold), added to the block's, carries into its row or column where the
 // 32-bit sum does, except where the two low parts carry as well, and then the lane's own fraction
 // lies below the threshold: the lane is in the band and rewritten by the exact form anyway. Whether
@@ -235,7 +236,8 @@ struct StridedLanes : Common {
 // fall into the band, sends those blocks (about 3 in 100) to the whole window, which finds them.
 struct QuarterWindows {
     // Buckets of the block's fraction from log2(threshold) up: at most this many fraction bits,
-    // so that a quarter's 16-bit sums (two such fractions) stay below 2^14.
+    // so that a lane's 16-bit sum (two such fractions and its row or column, 0 .. 7, above them)
+    // holds its row or column whole.
     static constexpr int kMostBits = 13;
     static constexpr int kBucketWords = (1 << kMostBits) / 64;
 
@@ -244,8 +246,9 @@ struct QuarterWindows {
     std::int64_t offset[4]; // from the block's corner to quarter (half, side)'s window, in bytes
     std::int32_t lastRow = 0, lastColumn = 0; // the farthest row and column read from the corner
     // Per register (rows 0 .. 3, 4 .. 7) and part (its first and second 16-bit word vector): the
-    // lanes' fractions and their indexes in their quarter's window before the carries.
-    __m256i fractionU[2][2], fractionV[2][2], index[2][2];
+    // lanes' columns and rows in their quarter's window before the carries, above their
+    // fractions.
+    __m256i fractionU[2][2], fractionV[2][2];
     std::uint64_t bandU[kBucketWords], bandV[kBucketWords];
 
     QuarterWindows(const LaneBand& b, std::int32_t leastU, std::int32_t leastV,
@@ -282,31 +285,32 @@ struct QuarterWindows {
                 }
         std::int64_t most = 3;
         for (int q = 0; q < 4; ++q) {
-            if (endCol[q] - firstCol[q] > 16) return;
+            if (endCol[q] - firstCol[q] > 8) return;
             most = endRow[q] - firstRow[q] > most ? endRow[q] - firstRow[q] : most;
         }
         if (most > 8) return;
         for (int q = 0; q < 4; ++q) {
             offset[q] = firstRow[q] * stride + firstCol[q];
             const auto row = static_cast<std::int32_t>(firstRow[q] + most - 1);
-            const auto col = static_cast<std::int32_t>(firstCol[q] + 15);
+            const auto col = static_cast<std::int32_t>(firstCol[q] + 7);
             lastRow = row > lastRow ? row : lastRow;
             lastColumn = col > lastColumn ? col : lastColumn;
         }
         for (int h = 0; h < 2; ++h)
             for (int p = 0; p < 2; ++p) {
-                alignas(32) std::int16_t fu[16], fv[16], at[16];
+                // The lane's row and column in its quarter's window (0 .. 7) above its fraction:
+                // the carries add to them, and the sums wrap only past 8 rows or columns.
+                alignas(32) std::uint16_t fu[16], fv[16];
                 for (int w = 0; w < 16; ++w) {
                     const Lane l = laneAt(h, p, w);
                     const int q = 2 * h + w / 8;
-                    fu[w] = static_cast<std::int16_t>((l.u & mask) >> low);
-                    fv[w] = static_cast<std::int16_t>((l.v & mask) >> low);
-                    at[w] = static_cast<std::int16_t>(16 * ((l.v >> b.shift) - firstRow[q]) +
-                                                      (l.u >> b.shift) - firstCol[q]);
+                    fu[w] = static_cast<std::uint16_t>((((l.u >> b.shift) - firstCol[q]) << bits) +
+                                                       ((l.u & mask) >> low));
+                    fv[w] = static_cast<std::uint16_t>((((l.v >> b.shift) - firstRow[q]) << bits) +
+                                                       ((l.v & mask) >> low));
                 }
                 fractionU[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(fu));
                 fractionV[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(fv));
-                index[h][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
             }
         // A lane at offset d from the sums of the block's corner is in the band where their
         // fraction lies within the threshold above -d: two buckets at most.
@@ -334,8 +338,8 @@ struct QuarterCorners {
     unsigned quarters;
 };
 
-// One of kRows shuffled window rows for each byte, by bits 4, 5 and 6 of its index (the row):
-// pairs by bit 4 (kLevel 0), pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7
+// One of kRows shuffled tables for each byte, by bits 4, 5 and 6 of its index: pairs by bit 4
+// (kLevel 0), pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7
 // only, where a 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
 template <int kRows, int kLevel = 0>
 [[gnu::always_inline]] inline __m256i SelectRow(__m256i* row, __m256i index) {
@@ -542,33 +546,43 @@ struct BlockLanes : BlockGeometry {
             origin + static_cast<std::uintptr_t>(std::int64_t{q.row[b]} * stride + q.col[b]);
         const __m256i fu = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionU[b]));
         const __m256i fv = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionV[b]));
-        const __m128i carry = _mm_cvtsi32_si128(quarters.bits),
-                      carryRow = _mm_cvtsi32_si128(quarters.bits - 4);
-        const __m256i sixteen = _mm256_set1_epi16(16);
+        const __m128i columnShift = _mm_cvtsi32_si128(quarters.bits),
+                      rowShift = _mm_cvtsi32_si128(quarters.bits - 3);
+        const __m256i rowBits = _mm256_set1_epi16(0x38);
         auto half = [&](int h) {
+            // Each lane's index 8 row + column: a window row's 8 bytes beside the next row's.
             __m256i index[2];
             for (int p = 0; p < 2; ++p) {
                 const __m256i u = _mm256_add_epi16(fu, quarters.fractionU[h][p]);
                 const __m256i v = _mm256_add_epi16(fv, quarters.fractionV[h][p]);
-                index[p] = _mm256_add_epi16(
-                    _mm256_add_epi16(quarters.index[h][p], _mm256_srl_epi16(u, carry)),
-                    _mm256_and_si256(_mm256_srl_epi16(v, carryRow), sixteen));
+                index[p] =
+                    _mm256_add_epi16(_mm256_srl_epi16(u, columnShift),
+                                     _mm256_and_si256(_mm256_srl_epi16(v, rowShift), rowBits));
             }
             const __m256i at = _mm256_packus_epi16(index[0], index[1]);
             const auto* left = reinterpret_cast<const std::uint8_t*>(
                 corner + static_cast<std::uintptr_t>(quarters.offset[2 * h]));
             const auto* right = reinterpret_cast<const std::uint8_t*>(
                 corner + static_cast<std::uintptr_t>(quarters.offset[2 * h + 1]));
-            __m256i picked[kRows];
-#pragma GCC unroll 8
-            for (int i = 0; i < kRows; ++i) {
+            // Two rows of a quarter's window in each half, 8 bytes each (the last alone when
+            // kRows is odd).
+            auto rowPair = [&](const std::uint8_t* from, int i) {
+                const __m128i first =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 2 * i * stride));
+                if (2 * i + 1 == kRows) return first;
+                return _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(first),
+                                 reinterpret_cast<const double*>(from + (2 * i + 1) * stride)));
+            };
+            constexpr int kPairs = (kRows + 1) / 2;
+            __m256i picked[kPairs];
+#pragma GCC unroll 4
+            for (int i = 0; i < kPairs; ++i) {
                 const __m256i window = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i * stride))),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i * stride)), 1);
+                    _mm256_castsi128_si256(rowPair(left, i)), rowPair(right, i), 1);
                 picked[i] = _mm256_shuffle_epi8(window, at);
             }
-            return _mm256_permutevar8x32_epi32(SelectRow<kRows>(picked, at), order);
+            return _mm256_permutevar8x32_epi32(SelectRow<kPairs>(picked, at), order);
         };
         top = half(0);
         bottom = half(1);
