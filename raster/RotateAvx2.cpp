@@ -225,8 +225,9 @@ struct StridedLanes : Common {
 
 // A block's sources looked up in four small windows, one for each quarter of 4 x 4 pixels, in
 // place of the 11 rows of the whole block: a quarter's sums span 3 (|sin| + |cos|) < 4.25 units
-// either way, so its sources lie within 5 to 7 rows and columns of a corner fixed for the angle,
-// and a window row's 8 bytes sit beside the next row's in each half of a shuffled register. The
+// either way, so its sources lie within 8 rows and 8 columns from a corner fixed for the angle
+// (one more than the sums reach, for the carries), and a window row's 8 bytes sit beside the next
+// row's in each half of a shuffled register. The
 // lanes' rows and columns come from 16-bit sums of their fractions above the band: a lane's
 // fraction above log2(threshold), added to the block's, carries into its row or column where the
 // 32-bit sum does, except where the two low parts carry as well, and then the lane's own fraction
@@ -339,8 +340,8 @@ struct QuarterCorners {
 };
 
 // One of kRows shuffled tables for each byte, by bits 4, 5 and 6 of its index: pairs by bit 4
-// (kLevel 0), pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7
-// only, where a 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
+// (kLevel 0), pairs of pairs by bit 5, then bit 6. A byte blend looks at bit 7 only, where a
+// 16-bit shift left by 3, 2 or 1 brings each byte's own bit.
 template <int kRows, int kLevel = 0>
 [[gnu::always_inline]] inline __m256i SelectRow(__m256i* row, __m256i index) {
     if constexpr (kRows == 1) {
@@ -371,7 +372,7 @@ struct BlockLanes : BlockGeometry {
     __m256i highFraction;      // as in Common
     __m256i ends[kWindowRows]; // per window row i: what moves the index of row i to 0x70 .. 0x7F
     __m256i order;             // dwords of the packed indexes back into rows
-    __m256i cornerU, cornerV;  // block b of a group: the sums of its corner from the group's
+    __m256i cornerU, cornerV;  // lane b: the sums of block b's corner less the group's
     QuarterWindows quarters;
 
     BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
@@ -408,8 +409,9 @@ struct BlockLanes : BlockGeometry {
                            _mm256_srl_epi32(_mm256_and_si256(u, fraction), low));
         _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV),
                            _mm256_srl_epi32(_mm256_and_si256(v, fraction), low));
-        // Every row and column the windows read inside the area, and no lane in the band: the
-        // bits of the buckets gathered as 32-bit words.
+        // Every row and column the windows read inside the area (they start at or after the
+        // corner, an unchecked block's least source), and no lane in the band: the bits of the
+        // buckets gathered as 32-bit words.
         const __m256i inside = _mm256_and_si256(
             _mm256_cmpgt_epi32(_mm256_set1_epi32(rows - s.row - quarters.lastRow), row),
             _mm256_cmpgt_epi32(_mm256_set1_epi32(cols - s.col - quarters.lastColumn), col));
@@ -656,9 +658,8 @@ struct BlockLanes : BlockGeometry {
 
     // `width` columns (1 to 64) from column k of the 8 rows out[0 .. 7], in blocks: whole ones
     // whose sources all lie inside the area, or (kChecked) the blocks at the area's edges, each
-    // row's 32 bytes blended into what it holds.
-    // Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
-    // unchecked groups took 1.25 times as long at 400 x 400.
+    // row's 32 bytes blended into what it holds. The unchecked ones by the angle's count of rows in
+    // the quarters' windows.
     template <bool kChecked>
     void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
                std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
@@ -692,7 +693,8 @@ struct BlockLanes : BlockGeometry {
     }
 
     // Group with quarters' windows of kRows rows for the unchecked blocks that can take them (0:
-    // none).
+    // none). Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
+    // unchecked groups took 1.25 times as long at 400 x 400.
     template <bool kChecked, int kRows>
     [[gnu::noinline]] void GroupOf(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
                                    std::int32_t width, std::uint8_t* const* out,
