@@ -131,8 +131,8 @@ TEST_P(RotatePathTest, DemoAngles) {
 
 // Every quarter degree of a turn: the blocks' windows change their count of rows with the angle
 // (a quarter of a block spans 3 (|sin| + |cos|) source rows), so each count is met with angles on
-// both sides of where it changes; the rows beside an inaccessible page show a window that reads
-// past the area's first or last row.
+// both sides of where it changes; beside an inaccessible page, a window that read past the area's
+// first or last row would fault.
 TEST_P(RotatePathTest, EveryQuarterDegree) {
     for (int quarter = 0; quarter < 4 * 360; ++quarter) {
         const double angle = quarter * kPi / 720;
