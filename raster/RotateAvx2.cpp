@@ -3,10 +3,11 @@
 // the processor has been checked, so it includes nothing with inline functions but the
 // intrinsics and the skeleton.
 //
-// Rows of a strided block go in blocks of 8 x 8 pixels (detail/blocks.h), each block's sources
-// looked up in a window of 11 source rows by a byte shuffle a row, checked lane by lane at the
-// edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels a
-// step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
+// Rows of a strided block go in blocks of 8 x 8 pixels (detail/blocks.h), each quarter of a
+// block's sources looked up in a window of 3 to 8 source rows by a byte shuffle a row (near the
+// band or the area's far edges the whole block in a window of 11 rows), checked lane by lane at
+// the edges of the area; the last rows of a picture whose height is not a multiple of 8 go 8 pixels
+// a step, every lane checked (a masked gather), and inside InnerSpan 32 pixels a step without
 // checks, the offsets worked out in the lanes and the pixels read with byte loads. Rows given by
 // pointers alone go 8 pixels a step, every lane checked.
 
@@ -23,6 +24,7 @@
 
 #include "raster/detail/blocks.h"
 #include "raster/detail/lanes.h"
+#include "raster/detail/quarters_avx2.h"
 #include "raster/detail/rotate.h"
 
 #include <cstdint>
@@ -227,7 +229,9 @@ struct StridedLanes : Common {
 // column relative to that corner make its index, 16 a row. Each of the 11 rows, its 16 bytes in
 // both halves of a register, is looked up by a byte shuffle for the lanes on it: from the last
 // row to the first, a lane takes the row's byte while its index lies at or below the row's end,
-// so that its own row is the last to write it.
+// so that its own row is the last to write it. Most unchecked blocks take QuarterWindows instead,
+// and this window only where a lane may lie in the band or a quarter's window would reach past the
+// area.
 template <bool kPrefetch>
 struct BlockLanes : BlockGeometry {
     static constexpr int kWindowRows = kBlockWindowRows;
@@ -236,9 +240,11 @@ struct BlockLanes : BlockGeometry {
     __m256i highFraction;      // as in Common
     __m256i ends[kWindowRows]; // per window row i: what moves the index of row i to 0x70 .. 0x7F
     __m256i order;             // dwords of the packed indexes back into rows
+    __m256i cornerU, cornerV;  // lane b: the sums of block b's corner less the group's
+    QuarterWindows quarters;
 
     BlockLanes(const GuardedSetup& g, std::uint8_t* const* src, std::int32_t rowStride)
-        : BlockGeometry(g, src, rowStride) {
+        : BlockGeometry(g, src, rowStride), quarters(g.lanes, leastU, leastV, rowStride) {
         const LaneBand& b = g.lanes;
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(b.cos));
@@ -251,6 +257,46 @@ struct BlockLanes : BlockGeometry {
         for (int i = 0; i < kWindowRows; ++i)
             ends[i] = _mm256_set1_epi8(static_cast<char>(i < 8 ? 0x70 - 16 * i : 16 * i - 0x70));
         order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        cornerU = _mm256_add_epi32(_mm256_mullo_epi32(lanes, _mm256_set1_epi32(blockU)),
+                                   _mm256_set1_epi32(leastU));
+        cornerV = _mm256_add_epi32(_mm256_mullo_epi32(lanes, _mm256_set1_epi32(blockV)),
+                                   _mm256_set1_epi32(leastV));
+    }
+
+    // The corners of the 8 blocks of a group at s.
+    QuarterCorners CornersOf(const SegmentSums& s) const {
+        QuarterCorners q;
+        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(s.u), cornerU);
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(s.v), cornerV);
+        const __m128i whole = _mm_cvtsi32_si128(shift), low = _mm_cvtsi32_si128(quarters.low);
+        const __m256i col = _mm256_sra_epi32(u, whole), row = _mm256_sra_epi32(v, whole);
+        const __m256i fraction = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.col), col);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.row), row);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionU),
+                           _mm256_srl_epi32(_mm256_and_si256(u, fraction), low));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV),
+                           _mm256_srl_epi32(_mm256_and_si256(v, fraction), low));
+        // Every row and column the windows read inside the area (they start at or after the
+        // corner, an unchecked block's least source), and no lane in the band: the bits of the
+        // buckets gathered as 32-bit words.
+        const __m256i inside = _mm256_and_si256(
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(rows - s.row - quarters.lastRow), row),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(cols - s.col - quarters.lastColumn), col));
+        auto bucket = [](const std::uint64_t* band, __m256i f) {
+            const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(band),
+                                                        _mm256_srli_epi32(f, 5), 4);
+            return _mm256_srlv_epi32(word, _mm256_and_si256(f, _mm256_set1_epi32(31)));
+        };
+        const __m256i fu = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionU));
+        const __m256i fv = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionV));
+        const __m256i band = _mm256_and_si256(
+            _mm256_or_si256(bucket(quarters.bandU, fu), bucket(quarters.bandV, fv)),
+            _mm256_set1_epi32(1));
+        const __m256i clear = _mm256_cmpeq_epi32(band, _mm256_setzero_si256());
+        q.quarters = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inside, clear))));
+        return q;
     }
 
     // The lanes' sums from the window's corner, `col` and `row` on from the base pixel: the same
@@ -361,6 +407,57 @@ struct BlockLanes : BlockGeometry {
         LookUp(window, step, upper, lower, top, bottom);
     }
 
+    // One block as Block, from the four quarters' windows of kRows rows: block b of a group at
+    // `origin`, whose corners say it takes them.
+    template <int kRows>
+    [[gnu::always_inline]] void QuarterBlock(std::uintptr_t origin, const QuarterCorners& q, int b,
+                                             __m256i& top, __m256i& bottom) const {
+        const std::uintptr_t corner =
+            origin + static_cast<std::uintptr_t>(std::int64_t{q.row[b]} * stride + q.col[b]);
+        const __m256i fu = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionU[b]));
+        const __m256i fv = _mm256_set1_epi16(static_cast<std::int16_t>(q.fractionV[b]));
+        const __m128i columnShift = _mm_cvtsi32_si128(quarters.bits),
+                      rowShift = _mm_cvtsi32_si128(quarters.bits - 3);
+        const __m256i rowBits = _mm256_set1_epi16(0x38);
+        auto half = [&](int h) {
+            // Each lane's index 8 row + column: a window row's 8 bytes beside the next row's.
+            __m256i index[2];
+            for (int p = 0; p < 2; ++p) {
+                const __m256i u = _mm256_add_epi16(fu, quarters.fractionU[h][p]);
+                const __m256i v = _mm256_add_epi16(fv, quarters.fractionV[h][p]);
+                index[p] =
+                    _mm256_add_epi16(_mm256_srl_epi16(u, columnShift),
+                                     _mm256_and_si256(_mm256_srl_epi16(v, rowShift), rowBits));
+            }
+            const __m256i at = _mm256_packus_epi16(index[0], index[1]);
+            const auto* left = reinterpret_cast<const std::uint8_t*>(
+                corner + static_cast<std::uintptr_t>(quarters.offset[2 * h]));
+            const auto* right = reinterpret_cast<const std::uint8_t*>(
+                corner + static_cast<std::uintptr_t>(quarters.offset[2 * h + 1]));
+            // Two rows of a quarter's window in each half, 8 bytes each (the last alone when
+            // kRows is odd).
+            auto rowPair = [&](const std::uint8_t* from, int i) {
+                const __m128i first =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 2 * i * stride));
+                if (2 * i + 1 == kRows) return first;
+                return _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(first),
+                                 reinterpret_cast<const double*>(from + (2 * i + 1) * stride)));
+            };
+            constexpr int kPairs = (kRows + 1) / 2;
+            __m256i picked[kPairs];
+#pragma GCC unroll 4
+            for (int i = 0; i < kPairs; ++i) {
+                const __m256i window = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(rowPair(left, i)), rowPair(right, i), 1);
+                picked[i] = _mm256_shuffle_epi8(window, at);
+            }
+            return _mm256_permutevar8x32_epi32(SelectRow<kPairs>(picked, at), order);
+        };
+        top = half(0);
+        bottom = half(1);
+    }
+
     // One block at the area's edges, as Block, with the lanes to write: all-ones bytes, in the
     // layout of the pixels, where the source lies inside the area and the lane outside the band.
     // The window is moved into the area, which still holds every source inside it.
@@ -429,16 +526,52 @@ struct BlockLanes : BlockGeometry {
 
     // `width` columns (1 to 64) from column k of the 8 rows out[0 .. 7], in blocks: whole ones
     // whose sources all lie inside the area, or (kChecked) the blocks at the area's edges, each
-    // row's 32 bytes blended into what it holds.
-    // Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
-    // unchecked groups took 1.25 times as long at 400 x 400.
+    // row's 32 bytes blended into what it holds. The unchecked ones by the angle's count of rows in
+    // the quarters' windows.
     template <bool kChecked>
-    [[gnu::noinline]] void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
-                                 std::int32_t width, std::uint8_t* const* out,
-                                 std::uint64_t (&bands)[kBlocksAGroup]) const {
+    void Group(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k, std::int32_t width,
+               std::uint8_t* const* out, std::uint64_t (&bands)[kBlocksAGroup]) const {
+        if constexpr (kChecked) {
+            GroupOf<true, 0>(g, topRow, k, width, out, bands);
+        } else {
+            switch (quarters.rows) {
+            case 3:
+                GroupOf<false, 3>(g, topRow, k, width, out, bands);
+                break;
+            case 4:
+                GroupOf<false, 4>(g, topRow, k, width, out, bands);
+                break;
+            case 5:
+                GroupOf<false, 5>(g, topRow, k, width, out, bands);
+                break;
+            case 6:
+                GroupOf<false, 6>(g, topRow, k, width, out, bands);
+                break;
+            case 7:
+                GroupOf<false, 7>(g, topRow, k, width, out, bands);
+                break;
+            case 8:
+                GroupOf<false, 8>(g, topRow, k, width, out, bands);
+                break;
+            default:
+                GroupOf<false, 0>(g, topRow, k, width, out, bands);
+                break;
+            }
+        }
+    }
+
+    // Group with quarters' windows of kRows rows for the unchecked blocks that can take them (0:
+    // none). Out of line: inlined into the visit of a band (as GCC did once it had one caller), the
+    // unchecked groups took 1.25 times as long at 400 x 400.
+    template <bool kChecked, int kRows>
+    [[gnu::noinline]] void GroupOf(const GuardedSetup& g, const RowPlan& topRow, std::int32_t k,
+                                   std::int32_t width, std::uint8_t* const* out,
+                                   std::uint64_t (&bands)[kBlocksAGroup]) const {
         const SegmentSums s = SegmentStart(g, topRow.ku, topRow.kv, k);
         const std::uintptr_t origin = Origin(s);
         const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
+        QuarterCorners corners;
+        if constexpr (kRows > 0) corners = CornersOf(s);
         // Four blocks at a time: their rows 0 .. 3 (and 4 .. 7) as a 4 x 4 matrix of 64-bit
         // words, transposed into 32 bytes of each row.
         for (int half = 0; half < kBlocksAGroup; half += 4) {
@@ -467,6 +600,14 @@ struct BlockLanes : BlockGeometry {
                     topWritten[j] = _mm256_and_si256(topWritten[j], in);
                     bottomWritten[j] = _mm256_and_si256(bottomWritten[j], in);
                 } else {
+                    if constexpr (kRows > 0) {
+                        if ((corners.quarters >> b) & 1) [[likely]] {
+                            if constexpr (kPrefetch) AskForLater(origin, u0, v0);
+                            QuarterBlock<kRows>(origin, corners, b, top[j], bottom[j]);
+                            bands[b] = 0;
+                            continue;
+                        }
+                    }
                     Block(origin, s, u0, v0, top[j], bottom[j], bands[b]);
                 }
             }

@@ -173,6 +173,10 @@ inline void RotateBlocksOfBand(const GuardedSetup& g, std::uint8_t* const* src,
             std::uint64_t bands[kBlocksAGroup];
             b.template Group<decltype(checked)::value>(g, plan[top], k, width, rows, bands);
             const std::int32_t blocks = (width + kBlockSide - 1) / kBlockSide;
+            // Most groups have no pixel in the band: one test for all their blocks.
+            std::uint64_t any = 0;
+            for (std::int32_t block = 0; block < blocks; ++block) any |= bands[block];
+            if (any == 0) continue;
             for (std::int32_t block = 0; block < blocks; ++block) {
                 for (std::uint64_t bits = bands[block]; bits != 0; bits &= bits - 1) {
                     const int lane = __builtin_ctzll(bits);

@@ -129,6 +129,19 @@ TEST_P(RotatePathTest, DemoAngles) {
     }
 }
 
+// Every quarter degree of a turn: the blocks' windows change their count of rows with the angle
+// (a quarter of a block spans 3 (|sin| + |cos|) source rows), so each count is met with angles on
+// both sides of where it changes; beside an inaccessible page, a window that read past the area's
+// first or last row would fault.
+TEST_P(RotatePathTest, EveryQuarterDegree) {
+    for (int quarter = 0; quarter < 4 * 360; ++quarter) {
+        const double angle = quarter * kPi / 720;
+        const Layout layout = quarter % 2 == 0 ? Layout::BlockBeforePage : Layout::BlockAfterPage;
+        SCOPED_TRACE(Describe(72, 77, angle) + ", " + rastertest::LayoutName(layout));
+        ASSERT_EQ(Compare(72, 77, angle, layout, static_cast<std::uint32_t>(quarter)), "");
+    }
+}
+
 // Angles whose sine or cosine lies close to a fraction with a small power-of-two denominator,
 // and their neighbours a few ulps away.
 std::vector<double> NearTieAngles() {
