@@ -85,6 +85,10 @@ void WorkerPool::Take() {
 void WorkerPool::Serve(std::stop_token stop, int index) {
     std::atomic<std::uint32_t>& call = calls_[static_cast<std::size_t>(index)].count;
     std::uint32_t seen = 0;
+    // The last job this helper was in. Woken late for one job while the next already names it,
+    // it finds its word moved on twice, and after leaving the newer job it would look at that job
+    // again: once in a job is enough, and the count Run returns is of threads, not of entries.
+    std::uint64_t lastJob = ~std::uint64_t{0};
     for (;;) {
         // Consecutive calls (the frames of an animation) find it awake.
         if (!SpinFor([&] { return call.load(std::memory_order_relaxed) != seen; }))
@@ -97,12 +101,14 @@ void WorkerPool::Serve(std::stop_token stop, int index) {
         if (static_cast<int>(state & kHelperMask) <= index) continue;
         // In only while the job is this one and still open: once in, the caller waits for it.
         const std::uint64_t job = EntryOf(state);
+        if (job == lastJob) continue;
         std::uint64_t entry = entry_.load(std::memory_order_acquire);
         bool in = false;
         while (!in && (entry & ~kInside) == job)
             in = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
                                               std::memory_order_acquire);
         if (!in) continue;
+        lastJob = job;
         joined_.fetch_add(1, std::memory_order_relaxed);
         Take();
         // The last one out of a closed job wakes the caller.
