@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace raster::detail {
 namespace {
 
@@ -54,12 +58,23 @@ void Wake(std::atomic<std::uint32_t>& call) {
     call.notify_one();
 }
 
+// The processors this process may run on: under `taskset` or a container's cpuset fewer than the
+// machine has, and a thread beyond them only shares one with another of the job's.
+int ProcessorsAllowed() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 WorkerPool& WorkerPool::Shared() {
     // Destroyed at the program's end, after main returns: its threads are then asleep, as no
     // call can still be running on them.
-    static WorkerPool pool(static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    static WorkerPool pool(ProcessorsAllowed() - 1);
     return pool;
 }
 
