@@ -100,6 +100,7 @@ void WorkerPool::Take() {
 void WorkerPool::Serve(std::stop_token stop, int index) {
     std::atomic<std::uint32_t>& call = calls_[static_cast<std::size_t>(index)].count;
     std::uint32_t seen = 0;
+    std::uint64_t joined = ~std::uint64_t{0}; // the last job it got into
     for (;;) {
         // Consecutive calls (the frames of an animation) find it awake.
         if (!SpinFor([&] { return call.load(std::memory_order_relaxed) != seen; }))
@@ -111,13 +112,17 @@ void WorkerPool::Serve(std::stop_token stop, int index) {
         const std::uint64_t state = state_.load(std::memory_order_acquire);
         if (static_cast<int>(state & kHelperMask) <= index) continue;
         // In only while the job is this one and still open: once in, the caller waits for it.
+        // Once a job: a helper woken for the job before that finds this one still open, takes
+        // part in it, and comes back for its second wake-up to the same job.
         const std::uint64_t job = EntryOf(state);
+        if (job == joined) continue;
         std::uint64_t entry = entry_.load(std::memory_order_acquire);
         bool in = false;
         while (!in && (entry & ~kInside) == job)
             in = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
                                               std::memory_order_acquire);
         if (!in) continue;
+        joined = job;
         joined_.fetch_add(1, std::memory_order_relaxed);
         Take();
         // The last one out of a closed job wakes the caller.
