@@ -295,20 +295,29 @@ void ParallelVsOpenCv(benchmark::State& state, bool hugePages) {
     for (double a : angles) maps.push_back(InverseMapFor(side, a));
     Clock::duration oursTime{}, theirsTime{}, singleTime{}, copyTime{};
     int used = 0;
+    std::size_t calls = 0; // across iterations: over two, each comes first 25 times
     for (auto _ : state) {
         for (std::size_t i = 0; i < angles.size(); ++i) {
-            // The parallel turn comes after the one-thread turn and the memcpy, when most
-            // processors have been idle for milliseconds; right after OpenCV's call it took 0.78
-            // of that time at 8000² on 6 threads, and OpenCV's hardly moved (bench/README.md).
-            // Kept in this order, that of the earlier figures: the three taking turns at coming
-            // first moved our ratios at 8000² within the noise and raised them at 2048².
-            Timed(oursTime, [&] {
-                used = RotateBmpParallel(src.table.data(), ours.table.data(), side, side, angles[i],
-                                         threads);
-            });
-            Timed(theirsTime, [&] { WarpNearest(in, out, maps[i]); });
             Timed(singleTime,
                   [&] { RotateBmp(src.table.data(), single.table.data(), side, side, angles[i]); });
+            // The parallel call that comes first after the one-thread turn finds the other
+            // processors idle for milliseconds and pays for waking them, the second finds them
+            // awake (bench/README.md): ours and OpenCV's take turns at coming first. The memcpy
+            // comes last, after the pool's threads and OpenCV's have run: the bound at its best.
+            auto turnOurs = [&] {
+                Timed(oursTime, [&] {
+                    used = RotateBmpParallel(src.table.data(), ours.table.data(), side, side,
+                                             angles[i], threads);
+                });
+            };
+            auto turnTheirs = [&] { Timed(theirsTime, [&] { WarpNearest(in, out, maps[i]); }); };
+            if (calls++ % 2 == 0) {
+                turnOurs();
+                turnTheirs();
+            } else {
+                turnTheirs();
+                turnOurs();
+            }
             Timed(copyTime, [&] { ParallelMemcpy(copy, threads); });
         }
     }

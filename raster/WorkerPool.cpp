@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace raster::detail {
 namespace {
 
@@ -54,12 +58,23 @@ void Wake(std::atomic<std::uint32_t>& call) {
     call.notify_one();
 }
 
+// The processors this process may run on: under `taskset` or a container's cpuset fewer than the
+// machine has, and a thread beyond them only shares one with another of the job's.
+int ProcessorsAllowed() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 WorkerPool& WorkerPool::Shared() {
     // Destroyed at the program's end, after main returns: its threads are then asleep, as no
     // call can still be running on them.
-    static WorkerPool pool(static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    static WorkerPool pool(ProcessorsAllowed() - 1);
     return pool;
 }
 
@@ -85,10 +100,7 @@ void WorkerPool::Take() {
 void WorkerPool::Serve(std::stop_token stop, int index) {
     std::atomic<std::uint32_t>& call = calls_[static_cast<std::size_t>(index)].count;
     std::uint32_t seen = 0;
-    // The last job this helper was in. Woken late for one job while the next already names it,
-    // it finds its word moved on twice, and after leaving the newer job it would look at that job
-    // again: once in a job is enough, and the count Run returns is of threads, not of entries.
-    std::uint64_t lastJob = ~std::uint64_t{0};
+    std::uint64_t joined = ~std::uint64_t{0}; // the last job it got into
     for (;;) {
         // Consecutive calls (the frames of an animation) find it awake.
         if (!SpinFor([&] { return call.load(std::memory_order_relaxed) != seen; }))
@@ -100,15 +112,17 @@ void WorkerPool::Serve(std::stop_token stop, int index) {
         const std::uint64_t state = state_.load(std::memory_order_acquire);
         if (static_cast<int>(state & kHelperMask) <= index) continue;
         // In only while the job is this one and still open: once in, the caller waits for it.
+        // Once a job: a helper woken for the job before that finds this one still open, takes
+        // part in it, and comes back for its second wake-up to the same job.
         const std::uint64_t job = EntryOf(state);
-        if (job == lastJob) continue;
+        if (job == joined) continue;
         std::uint64_t entry = entry_.load(std::memory_order_acquire);
         bool in = false;
         while (!in && (entry & ~kInside) == job)
             in = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
                                               std::memory_order_acquire);
         if (!in) continue;
-        lastJob = job;
+        joined = job;
         joined_.fetch_add(1, std::memory_order_relaxed);
         Take();
         // The last one out of a closed job wakes the caller.

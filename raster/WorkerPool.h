@@ -15,7 +15,7 @@ namespace raster::detail {
 
 class WorkerPool {
 public:
-    // The program's pool: a thread for each processor but the caller's.
+    // The program's pool: a thread for each processor the process may run on but the caller's.
     static WorkerPool& Shared();
 
     explicit WorkerPool(int helpers);

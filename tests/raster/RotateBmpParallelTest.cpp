@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -19,7 +20,13 @@ namespace {
 using rastertest::Layout;
 using rastertest::Picture;
 
-const int kProcessors = static_cast<int>(std::thread::hardware_concurrency());
+// The processors the process may run on, as many as the pool's threads and the caller.
+int ProcessorsAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+const int kProcessors = ProcessorsAllowed();
 
 // The parallel turn and RotateBmp on the same source into destinations of the same random bytes;
 // the first difference, empty when none; `used` gets the threads the parallel call reports.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,7 +110,11 @@ TEST(WorkerPool, GoesAwayWithItsThreads) {
         used.Run(4, 40, Tally::Work, &tally);
         EXPECT_EQ(tally.Wrong(), -1);
     }
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    // A helper for each processor the process may run on (taskset's set, not the machine's).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
     EXPECT_EQ(WorkerPool::Shared().Helpers(), processors > 1 ? processors - 1 : 0);
 }
 
