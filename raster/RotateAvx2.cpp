@@ -460,7 +460,11 @@ struct BlockLanes : BlockGeometry {
 
     // One block at the area's edges, as Block, with the lanes to write: all-ones bytes, in the
     // layout of the pixels, where the source lies inside the area and the lane outside the band.
-    // The window is moved into the area, which still holds every source inside it.
+    // The window is moved into the area, which still holds every source inside it. The lanes'
+    // columns and rows from the window's corner are packed to signed bytes as their indexes are,
+    // and tested 32 at a time against the area's bounds, clamped to a byte: a lane whose source is
+    // inside lies within the window (columns 0 .. 15, rows 0 .. 10), and saturation keeps every
+    // other lane on its side of the bounds.
     void CheckedBlock(std::uintptr_t origin, const SegmentSums& s, std::int32_t u0, std::int32_t v0,
                       __m256i& top, __m256i& bottom, __m256i& topWritten, __m256i& bottomWritten,
                       std::uint64_t& band) const {
@@ -471,41 +475,68 @@ struct BlockLanes : BlockGeometry {
         const std::uint8_t* window = WindowAt<true>(origin, s, row, col, copy, step);
         __m256i u, v;
         FromCorner(u0, v0, col, row, u, v);
-        // Inside the area, from the window's corner: columns -(its column) .. W - 1 - its column,
-        // rows -(its row) .. H - 1 - its row.
-        const __m256i colBefore = _mm256_set1_epi32(-(s.col + col) - 1),
-                      colEnd = _mm256_set1_epi32(cols - (s.col + col));
-        const __m256i rowBefore = _mm256_set1_epi32(-(s.row + row) - 1),
-                      rowEnd = _mm256_set1_epi32(rows - (s.row + row));
-        __m256i index[8], written[8];
-        band = 0;
+        __m256i x[8], y[8];
+        __m256i least = _mm256_set1_epi32(-1);
         for (int a = 0; a < 8; ++a) {
-            const __m256i x = _mm256_srai_epi32(u, shift), y = _mm256_srai_epi32(v, shift);
-            index[a] = _mm256_add_epi32(_mm256_slli_epi32(y, 4), x);
-            const __m256i inBand = InBandLanes(u, v, highFraction);
-            const __m256i inside = _mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpgt_epi32(x, colBefore), _mm256_cmpgt_epi32(colEnd, x)),
-                _mm256_and_si256(_mm256_cmpgt_epi32(y, rowBefore), _mm256_cmpgt_epi32(rowEnd, y)));
-            written[a] = _mm256_andnot_si256(inBand, inside);
-            band |= std::uint64_t{static_cast<unsigned>(
-                        _mm256_movemask_ps(_mm256_castsi256_ps(inBand)))}
-                    << (8 * a);
+            x[a] = _mm256_srai_epi32(u, shift);
+            y[a] = _mm256_srai_epi32(v, shift);
+            least = _mm256_min_epu32(least, _mm256_min_epu32(_mm256_and_si256(u, highFraction),
+                                                             _mm256_and_si256(v, highFraction)));
             u = _mm256_add_epi32(u, rowU);
             v = _mm256_add_epi32(v, rowV);
         }
-        auto packIndexes = [](const __m256i* i) {
-            return _mm256_packus_epi16(_mm256_packus_epi32(i[0], i[1]),
-                                       _mm256_packus_epi32(i[2], i[3]));
+        // Rows 0 .. 3 and 4 .. 7 as signed bytes, 4 columns to a dword, dwords out of order (see
+        // order).
+        auto pack = [](const __m256i* w) {
+            return _mm256_packs_epi16(_mm256_packs_epi32(w[0], w[1]),
+                                      _mm256_packs_epi32(w[2], w[3]));
         };
-        auto packMasks = [&](const __m256i* m) {
-            return _mm256_permutevar8x32_epi32(
-                _mm256_packs_epi16(_mm256_packs_epi32(m[0], m[1]), _mm256_packs_epi32(m[2], m[3])),
+        auto byteBound = [](std::int32_t t) {
+            return _mm256_set1_epi8(static_cast<char>(t < -128 ? -128 : t > 127 ? 127 : t));
+        };
+        // Inside the area, from the window's corner: columns -(its column) .. W - 1 - its column,
+        // rows -(its row) .. H - 1 - its row.
+        const __m256i colBefore = byteBound(-(s.col + col) - 1),
+                      colEnd = byteBound(cols - (s.col + col));
+        const __m256i rowBefore = byteBound(-(s.row + row) - 1),
+                      rowEnd = byteBound(rows - (s.row + row));
+        const __m256i rowBits = _mm256_set1_epi8(static_cast<char>(0xF0));
+        auto half = [&](int from, __m256i& index, __m256i& written) {
+            const __m256i cx = pack(x + from), cy = pack(y + from);
+            // 16 row + column, exact for the lanes written (rows 0 .. 10, columns 0 .. 15).
+            index = _mm256_add_epi8(_mm256_and_si256(_mm256_slli_epi16(cy, 4), rowBits), cx);
+            written = _mm256_permutevar8x32_epi32(
+                _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(cx, colBefore),
+                                                  _mm256_cmpgt_epi8(colEnd, cx)),
+                                 _mm256_and_si256(_mm256_cmpgt_epi8(cy, rowBefore),
+                                                  _mm256_cmpgt_epi8(rowEnd, cy))),
                 order);
         };
-        const __m256i upper = packIndexes(index), lower = packIndexes(index + 4);
-        topWritten = packMasks(written);
-        bottomWritten = packMasks(written + 4);
+        __m256i upper, lower;
+        half(0, upper, topWritten);
+        half(4, lower, bottomWritten);
+        band = 0;
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi32(least, _mm256_setzero_si256()),
+                                _mm256_set1_epi32(-1))) [[unlikely]] {
+            band = Band(u0, v0);
+            topWritten =
+                _mm256_andnot_si256(BytesOfBits(static_cast<std::uint32_t>(band)), topWritten);
+            bottomWritten = _mm256_andnot_si256(BytesOfBits(static_cast<std::uint32_t>(band >> 32)),
+                                                bottomWritten);
+        }
         LookUp(window, step, upper, lower, top, bottom);
+    }
+
+    // All-ones byte j where bit j of `bits` is set: a block's 4 rows of lanes in the layout of
+    // its pixels.
+    static __m256i BytesOfBits(std::uint32_t bits) {
+        // Byte j / 8 of the word to each byte of its row's 8, then each byte's own bit.
+        const __m256i spread =
+            _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<std::int32_t>(bits)),
+                                _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        const __m256i bit = _mm256_set1_epi64x(0x8040201008040201);
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
     }
 
     // The block's pixels in the band, bit 8a + c: the rare case, lane by lane again.
