@@ -41,7 +41,7 @@ RASTER_API void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32
                               std::int32_t rowCount);
 
 // RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0 or
-// less: one a processor), the calling thread among them; returns how many took part (a thread
+// less: one for each processor the program may run on), the calling thread among them; returns how many took part (a thread
 // that wakes after the last band is taken does not), 0 when nothing is written. Runs on the calling
 // thread alone for small pictures, where threads cost more than they save, for source and
 // destination rows that may share memory, and for destination rows not in address order at least
