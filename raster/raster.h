@@ -41,13 +41,13 @@ RASTER_API void RotateBmpRows(std::uint8_t** src, std::uint8_t** dst, std::int32
                               std::int32_t rowCount);
 
 // RotateBmp's picture, bit for bit, from bands of rows turned on up to `threads` threads (0 or
-// less: one for each processor the program may run on), the calling thread among them; returns how many took part (a thread
-// that wakes after the last band is taken does not), 0 when nothing is written. Runs on the calling
-// thread alone for small pictures, where threads cost more than they save, for source and
-// destination rows that may share memory, and for destination rows not in address order at least
-// cols bytes apart (raster/PATHS.md). The threads are kept from the first call to the end of the
-// program; calls from several threads at once take turns at them. Allocates nothing after the first
-// call.
+// less: one for each processor the program may run on), the calling thread among them; returns how
+// many took part (a thread that wakes after the last band is taken does not), 0 when nothing is
+// written. Runs on the calling thread alone for small pictures, where threads cost more than they
+// save, for source and destination rows that may share memory, and for destination rows not in
+// address order at least cols bytes apart (raster/PATHS.md). The threads are kept from the first
+// call to the end of the program; calls from several threads at once take turns at them. Allocates
+// nothing after the first call.
 RASTER_API int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                                  std::int32_t cols, double angle, int threads);
 
