@@ -114,7 +114,7 @@ struct RowLanes {
 // below the sign bit, so that a carry out of them sets it and a shift by 31 makes it a mask.
 using Offsets = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
 struct HalfGroupSteps {
-    std::uint32_t stride, high, fractionU, fractionV, wholeStep;
+    std::uint32_t stride, threshold, fractionU, fractionV, wholeStep;
 };
 inline constexpr std::uint32_t kFractionBits = 0x7fffffff;
 [[gnu::always_inline]] inline Lanes CarryMask(Offsets fraction) {
@@ -123,7 +123,8 @@ inline constexpr std::uint32_t kFractionBits = 0x7fffffff;
 [[gnu::always_inline]] inline void HalfGroup(const HalfGroupSteps& q, const std::uint8_t* lowest,
                                              std::uint8_t* out, Offsets& fu, Offsets& fv,
                                              Offsets& offset, Offsets& band) {
-    band |= ((fu & q.high) - 1) | ((fv & q.high) - 1);
+    // A fraction below the threshold, in the band, is the one that turns negative.
+    band |= (fu - q.threshold) | (fv - q.threshold);
     const Offsets at = offset;
     for (int d = 0; d < kLanes; ++d) out[d] = lowest[at[d]];
     const Offsets nu = fu + q.fractionU, nv = fv + q.fractionV;
@@ -148,7 +149,9 @@ inline constexpr std::uint32_t kFractionBits = 0x7fffffff;
     // A group on: u + 2 stepU and v - 2 stepV, as floors and fractions.
     const std::int32_t groupU = 2 * lanes.stepU, groupV = -2 * lanes.stepV;
     const HalfGroupSteps q{
-        static_cast<std::uint32_t>(stride), static_cast<std::uint32_t>(lanes.high) << up,
+        static_cast<std::uint32_t>(stride),
+        // The threshold is the lowest of the bits in `high`.
+        (static_cast<std::uint32_t>(lanes.high) & -static_cast<std::uint32_t>(lanes.high)) << up,
         static_cast<std::uint32_t>(groupU & fraction) << up,
         static_cast<std::uint32_t>(groupV & fraction) << up,
         static_cast<std::uint32_t>(groupV >> shift) * static_cast<std::uint32_t>(stride) +
