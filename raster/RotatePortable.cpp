@@ -108,6 +108,70 @@ struct RowLanes {
     }
 }
 
+// Half a group of one row alone (LaneRunAlone): four pixels at `out`, and the lanes a group on.
+// The offsets are unsigned, wrapping where the lanes a group past a run's end lie outside the
+// area; a lane's pixel is read only where its offset is its source's. The fractions sit just
+// below the sign bit, so that a carry out of them sets it and a shift by 31 makes it a mask.
+using Offsets = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
+struct HalfGroupSteps {
+    std::uint32_t stride, threshold, fractionU, fractionV, wholeStep;
+};
+inline constexpr std::uint32_t kFractionBits = 0x7fffffff;
+[[gnu::always_inline]] inline Lanes CarryMask(Offsets fraction) {
+    return reinterpret_cast<Lanes>(fraction) >> 31;
+}
+[[gnu::always_inline]] inline void HalfGroup(const HalfGroupSteps& q, const std::uint8_t* lowest,
+                                             std::uint8_t* out, Offsets& fu, Offsets& fv,
+                                             Offsets& offset, Offsets& band) {
+    // A fraction below the threshold, in the band, is the one that turns negative.
+    band |= (fu - q.threshold) | (fv - q.threshold);
+    const Offsets at = offset;
+    for (int d = 0; d < kLanes; ++d) out[d] = lowest[at[d]];
+    const Offsets nu = fu + q.fractionU, nv = fv + q.fractionV;
+    offset = at + q.wholeStep - reinterpret_cast<Offsets>(CarryMask(nu)) +
+             (reinterpret_cast<Offsets>(CarryMask(nv)) & q.stride);
+    fu = nu & kFractionBits;
+    fv = nv & kFractionBits;
+}
+
+// The same as LaneRuns for one row alone, whose lanes stay in registers: a group on, a lane's
+// sums move by a whole part and a fraction, and the fractions' carries move its offset on by one
+// column or one row past the whole parts' step. That spares the products by the stride (seven
+// instructions for four lanes without SSE4.1's multiply); for rows side by side, whose lanes live
+// in memory, the three vectors a half group this takes in place of one cost more than they spare.
+[[gnu::always_inline]] inline void LaneRunAlone(const Strided& source, RowLanes& row,
+                                                std::int32_t count) {
+    const LaneSteps& lanes = source.lanes;
+    const std::int32_t stride = source.stride, shift = lanes.shift;
+    const std::int32_t fraction = (std::int32_t{1} << shift) - 1;
+    const int up = 31 - shift; // the fractions' bits moved up under the sign bit
+    auto fractionOf = [&](Lanes sum) { return reinterpret_cast<Offsets>(sum & fraction) << up; };
+    // A group on: u + 2 stepU and v - 2 stepV, as floors and fractions.
+    const std::int32_t groupU = 2 * lanes.stepU, groupV = -2 * lanes.stepV;
+    const HalfGroupSteps q{
+        static_cast<std::uint32_t>(stride),
+        // The threshold is the lowest of the bits in `high`.
+        (static_cast<std::uint32_t>(lanes.high) & -static_cast<std::uint32_t>(lanes.high)) << up,
+        static_cast<std::uint32_t>(groupU & fraction) << up,
+        static_cast<std::uint32_t>(groupV & fraction) << up,
+        static_cast<std::uint32_t>(groupV >> shift) * static_cast<std::uint32_t>(stride) +
+            static_cast<std::uint32_t>(groupU >> shift)};
+    const std::uint8_t* const lowest = source.lowest;
+    const Lanes u0 = row.u, v0 = row.v, u1 = u0 + lanes.stepU, v1 = v0 - lanes.stepV;
+    Offsets fu0 = fractionOf(u0), fv0 = fractionOf(v0), fu1 = fractionOf(u1), fv1 = fractionOf(v1);
+    Offsets offset0 =
+        reinterpret_cast<Offsets>((v0 >> shift) * stride + (u0 >> shift) + row.origin);
+    Offsets offset1 =
+        reinterpret_cast<Offsets>((v1 >> shift) * stride + (u1 >> shift) + row.origin);
+    Offsets band = reinterpret_cast<Offsets>(row.band);
+    std::uint8_t* const out = row.out;
+    for (std::int32_t k = 0; k < count; k += kGroup) {
+        HalfGroup(q, lowest, out + k, fu0, fv0, offset0, band);
+        HalfGroup(q, lowest, out + k + kLanes, fu1, fv1, offset1, band);
+    }
+    row.band = reinterpret_cast<Lanes>(band);
+}
+
 // True when some lane of the vector is negative. The lanes read from a copy: subscripted, the
 // vector itself went to memory, where the byte stores, which may alias it, kept it through loops.
 inline bool AnyNegative(const Lanes& band) {
@@ -152,7 +216,10 @@ void RunRows(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* cons
             RowLanes{at.u + q.du, at.v + q.dv, Lanes{},
                      at.row * source.stride + at.col + source.lift, dst[r0 + segments[i].i] + from};
     }
-    LaneRuns(source, rows, m, count);
+    if (m == 1)
+        LaneRunAlone(source, rows[0], count);
+    else
+        LaneRuns(source, rows, m, count);
     for (int i = 0; i < m; ++i) {
         if (!AnyNegative(rows[i].band)) continue;
         const std::int32_t r = r0 + segments[i].i;
