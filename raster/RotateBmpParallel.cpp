@@ -80,6 +80,17 @@ void TurnBand(void* context, int band) {
 int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                   double angle, int threads, bool whateverTheSize) {
     if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return 0;
+    const bool split =
+        threads != 1 && (whateverTheSize || std::int64_t{rows} * cols >= kParallelPixels);
+    WorkerPool* pool = nullptr;
+    int helpers = 0;
+    if (split) {
+        // Woken first, so that their wake-up overlaps the checks and setup below; at 2048² the
+        // turn came to 0.30 to 0.31 × OpenCV's in place of 0.33 to 0.35 (raster/PATHS.md).
+        pool = &WorkerPool::Shared();
+        helpers = threads <= 0 ? pool->Helpers() : std::min(threads - 1, pool->Helpers());
+        pool->Rouse(helpers);
+    }
     const SinCos sc = AngleSinCos(angle);
     GuardedSetup g;
     // Shared memory: one thread, in the closed form's order, as RotateBmp.
@@ -88,18 +99,15 @@ int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std
         return 1;
     }
     const RotatePath path = BestPath();
-    if (threads == 1 || (!whateverTheSize && std::int64_t{rows} * cols < kParallelPixels) ||
-        rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
+    if (!split || rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
         RotateGuarded(path, g, src, dst);
         return 1;
     }
-    WorkerPool& pool = WorkerPool::Shared();
-    const int helpers = threads <= 0 ? pool.Helpers() : std::min(threads - 1, pool.Helpers());
     const std::int32_t shares = (helpers + 1) * kSharesAThread;
     std::int32_t bands = 0;
     for (std::int32_t at = 0; at < rows; ++bands) at = BandEnd(rows, shares, at);
     Turn turn{path, &g, src, dst, shares};
-    return pool.Run(helpers, bands, TurnBand, &turn);
+    return pool->Run(helpers, bands, TurnBand, &turn);
 }
 
 } // namespace raster::detail
