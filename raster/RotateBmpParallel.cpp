@@ -91,7 +91,7 @@ int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std
         pool = &WorkerPool::Shared();
         helpers = threads <= 0 ? pool->Helpers() : std::min(threads - 1, pool->Helpers());
         // Woken first, so that their wake-up overlaps the checks and setup below (raster/PATHS.md:
-        // at 2048² 0.27 to 0.30 × OpenCV's in place of 0.31 to 0.33). Below kRousePixels the
+        // at 2048² 0.27 to 0.31 × OpenCV's in place of 0.30 to 0.35). Below kRousePixels the
         // setup is too short to cover a second round of wake-ups, and it cost.
         if (std::int64_t{rows} * cols >= kRousePixels) pool->Rouse(helpers);
     }
