@@ -17,6 +17,9 @@ namespace {
 // as much as they saved. Split on 8 processors, 1.14 times RotateBmp's time at 256², 0.80 at 400²
 // with its worst repetitions slower than one thread, 0.64 at 512² (bench/README.md).
 constexpr std::int64_t kParallelPixels = std::int64_t{512} * 512;
+// From this many pixels the helpers are woken before the caller's checks and setup: at 512² to
+// 800², turned back to back, a call took 1.1 to 1.4 times as long so, at 1024² the same.
+constexpr std::int64_t kRousePixels = std::int64_t{1024} * 1024;
 // Each band takes this fraction of the rows still left, times the threads, in whole bands of
 // kBandRows: large bands first, small ones last, so that threads that come late or are held up by
 // the machine's other work leave little at the end to wait for. At 2048² on 8 threads (a scratch
@@ -80,6 +83,18 @@ void TurnBand(void* context, int band) {
 int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                   double angle, int threads, bool whateverTheSize) {
     if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return 0;
+    const bool split =
+        threads != 1 && (whateverTheSize || std::int64_t{rows} * cols >= kParallelPixels);
+    WorkerPool* pool = nullptr;
+    int helpers = 0;
+    if (split) {
+        pool = &WorkerPool::Shared();
+        helpers = threads <= 0 ? pool->Helpers() : std::min(threads - 1, pool->Helpers());
+        // Woken first, so that their wake-up overlaps the checks and setup below (raster/PATHS.md:
+        // at 2048² 0.27 to 0.31 × OpenCV's in place of 0.30 to 0.35). Below kRousePixels the
+        // setup is too short to cover a second round of wake-ups, and it cost.
+        if (std::int64_t{rows} * cols >= kRousePixels) pool->Rouse(helpers);
+    }
     const SinCos sc = AngleSinCos(angle);
     GuardedSetup g;
     // Shared memory: one thread, in the closed form's order, as RotateBmp.
@@ -88,18 +103,15 @@ int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std
         return 1;
     }
     const RotatePath path = BestPath();
-    if (threads == 1 || (!whateverTheSize && std::int64_t{rows} * cols < kParallelPixels) ||
-        rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
+    if (!split || rows < 2 * kBandRows || !RowsApart(dst, rows, cols)) {
         RotateGuarded(path, g, src, dst);
         return 1;
     }
-    WorkerPool& pool = WorkerPool::Shared();
-    const int helpers = threads <= 0 ? pool.Helpers() : std::min(threads - 1, pool.Helpers());
     const std::int32_t shares = (helpers + 1) * kSharesAThread;
     std::int32_t bands = 0;
     for (std::int32_t at = 0; at < rows; ++bands) at = BandEnd(rows, shares, at);
     Turn turn{path, &g, src, dst, shares};
-    return pool.Run(helpers, bands, TurnBand, &turn);
+    return pool->Run(helpers, bands, TurnBand, &turn);
 }
 
 } // namespace raster::detail

@@ -93,6 +93,11 @@ WorkerPool::~WorkerPool() {
     // threads_ joins them as it goes, before the members they use.
 }
 
+void WorkerPool::Rouse(int helpers) {
+    for (int i = 0; i < std::min(helpers, Helpers()); ++i)
+        Wake(calls_[static_cast<std::size_t>(i)].count);
+}
+
 void WorkerPool::Take() {
     for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) work_(context_, i);
 }

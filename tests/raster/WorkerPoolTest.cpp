@@ -3,6 +3,7 @@
 // just started.
 #include "raster/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -96,6 +97,30 @@ TEST(WorkerPool, CallersOnSeveralThreadsTakeTurns) {
             });
     }
     for (int t = 0; t < kCallers; ++t) EXPECT_EQ(wrong[t], -1) << "caller " << t;
+}
+
+// Helpers roused ahead of a job (or with none to follow, by another thread, during a job) take no
+// job they were not named for and run no index twice; a pool goes away just after a rouse.
+TEST(WorkerPool, RousedHelpersRunOnlyTheirJobs) {
+    WorkerPool pool(3);
+    std::atomic<bool> done{false};
+    std::jthread rouser([&] {
+        for (int n = 0; !done.load(); ++n) pool.Rouse(n % 5 - 1); // -1 .. 3 helpers
+    });
+    for (int j = 0; j < 200; ++j) {
+        const int helpers = j % 4, count = 1 + j % 70;
+        pool.Rouse(helpers);
+        Tally tally(count);
+        const int used = pool.Run(helpers, count, Tally::Work, &tally);
+        ASSERT_EQ(tally.Wrong(), -1) << "job " << j;
+        ASSERT_LE(used, std::min(helpers + 1, count)) << "job " << j;
+        ASSERT_LE(static_cast<int>(tally.threads.size()), used) << "job " << j;
+    }
+    done = true;
+    for (int i = 0; i < 20; ++i) {
+        WorkerPool roused(2);
+        roused.Rouse(i % 3);
+    }
 }
 
 // Destroyed while its threads are starting, asleep, or just back from a job: it returns (each
