@@ -273,10 +273,10 @@ struct BlockLanes : BlockGeometry {
         const __m256i fraction = _mm256_set1_epi32(static_cast<std::int32_t>((1u << shift) - 1u));
         _mm256_store_si256(reinterpret_cast<__m256i*>(q.col), col);
         _mm256_store_si256(reinterpret_cast<__m256i*>(q.row), row);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionU),
-                           _mm256_srl_epi32(_mm256_and_si256(u, fraction), low));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV),
-                           _mm256_srl_epi32(_mm256_and_si256(v, fraction), low));
+        const __m256i fu = _mm256_srl_epi32(_mm256_and_si256(u, fraction), low);
+        const __m256i fv = _mm256_srl_epi32(_mm256_and_si256(v, fraction), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionU), fu);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q.fractionV), fv);
         // Every row and column the windows read inside the area (they start at or after the
         // corner, an unchecked block's least source), and no lane in the band: the bits of the
         // buckets gathered as 32-bit words.
@@ -288,8 +288,6 @@ struct BlockLanes : BlockGeometry {
                                                         _mm256_srli_epi32(f, 5), 4);
             return _mm256_srlv_epi32(word, _mm256_and_si256(f, _mm256_set1_epi32(31)));
         };
-        const __m256i fu = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionU));
-        const __m256i fv = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.fractionV));
         const __m256i band = _mm256_and_si256(
             _mm256_or_si256(bucket(quarters.bandU, fu), bucket(quarters.bandV, fv)),
             _mm256_set1_epi32(1));

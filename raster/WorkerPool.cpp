@@ -89,7 +89,7 @@ WorkerPool::WorkerPool(int helpers) {
 WorkerPool::~WorkerPool() {
     for (std::jthread& t : threads_) t.request_stop();
     // Wakes them all: each sees the stop once its word has moved.
-    for (std::size_t i = 0; i < threads_.size(); ++i) Wake(calls_[i].count);
+    Rouse(Helpers());
     // threads_ joins them as it goes, before the members they use.
 }
 
@@ -154,7 +154,7 @@ int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* cont
     const std::uint64_t state = (state_.load(std::memory_order_relaxed) | kHelperMask) + 1;
     entry_.store(EntryOf(state), std::memory_order_release);
     state_.store(state | static_cast<std::uint64_t>(helpers), std::memory_order_release);
-    for (int i = 0; i < helpers; ++i) Wake(calls_[static_cast<std::size_t>(i)].count);
+    Rouse(helpers);
     Take();
     // No helper gets in from now on; those inside finish their calls.
     std::uint64_t entry = entry_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;

@@ -33,9 +33,10 @@ public:
     // Callers on several threads take turns.
     int Run(int helpers, int count, void (*work)(void*, int), void* context);
 
-    // Wakes the first `helpers` threads ahead of a job, so that their wake-up overlaps the
-    // caller's work before Run; they find no new job and look for one for 50 µs, as after a job,
-    // so Run's own wake-ups find them awake. Free of the turn: a woken helper takes no job.
+    // Wakes the first `helpers` threads, as Run does for its job. Called ahead of a job, their
+    // wake-up overlaps the caller's work before Run; they find no new job and look for one for
+    // 50 µs, as after a job, so Run's own wake-ups find them awake. Free of the turn: a woken
+    // helper takes no job.
     void Rouse(int helpers);
 
 private:
