@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using bench::DemoAngles;

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 std::string PictureDir() {

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 constexpr int kWidth = 4000;

@@ -34,6 +34,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+using namespace ximage3;
+
 namespace {
 
 constexpr int kSide = 400;

@@ -5,6 +5,8 @@
 #include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
+using namespace ximage3;
+
 TForm1* Form1 = nullptr;
 
 namespace {

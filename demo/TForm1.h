@@ -5,6 +5,8 @@
 #include "platform/forms/TForm.h"
 #include "ximage3/ximage3.h"
 
+using namespace ximage3;
+
 class TForm1 : public TForm {
 public: // published: set and bound by the form resource
     TXImage3* xmg = nullptr;

@@ -3,6 +3,8 @@
 #include "demo/TForm1.h"
 #include "platform/forms/TApplication.h"
 
+using namespace ximage3;
+
 int WinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, LPSTR /*cmdLine*/,
             int /*cmdShow*/) {
     try {

@@ -6,6 +6,8 @@
 // from, so the tests and benchmarks that limit the processor link the static libraries.
 #pragma once
 
+namespace ximage3 {
+
 namespace raster {
 
 struct CpuFeatures {
@@ -59,3 +61,5 @@ inline void LimitCpu(CpuLimit limit) {
 }
 
 } // namespace raster
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+namespace ximage3 {
+
 namespace raster::detail {
 
 /*
@@ -278,3 +280,5 @@ void PlanRows(const GuardedSetup& g, std::int32_t first, std::int32_t count, Row
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

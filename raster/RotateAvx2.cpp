@@ -29,6 +29,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -714,3 +716,5 @@ void RotateAvx2(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t* c
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -420,3 +422,5 @@ void RotateAvx512(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_t*
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 
 bool ConstantStride(std::uint8_t* const* rows, std::int32_t rowCount, std::int32_t cols,
@@ -178,3 +180,5 @@ const char* RotateBmpPathName(RotateBmpPath path) {
     }
     return "?";
 }
+
+} // namespace ximage3

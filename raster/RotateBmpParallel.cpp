@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -120,3 +122,5 @@ int RotateBmpParallel(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows,
                       double angle, int threads) {
     return raster::detail::RotateInBands(src, dst, rows, cols, angle, threads, false);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -79,3 +81,5 @@ void RotateExactRows(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* c
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -377,3 +379,5 @@ void RotatePortable(const GuardedSetup& g, std::uint8_t* const* src, std::uint8_
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace raster::detail {
+namespace ximage3::raster::detail {
 
 // The sine and cosine come from the maths library's long double functions (sinl, cosl), not
 // from the x87 fsincos instruction: the library reduces the argument with enough bits of pi and
@@ -15,4 +15,4 @@ SinCos AngleSinCos(double angle) {
     return SinCos{std::sin(a), std::cos(a)};
 }
 
-} // namespace raster::detail
+} // namespace ximage3::raster::detail

@@ -13,6 +13,8 @@
 #include <sched.h>
 #endif
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -168,3 +170,5 @@ int WorkerPool::Run(int helpers, int count, void (*work)(void*, int), void* cont
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace raster::detail {
+namespace ximage3::raster::detail {
 
 class WorkerPool {
 public:
@@ -68,4 +68,4 @@ private:
     std::vector<std::jthread> threads_; // last: joined before the rest goes
 };
 
-} // namespace raster::detail
+} // namespace ximage3::raster::detail

@@ -17,6 +17,8 @@
 #define RASTER_API
 #endif
 
+namespace ximage3 {
+
 // Writes into dst the picture of src turned counter-clockwise by angle (radians) about source
 // pixel (rows / 2, cols / 2), by nearest-neighbour inverse mapping. With y = r + 1 - rows + rows/2
 // and x = k + 1 - cols + cols/2, destination pixel (r, k) receives source pixel
@@ -74,3 +76,5 @@ RASTER_API void ClearBmp(std::uint8_t** rows, std::uint32_t rowCount, std::int32
 // entry 0 on; the product is taken in 32-bit unsigned arithmetic.
 RASTER_API void FillBmp(std::uint8_t** rows, std::uint32_t first, std::uint32_t second,
                         std::uint8_t value);
+
+} // namespace ximage3

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 constexpr int Size = 256;

@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 int Usage() {

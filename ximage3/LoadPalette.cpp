@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+namespace ximage3 {
+
 void TXImage3::LoadPalette() {
     // A new dialog every time, owned by the control: should the platform raise while it is
     // shown, the dialog goes with the control.
@@ -32,3 +34,5 @@ void TXImage3::AssignPalette(std::int32_t index) {
     // The bitmap takes the handle over; the control keeps none.
     Bmps[index]->SetPalette(CreatePalette(&record));
 }
+
+} // namespace ximage3

@@ -1,5 +1,7 @@
 #include "ximage3/ximage3.h"
 
+namespace ximage3 {
+
 void TXImage3::SetFontAngle(TCanvas* canvas, std::int32_t angle) {
     TFont* font = canvas->Font();
     LOGFONT record{};
@@ -10,3 +12,5 @@ void TXImage3::SetFontAngle(TCanvas* canvas, std::int32_t angle) {
     // The font takes the new handle over (a null one means its default font).
     font->SetHandle(CreateFontIndirect(&record));
 }
+
+} // namespace ximage3

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace ximage3 {
+
 TXImage3::TXImage3(TComponent* AOwner) : TXImage3(AOwner, DefaultBmpCount) {}
 
 TXImage3::TXImage3(TComponent* AOwner, std::int32_t count) : TImage(AOwner) {
@@ -98,3 +100,5 @@ void Register() {
 }
 
 } // namespace Ximage3
+
+} // namespace ximage3

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ximage3 {
+
 class XIMAGE3_API TXImage3 : public TImage {
 public:
     // A set of three bitmaps. This is the owner-only constructor that the form reader calls.
@@ -72,3 +74,5 @@ inline const bool classRegistered = (RegisterClass<TXImage3>("TXImage3"), true);
 } // namespace detail
 
 } // namespace Ximage3
+
+} // namespace ximage3

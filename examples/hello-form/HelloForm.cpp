@@ -4,6 +4,8 @@
 #include "platform/graphics/TCanvas.h"
 #include "platform/streaming/FormBinding.h"
 
+using namespace ximage3;
+
 THelloForm* HelloForm = nullptr;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/controls/TImage.h"
 #include "platform/forms/TForm.h"
 
+using namespace ximage3;
+
 class THelloForm : public TForm {
 public:
     explicit THelloForm(TComponent* AOwner);

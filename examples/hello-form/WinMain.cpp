@@ -3,6 +3,8 @@
 #include "HelloForm.h"
 #include "platform/forms/TApplication.h"
 
+using namespace ximage3;
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         Application->Initialize();

@@ -8,6 +8,8 @@
 #include <exception>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 // A format's short name: the first word of its description when that is written as a name

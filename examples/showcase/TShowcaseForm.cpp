@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+using namespace ximage3;
+
 TShowcaseForm* ShowcaseForm = nullptr;
 
 namespace {

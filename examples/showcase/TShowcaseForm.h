@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+using namespace ximage3;
+
 class TShowcaseForm : public TForm {
 public: // published
     TXImage3* xmg = nullptr;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ximage3 {
+
 namespace bmp {
 namespace {
 
@@ -258,3 +260,5 @@ Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row) {
 }
 
 } // namespace bmp
+
+} // namespace ximage3

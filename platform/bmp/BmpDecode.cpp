@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace ximage3 {
+
 namespace bmp {
 namespace {
 
@@ -476,3 +478,5 @@ BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limit
 }
 
 } // namespace bmp
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+namespace ximage3 {
+
 namespace bmp {
 namespace {
 
@@ -122,3 +124,5 @@ std::vector<std::uint8_t> EncodeBmp(const BmpImage& image) {
 }
 
 } // namespace bmp
+
+} // namespace ximage3

@@ -2,7 +2,7 @@
 #include "platform/bmp/BmpImage.h"
 #include "platform/core/FileIO.h"
 
-namespace bmp {
+namespace ximage3::bmp {
 
 BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits) {
     return DecodeBmp(ReadFileBytes(fileName, limits.maxFileBytes), limits);
@@ -12,4 +12,4 @@ void WriteBmpFile(const std::string& fileName, const BmpImage& image) {
     WriteFileReplacing(fileName, EncodeBmp(image));
 }
 
-} // namespace bmp
+} // namespace ximage3::bmp

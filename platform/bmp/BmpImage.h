@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-namespace bmp {
+namespace ximage3::bmp {
 
 // How a file stores its pixels: the compression field of a Windows info header. OS/2 2.x gives
 // its value 4 another meaning, RLE24, which has a value of its own here.
@@ -199,4 +199,4 @@ XIMAGE3_API void WriteBmpFile(const std::string& fileName, const BmpImage& image
 // The coordinates must lie inside the image.
 XIMAGE3_API Rgba ColorAt(const BmpImage& image, std::int32_t x, std::int32_t row);
 
-} // namespace bmp
+} // namespace ximage3::bmp

@@ -7,6 +7,8 @@
 #include "platform/controls/TProgressBar.h"
 #include "platform/controls/TTrackBar.h"
 
+namespace ximage3 {
+
 void RegisterStandardControls() {
     RegisterClass<TButton>("TButton");
     RegisterClass<TCheckBox>("TCheckBox");
@@ -15,3 +17,5 @@ void RegisterStandardControls() {
     RegisterClass<TProgressBar>("TProgressBar");
     RegisterClass<TTrackBar>("TTrackBar");
 }
+
+} // namespace ximage3

@@ -4,6 +4,8 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     WidgetCreated(RequirePiece<TWSButton>().CreateButton(*this));
 }
@@ -24,3 +26,5 @@ bool TButton::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r) || TWinControl::ReadProperty(r);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
+namespace ximage3 {
+
 class XIMAGE3_API TButton : public TWinControl {
 public:
     // The owner-only constructor: a button owned by AOwner, with its widget. Raises
@@ -24,3 +26,5 @@ public:
 private:
     void ApplyCaption() override;
 };
+
+} // namespace ximage3

@@ -4,6 +4,8 @@
 #include "platform/core/EventDispatcher.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
     WidgetCreated(RequirePiece<TWSCheckBox>().CreateCheckBox(*this));
 }
@@ -38,3 +40,5 @@ bool TCheckBox::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r) || TWinControl::ReadProperty(r);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
+namespace ximage3 {
+
 class XIMAGE3_API TCheckBox : public TWinControl {
 public:
     // The owner-only constructor: an unchecked box owned by AOwner, with its widget. Raises
@@ -32,3 +34,5 @@ private:
 
     bool checked_ = false;
 };
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace ximage3 {
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
@@ -126,3 +128,5 @@ bool TControl::ReadProperty(const TPropertyReader& r) {
 void TControl::SetParentComponent(TComponent* parent) {
     if (auto* control = dynamic_cast<TControl*>(parent)) SetParent(control);
 }
+
+} // namespace ximage3

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 struct TControlHandle; // the toolkit widget behind a control
 
 class XIMAGE3_API TControl : public TComponent, public TStreamable {
@@ -91,3 +93,5 @@ private:
     bool enabled_ = true;
     std::string caption_;
 };
+
+} // namespace ximage3

@@ -6,6 +6,8 @@
 #include "platform/graphics/TCanvas.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 TImage::TImage(TComponent* AOwner) : TControl(AOwner) {
     WidgetCreated(RequirePiece<TWSImage>().CreateImage(*this));
 }
@@ -33,3 +35,5 @@ TCanvas* TImage::Canvas() {
     }
     return bitmap_->Canvas();
 }
+
+} // namespace ximage3

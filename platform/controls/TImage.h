@@ -13,6 +13,8 @@
 #include "platform/controls/TControl.h"
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 class TBitmap;
 class TCanvas;
 
@@ -33,3 +35,5 @@ public:
 private:
     TBitmap* bitmap_ = nullptr;
 };
+
+} // namespace ximage3

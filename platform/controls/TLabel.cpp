@@ -5,6 +5,8 @@
 #include "platform/core/Exception.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     WidgetCreated(RequirePiece<TWSLabel>().CreateLabel(*this));
 }
@@ -38,3 +40,5 @@ void TLabel::Loaded() {
     focusControlName_.clear();
     SetFocusControl(control);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include "platform/controls/TControl.h"
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 class TWinControl;
 
 class XIMAGE3_API TLabel : public TControl {
@@ -30,3 +32,5 @@ private:
     TWinControl* focusControl_ = nullptr;
     std::string focusControlName_; // read from the form, found once it is loaded
 };
+
+} // namespace ximage3

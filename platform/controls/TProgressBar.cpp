@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace ximage3 {
+
 TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
     WidgetCreated(RequirePiece<TWSProgressBar>().CreateProgressBar(*this));
     if (Handle()) RequirePiece<TWSProgressBar>().SetProgressRange(Handle(), range_);
@@ -48,3 +50,5 @@ bool TProgressBar::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r) || TWinControl::ReadProperty(r);
 }
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 #include "platform/controls/TWinControl.h"
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 // What the widget of a progress bar shows.
 struct TProgressRange {
     int Min = 0;      // the empty bar's value
@@ -38,3 +40,5 @@ private:
 
     TProgressRange range_;
 };
+
+} // namespace ximage3

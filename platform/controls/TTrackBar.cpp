@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace ximage3 {
+
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
     WidgetCreated(RequirePiece<TWSTrackBar>().CreateTrackBar(*this));
     if (Handle()) RequirePiece<TWSTrackBar>().SetTrackBarRange(Handle(), range_);
@@ -87,3 +89,5 @@ bool TTrackBar::ReadProperty(const TPropertyReader& r) {
     reading_ = false;
     return known;
 }
+
+} // namespace ximage3

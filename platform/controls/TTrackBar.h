@@ -8,6 +8,8 @@
 #include "platform/core/Api.h"
 #include "platform/core/Events.h"
 
+namespace ximage3 {
+
 // What the widget of a track bar shows.
 struct XIMAGE3_API TTrackBarRange {
     int Min = 0;       // the lowest position
@@ -58,3 +60,5 @@ private:
     TTrackBarRange range_;
     bool reading_ = false; // inside ReadProperty
 };
+
+} // namespace ximage3

@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+namespace ximage3 {
+
 void TWinControl::SetTabOrder(int order) {
     if (order == tabOrder_) return;
     tabOrder_ = order;
@@ -43,3 +45,5 @@ bool TWinControl::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r) || TControl::ReadProperty(r);
 }
+
+} // namespace ximage3

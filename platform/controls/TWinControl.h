@@ -4,6 +4,8 @@
 #include "platform/controls/TControl.h"
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 class XIMAGE3_API TWinControl : public TControl {
 public:
     // The owner-only constructor: a control owned by AOwner, without a tab order.
@@ -27,3 +29,5 @@ private:
 
     int tabOrder_ = -1;
 };
+
+} // namespace ximage3

@@ -7,3 +7,8 @@
 #else
 #define XIMAGE3_API
 #endif
+
+// The library's namespace: every class, function and constant of the class library, the image
+// control and the raster routines is in it, nested namespaces (detail, bmp, imaging, raster)
+// for the parts that belong together. Programs open it with `using namespace ximage3;`.
+namespace ximage3 {}

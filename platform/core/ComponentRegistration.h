@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // A form designer's handler of RegisterComponents: puts the classes on the palette page.
 using TRegisterComponentsProc =
     std::function<void(const std::string& page, const std::vector<TComponentClass>& classes)>;
@@ -19,3 +21,5 @@ extern XIMAGE3_API TRegisterComponentsProc RegisterComponentsProc;
 // raises EComponentError("Invalid component registration").
 XIMAGE3_API void RegisterComponents(const std::string& page,
                                     const std::vector<TComponentClass>& classes);
+
+} // namespace ximage3

@@ -1,5 +1,7 @@
 #include "platform/core/EventDispatcher.h"
 
+namespace ximage3 {
+
 namespace {
 
 TEventDispatcher* installed = nullptr;
@@ -21,3 +23,5 @@ void FireEvent(TObject* Sender, const TNotifyEvent& handler) {
     else
         handler(Sender);
 }
+
+} // namespace ximage3

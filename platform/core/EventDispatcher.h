@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace ximage3 {
+
 class TComponent;
 class TObject;
 
@@ -31,3 +33,5 @@ XIMAGE3_API void SetEventDispatcher(TEventDispatcher* dispatcher);
 // Fires a component's event: through the dispatcher, so that an exception leaving the handler
 // reaches the error box; called directly while there is no dispatcher.
 XIMAGE3_API void FireEvent(TObject* Sender, const TNotifyEvent& handler);
+
+} // namespace ximage3

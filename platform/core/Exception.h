@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace ximage3 {
+
 class XIMAGE3_API Exception : public std::exception {
 public:
     // An error whose message, for the user, is `message`; what() gives the same text.
@@ -102,3 +104,5 @@ public:
     std::string Cause;         // the system's reason, empty when unknown
     bool ExistingKept = false; // a file of that name was there and is left as it was
 };
+
+} // namespace ximage3

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace ximage3 {
+
 namespace {
 
 // The system's reason for an error number, as strerror gives it ("Permission denied").
@@ -155,3 +157,5 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
     if (::fsync(file.get()) != 0 || !file.close()) fail(errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
 }
+
+} // namespace ximage3

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // The bytes of a regular file, read whole. A name that cannot be opened, or leads to something
 // other than a regular file (a folder, a device, a pipe), raises EFOpenError with the name as
 // passed and the system's reason as Cause ("No such file or directory", "Permission denied",
@@ -50,3 +52,5 @@ private:
 // a file of that name was there and is as it was. No temporary file is left behind.
 XIMAGE3_API void WriteFileReplacing(const std::string& fileName,
                                     std::span<const std::uint8_t> bytes);
+
+} // namespace ximage3

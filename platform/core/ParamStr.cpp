@@ -1,5 +1,7 @@
 #include "platform/core/ParamStr.h"
 
+namespace ximage3 {
+
 namespace {
 
 std::vector<std::string>& Arguments() {
@@ -23,3 +25,5 @@ std::string ParamStr(int index) {
 void SetProgramArguments(std::vector<std::string> arguments) {
     Arguments() = std::move(arguments);
 }
+
+} // namespace ximage3

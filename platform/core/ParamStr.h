@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // The number of arguments after the program's path.
 XIMAGE3_API int ParamCount();
 // Empty for an index outside 0..ParamCount().
@@ -15,3 +17,5 @@ XIMAGE3_API std::string ParamStr(int index);
 
 // For the program entry: the program's path and its arguments.
 XIMAGE3_API void SetProgramArguments(std::vector<std::string> arguments);
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 struct Registry {
@@ -83,3 +85,5 @@ const TComponentClass* FindComponentClass(const std::type_info& type) {
 }
 
 void TComponent::SetParentComponent(TComponent*) {}
+
+} // namespace ximage3

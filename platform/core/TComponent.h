@@ -10,6 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace ximage3 {
+
 class TComponent;
 
 // What the class registry knows of a component class.
@@ -73,3 +75,5 @@ template <class T>
 void RegisterClass(std::string name) {
     RegisterComponentClass(ComponentClassOf<T>(std::move(name)));
 }
+
+} // namespace ximage3

@@ -4,7 +4,11 @@
 
 #include <typeinfo>
 
+namespace ximage3 {
+
 void TPersistent::Assign(const TPersistent* Source) {
     const char* from = Source ? typeid(*Source).name() : "nil";
     throw Exception(std::string("Cannot assign a ") + from + " to a " + typeid(*this).name());
 }
+
+} // namespace ximage3

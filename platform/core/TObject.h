@@ -4,6 +4,8 @@
 
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 class XIMAGE3_API TObject {
 public:
     TObject() = default;
@@ -19,3 +21,5 @@ public:
     // when the classes do not fit. The default accepts nothing.
     virtual void Assign(const TPersistent* Source);
 };
+
+} // namespace ximage3

@@ -1,5 +1,7 @@
 #include "platform/dialogs/DialogFilter.h"
 
+namespace ximage3 {
+
 std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -28,3 +30,5 @@ std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter) {
     }
     return entries;
 }
+
+} // namespace ximage3

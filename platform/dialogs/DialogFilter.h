@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // One entry of a filter: the description shown and the patterns that select files.
 struct XIMAGE3_API TFilterEntry {
     std::string Description;           // "Palette files (*.pal)"
@@ -13,3 +15,5 @@ struct XIMAGE3_API TFilterEntry {
 };
 // Splits "desc|pattern|desc|pattern"; a description without a pattern gets "*".
 XIMAGE3_API std::vector<TFilterEntry> ParseDialogFilter(const std::string& filter);
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace ximage3 {
+
 bool ForceCurrentDirectory = false;
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -43,3 +45,5 @@ bool TSaveDialog::Execute() {
     Confirmed(*chosen);
     return true;
 }
+
+} // namespace ximage3

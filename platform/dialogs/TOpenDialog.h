@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace ximage3 {
+
 struct TOpenFileRequest;
 
 // While true, a dialog whose InitialDir is empty starts in the current directory (".").
@@ -61,3 +63,5 @@ public:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
     bool Execute() override;
 };
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 // Where a form's window goes when it is first shown.
 enum TPosition {
     poDesigned,      // at the form's Left and Top
@@ -25,3 +27,5 @@ enum TBorderIcon : std::uint8_t {
     biHelp = 8        // the context help box
 };
 using TBorderIcons = std::uint8_t; // a set of TBorderIcon bits
+
+} // namespace ximage3

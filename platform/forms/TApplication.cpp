@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace ximage3 {
+
 TApplication* Application = nullptr;
 void (*InitProc)() = nullptr;
 
@@ -142,3 +144,5 @@ void TApplication::HandleException(TObject* Sender) {
         report(Exception("Unknown exception"));
     }
 }
+
+} // namespace ximage3

@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+namespace ximage3 {
+
 class TControl;
 class TForm;
 class TWidgetSet;
@@ -168,3 +170,5 @@ extern XIMAGE3_API TApplication* Application;
 
 // The initialisation hook that Initialize runs; none is installed by the library.
 extern XIMAGE3_API void (*InitProc)();
+
+} // namespace ximage3

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace ximage3 {
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     TControl::SetVisible(false);
     font_.OnChange = [this] { ApplyFont(); };
@@ -221,3 +223,5 @@ bool TForm::ReadProperty(const TPropertyReader& r) {
     };
     return table.Apply(*this, r) || TWinControl::ReadProperty(r);
 }
+
+} // namespace ximage3

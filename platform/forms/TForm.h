@@ -19,6 +19,8 @@
 #include "platform/forms/FormTypes.h"
 #include "platform/graphics/TFont.h"
 
+namespace ximage3 {
+
 class TFormBinding;
 
 class XIMAGE3_API TForm : public TWinControl {
@@ -119,3 +121,5 @@ private:
     int textHeight_ = 13;
     bool placed_ = false;
 };
+
+} // namespace ximage3

@@ -4,21 +4,29 @@
 
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*; // an instance handle, always null here
 using LPSTR = char*;            // a NUL-terminated string
 
 constexpr int SW_SHOWDEFAULT = 10; // the cmdShow that WinMain is given
 
+} // namespace ximage3
+
 // Defined by the program. The instance handles are null; cmdLine holds the arguments
 // after the program name, separated by spaces.
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR cmdLine, int cmdShow);
+// It stays in the global namespace, as a program's entry point does.
+int WinMain(ximage3::HINSTANCE hInstance, ximage3::HINSTANCE hPrevInstance, ximage3::LPSTR cmdLine,
+            int cmdShow);
 
 // Defined by a program that answers some command lines with no window at all, such as --help
 // and --version, which must work where there is no display: main() calls it, when the program
 // defines it, with the command line before the toolkit starts. It returns the exit code of a
 // command line it answered, or -1 for one that the program's WinMain is to run.
 int AnswerCommandLine(int argc, char** argv) __attribute__((weak));
+
+namespace ximage3 {
 
 // A program's WinMain, as RunWinMain takes it.
 using TWinMain = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
@@ -28,3 +36,5 @@ using TWinMain = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 // destroys the application object after it. Defined with the Qt widget set (platform_qt); the
 // main() of platform_main passes the program's WinMain to it.
 XIMAGE3_API int RunWinMain(int argc, char** argv, TWinMain winMain);
+
+} // namespace ximage3

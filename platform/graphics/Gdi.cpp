@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 struct PaletteObject {
@@ -120,3 +122,5 @@ void GdiFailNextCreation(GdiKind kind) {
     std::lock_guard guard(o.lock);
     (kind == GdiKind::Palette ? o.failNextPalette : o.failNextFont) = true;
 }
+
+} // namespace ximage3

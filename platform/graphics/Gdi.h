@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ximage3 {
+
 struct HPALETTE__;
 struct HFONT__;
 using HPALETTE = HPALETTE__*; // a palette made by CreatePalette
@@ -87,3 +89,5 @@ XIMAGE3_API int GdiInvalidDeletes();
 
 // Fault injection for tests: the next creation of that kind fails (returns null).
 XIMAGE3_API void GdiFailNextCreation(GdiKind kind);
+
+} // namespace ximage3

@@ -1,5 +1,7 @@
 #include "platform/graphics/GraphicsTypes.h"
 
+namespace ximage3 {
+
 TColor ColorToRGB(TColor color) {
     if (color >= 0) return color;
     switch (color & 0xFF) {
@@ -13,3 +15,5 @@ TColor ColorToRGB(TColor color) {
         return RGB(192, 192, 192);
     }
 }
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 // 0x00BBGGRR; values with the top bit set name system colours.
 using TColor = std::int32_t;
 
@@ -106,3 +108,5 @@ enum TBrushStyle {
     bsSolid, // text is drawn on the brush colour
     bsClear  // text is drawn on what is there
 };
+
+} // namespace ximage3

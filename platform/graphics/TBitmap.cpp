@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ximage3 {
+
 namespace {
 
 // The part of `from` that fits into `to`, carried over at the top left.
@@ -232,3 +234,5 @@ TCanvas* TBitmap::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(this);
     return canvas_.get();
 }
+
+} // namespace ximage3

@@ -24,6 +24,8 @@
 #include <span>
 #include <string>
 
+namespace ximage3 {
+
 class TCanvas;
 class BitmapImage;
 struct DeferredIndexes;
@@ -134,3 +136,5 @@ private:
 
 // Live pictures (pixel memory blocks and empty pictures), for tests of ownership.
 XIMAGE3_API int BitmapImageCount();
+
+} // namespace ximage3

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 // A colour of the target: an index into its palette, or the colour itself.
@@ -296,3 +298,5 @@ int TCanvas::TextWidth(const std::string& text) {
 int TCanvas::TextHeight(const std::string& text) {
     return Renderer().MeasureText(FontRecord(font_), text).height;
 }
+
+} // namespace ximage3

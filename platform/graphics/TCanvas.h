@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace ximage3 {
+
 class TBitmap;
 
 // The canvas's fill: its colour, used by FillRect.
@@ -72,3 +74,5 @@ private:
     TFont font_;
     TBrush brush_;
 };
+
+} // namespace ximage3

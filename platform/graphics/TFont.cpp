@@ -5,6 +5,8 @@
 #include <list>
 #include <mutex>
 
+namespace ximage3 {
+
 // A font handle with the number of fonts using it. Resources made from properties are
 // found again by those properties; a handle handed to a font is found by the handle.
 class FontResource {
@@ -203,3 +205,5 @@ void TFont::Assign(const TPersistent* Source) {
     color_ = other->color_;
     PropertiesChanged();
 }
+
+} // namespace ximage3

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace ximage3 {
+
 class FontResource; // a shared handle with its user count
 
 class XIMAGE3_API TFont : public TPersistent {
@@ -76,3 +78,5 @@ private:
 
 // Live shared font resources, for tests of the sharing rules.
 XIMAGE3_API int FontResourceCount();
+
+} // namespace ximage3

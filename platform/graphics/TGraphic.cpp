@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 
+namespace ximage3 {
+
 void TGraphic::LoadFromBytes(std::span<const std::uint8_t>, const std::string& fileName) {
     throw EInvalidGraphic("Cannot read " + fileName + " from memory",
                           "this format reads files only", fileName);
@@ -16,3 +18,5 @@ void TGraphic::Progress(TProgressStage stage, int percentDone, const std::string
     OnProgress(const_cast<TGraphic*>(this), stage, static_cast<std::uint8_t>(percent), redrawNow,
                ready, message);
 }
+
+} // namespace ximage3

@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 
+namespace ximage3 {
+
 class TBitmap;
 
 // Where a long operation is: it starts, it runs (PercentDone 0 .. 100), it ends.
@@ -77,3 +79,5 @@ protected:
     // TBitmap::Assign reaches CopyToBitmap of any graphic.
     friend class TBitmap;
 };
+
+} // namespace ximage3

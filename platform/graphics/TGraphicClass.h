@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 
+namespace ximage3 {
+
 struct XIMAGE3_API TGraphicClass {
     // An empty graphic of the class.
     std::unique_ptr<TGraphic> (*Create)() = nullptr;
@@ -34,3 +36,5 @@ TGraphicClass GraphicClassOf() {
         []() -> std::unique_ptr<TGraphic> { return std::make_unique<G>(); },
         [](std::span<const std::uint8_t> firstBytes) -> bool { return G::Recognizes(firstBytes); }};
 }
+
+} // namespace ximage3

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 struct Registry {
@@ -208,3 +210,5 @@ std::string GraphicFilter() {
     if (allPatterns.empty()) return {};
     return "All pictures (" + allPatterns + ")|" + allPatterns + "|" + FormatsFilter(entries);
 }
+
+} // namespace ximage3

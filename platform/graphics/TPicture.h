@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // A file format as the registry of TPicture holds it.
 struct TPictureFileFormat {
     std::string Extension;      // lower case, without the dot ("bmp")
@@ -90,3 +92,5 @@ XIMAGE3_API std::string GraphicFilter();
 // One entry a format in registration order, for an open or a save dialog; the extensions of
 // one class under one description share its entry ("JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg").
 XIMAGE3_API std::string GraphicFormatsFilter();
+
+} // namespace ximage3

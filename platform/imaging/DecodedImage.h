@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace imaging {
+namespace ximage3::imaging {
 
 // How a picture's pixels are stored.
 enum class Layout {
@@ -71,4 +71,4 @@ struct XIMAGE3_API DecodeLimits {
 // milliseconds of work, not every row). It may throw to stop the work.
 using ProgressFn = std::function<void(int percentDone)>;
 
-} // namespace imaging
+} // namespace ximage3::imaging

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace ximage3 {
+
 namespace imaging {
 
 namespace {
@@ -226,3 +228,5 @@ std::vector<std::uint8_t> EncodeGif(const DecodedImage& image, const ProgressFn&
 }
 
 } // namespace imaging
+
+} // namespace ximage3

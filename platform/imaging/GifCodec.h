@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace imaging {
+namespace ximage3::imaging {
 
 // True when the bytes begin with "GIF87a" or "GIF89a".
 XIMAGE3_API bool HasGifSignature(std::span<const std::uint8_t> firstBytes);
@@ -34,4 +34,4 @@ XIMAGE3_API DecodedImage DecodeGif(std::span<const std::uint8_t> file, const Dec
 XIMAGE3_API std::vector<std::uint8_t> EncodeGif(const DecodedImage& image,
                                                 const ProgressFn& progress);
 
-} // namespace imaging
+} // namespace ximage3::imaging

@@ -17,6 +17,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+namespace ximage3 {
+
 // libjpeg reports a fatal error by calling error_exit, which must not return, and the library is
 // C compiled without unwinding tables: an exception thrown through it would end the program. So
 // error_exit (and a refused warning, and an exception of the progress callback caught at the
@@ -415,3 +417,5 @@ std::vector<std::uint8_t> EncodeJpeg(const DecodedImage& image, int quality,
 }
 
 } // namespace imaging
+
+} // namespace ximage3

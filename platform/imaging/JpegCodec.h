@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace imaging {
+namespace ximage3::imaging {
 
 // True when the bytes begin as a JPEG file does (a start-of-image marker and another marker).
 XIMAGE3_API bool HasJpegSignature(std::span<const std::uint8_t> firstBytes);
@@ -31,4 +31,4 @@ XIMAGE3_API DecodedImage DecodeJpeg(std::span<const std::uint8_t> file, const De
 XIMAGE3_API std::vector<std::uint8_t> EncodeJpeg(const DecodedImage& image, int quality,
                                                  const ProgressFn& progress = {});
 
-} // namespace imaging
+} // namespace ximage3::imaging

@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+namespace ximage3 {
+
 void RegisterPictureFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -19,3 +21,5 @@ void RegisterPictureFormats() {
         TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
     });
 }
+
+} // namespace ximage3

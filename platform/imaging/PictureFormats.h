@@ -3,7 +3,11 @@
 
 #include "platform/core/Api.h"
 
+namespace ximage3 {
+
 // Registers PNG, GIF, JPEG and WebP with TPicture (after the Windows bitmaps it always has), so
 // that TPicture::LoadFromFile reads them and GraphicFilter() lists them. Calling it again does
 // nothing more.
 XIMAGE3_API void RegisterPictureFormats();
+
+} // namespace ximage3

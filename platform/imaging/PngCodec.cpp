@@ -13,6 +13,8 @@
 #include <spng.h>
 #include <string>
 
+namespace ximage3 {
+
 namespace imaging {
 
 namespace {
@@ -383,3 +385,5 @@ std::vector<std::uint8_t> EncodePng(const DecodedImage& image, const ProgressFn&
 }
 
 } // namespace imaging
+
+} // namespace ximage3

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace imaging {
+namespace ximage3::imaging {
 
 // True when the bytes begin with the eight bytes every PNG file begins with.
 XIMAGE3_API bool HasPngSignature(std::span<const std::uint8_t> firstBytes);
@@ -37,4 +37,4 @@ XIMAGE3_API DecodedImage DecodePng(std::span<const std::uint8_t> file, const Dec
 XIMAGE3_API std::vector<std::uint8_t> EncodePng(const DecodedImage& image,
                                                 const ProgressFn& progress);
 
-} // namespace imaging
+} // namespace ximage3::imaging

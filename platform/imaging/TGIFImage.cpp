@@ -3,6 +3,8 @@
 #include "platform/graphics/TBitmap.h"
 #include "platform/imaging/GifCodec.h"
 
+namespace ximage3 {
+
 bool TGIFImage::Recognizes(std::span<const std::uint8_t> firstBytes) {
     return imaging::HasGifSignature(firstBytes);
 }
@@ -24,3 +26,5 @@ std::vector<std::uint8_t> TGIFImage::Encode(const imaging::DecodedImage& image,
     reduced.SetPixelFormat(pf8bit);
     return imaging::EncodeGif(DecodedFromBitmap(reduced), progress);
 }
+
+} // namespace ximage3

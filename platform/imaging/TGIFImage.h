@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ximage3 {
+
 class XIMAGE3_API TGIFImage : public TImageGraphic {
 public:
     // True for bytes that begin with "GIF87a" or "GIF89a".
@@ -24,3 +26,5 @@ protected:
     std::vector<std::uint8_t> Encode(const imaging::DecodedImage& image,
                                      const imaging::ProgressFn& progress) const override;
 };
+
+} // namespace ximage3

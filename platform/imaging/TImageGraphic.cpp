@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+namespace ximage3 {
+
 using imaging::DecodedImage;
 using imaging::Layout;
 
@@ -216,3 +218,5 @@ void TImageGraphic::CopyToBitmap(TBitmap& bitmap) const {
         }
     }
 }
+
+} // namespace ximage3

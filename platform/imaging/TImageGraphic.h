@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 class XIMAGE3_API TImageGraphic : public TGraphic {
 public:
     int Width() const override { return image_.width; }
@@ -71,3 +73,5 @@ private:
 XIMAGE3_API imaging::DecodedImage DecodedFromBitmap(const TBitmap& bitmap);
 // A consistent picture (see SetImage), else EInvalidGraphicOperation.
 XIMAGE3_API void CheckDecodedImage(const imaging::DecodedImage& image);
+
+} // namespace ximage3

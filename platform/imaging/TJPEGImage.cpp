@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ximage3 {
+
 bool TJPEGImage::Recognizes(std::span<const std::uint8_t> firstBytes) {
     return imaging::HasJpegSignature(firstBytes);
 }
@@ -26,3 +28,5 @@ std::vector<std::uint8_t> TJPEGImage::Encode(const imaging::DecodedImage& image,
                                              const imaging::ProgressFn& progress) const {
     return imaging::EncodeJpeg(image, quality_, progress);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ximage3 {
+
 class XIMAGE3_API TJPEGImage : public TImageGraphic {
 public:
     // A JPEG file's first bytes: the start-of-image marker and the next marker's first byte.
@@ -28,3 +30,5 @@ protected:
 private:
     int quality_ = 90;
 };
+
+} // namespace ximage3

@@ -2,6 +2,8 @@
 
 #include "platform/imaging/PngCodec.h"
 
+namespace ximage3 {
+
 bool TPngImage::Recognizes(std::span<const std::uint8_t> firstBytes) {
     return imaging::HasPngSignature(firstBytes);
 }
@@ -16,3 +18,5 @@ std::vector<std::uint8_t> TPngImage::Encode(const imaging::DecodedImage& image,
                                             const imaging::ProgressFn& progress) const {
     return imaging::EncodePng(image, progress);
 }
+
+} // namespace ximage3

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ximage3 {
+
 class XIMAGE3_API TPngImage : public TImageGraphic {
 public:
     // True for bytes that begin with the PNG signature.
@@ -20,3 +22,5 @@ protected:
     std::vector<std::uint8_t> Encode(const imaging::DecodedImage& image,
                                      const imaging::ProgressFn& progress) const override;
 };
+
+} // namespace ximage3

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ximage3 {
+
 bool TWebPImage::Recognizes(std::span<const std::uint8_t> firstBytes) {
     return imaging::HasWebpSignature(firstBytes);
 }
@@ -26,3 +28,5 @@ std::vector<std::uint8_t> TWebPImage::Encode(const imaging::DecodedImage& image,
                                              const imaging::ProgressFn& progress) const {
     return imaging::EncodeWebp(image, {.quality = quality_, .lossless = lossless_}, progress);
 }
+
+} // namespace ximage3

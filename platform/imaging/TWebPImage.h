@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ximage3 {
+
 class XIMAGE3_API TWebPImage : public TImageGraphic {
 public:
     // "RIFF", a size and "WEBP".
@@ -34,3 +36,5 @@ private:
     int quality_ = 90;
     bool lossless_ = false;
 };
+
+} // namespace ximage3

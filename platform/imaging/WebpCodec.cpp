@@ -11,6 +11,8 @@
 #include <webp/demux.h>
 #include <webp/encode.h>
 
+namespace ximage3 {
+
 namespace imaging {
 namespace {
 
@@ -220,3 +222,5 @@ std::vector<std::uint8_t> EncodeWebp(const DecodedImage& image, const WebpWriteO
 }
 
 } // namespace imaging
+
+} // namespace ximage3

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace imaging {
+namespace ximage3::imaging {
 
 // True when the bytes begin as a WebP file does: "RIFF", a size, "WEBP".
 XIMAGE3_API bool HasWebpSignature(std::span<const std::uint8_t> firstBytes);
@@ -38,4 +38,4 @@ XIMAGE3_API std::vector<std::uint8_t> EncodeWebp(const DecodedImage& image,
                                                  const WebpWriteOptions& options,
                                                  const ProgressFn& progress = {});
 
-} // namespace imaging
+} // namespace ximage3::imaging

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <string>
 
+namespace ximage3 {
+
 struct TControlHandle {
     // Guarded: a parent widget's destruction takes its children's widgets with it.
     QPointer<QWidget> Widget;
@@ -26,3 +28,5 @@ inline QWidget* WidgetOf(const TControl* control) {
 inline QString ToQString(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ximage3 {
+
 FramePacer::FramePacer() {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -122,3 +124,5 @@ bool FramePacer::Waiting() {
     Arm();
     return !pending_.empty();
 }
+
+} // namespace ximage3

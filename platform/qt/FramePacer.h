@@ -17,6 +17,8 @@
 #include <chrono>
 #include <vector>
 
+namespace ximage3 {
+
 class FramePacer : public QObject {
 public:
     using Clock = PacingClock;
@@ -60,3 +62,5 @@ private:
     std::vector<Window> windows_; // the last paced repaint of each window
     QTimer timer_;
 };
+
+} // namespace ximage3

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstring>
 
+namespace ximage3 {
+
 namespace {
 
 // Paints an image control's display bitmap at its top left, unscaled.
@@ -153,3 +155,5 @@ public:
 std::unique_ptr<TWSImage> MakeImagePiece() {
     return std::make_unique<QtImagePiece>();
 }
+
+} // namespace ximage3

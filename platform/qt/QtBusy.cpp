@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace ximage3 {
+
 namespace {
 
 bool IsUserInput(QEvent::Type type) {
@@ -80,3 +82,5 @@ private:
 std::unique_ptr<TWSBusy> MakeBusyPiece() {
     return std::make_unique<QtBusyPiece>();
 }
+
+} // namespace ximage3

@@ -21,6 +21,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+namespace ximage3 {
+
 namespace {
 
 // The caption the class library gave a label, kept on the widget: what it shows depends on
@@ -173,3 +175,5 @@ void QtCheckBoxPiece::SetChecked(TControlHandle* boxHandle, bool checked) {
     const QSignalBlocker quiet(box);
     box->setChecked(checked);
 }
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace ximage3 {
+
 namespace {
 
 // Qt takes a filter's patterns from its last parenthesised group, so the patterns go in a
@@ -100,3 +102,5 @@ public:
 void AddDialogPieces(QtWidgetSet& widgets) {
     widgets.AdoptPiece<TWSOpenDialog>(std::make_unique<QtOpenDialogPiece>());
 }
+
+} // namespace ximage3

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QUrl>
 
+namespace ximage3 {
+
 namespace {
 
 // The window of a form: reports closes, moves, resizes and dropped files back to the form.
@@ -176,3 +178,5 @@ void QtFormPiece::CloseForm(TControlHandle* form) {
 void QtFormPiece::SetAcceptDrops(TControlHandle* form, bool accept) {
     if (QWidget* w = WidgetOf(form)) w->setAcceptDrops(accept);
 }
+
+} // namespace ximage3

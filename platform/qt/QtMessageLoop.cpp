@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+namespace ximage3 {
+
 namespace {
 
 // Turns a quit request of the toolkit into Terminate.
@@ -117,3 +119,5 @@ void QtWidgetSet::ShowErrorBox(const std::string& title, const std::string& text
                     QApplication::activeWindow());
     box.exec();
 }
+
+} // namespace ximage3

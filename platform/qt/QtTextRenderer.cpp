@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ximage3 {
+
 namespace {
 
 void RequireApplication() {
@@ -119,3 +121,5 @@ TextMask QtWidgetSet::RenderText(const LOGFONT& lf, int x, int y, const std::str
     for (auto& c : mask.cell) c = c >= 128 ? 255 : 0;
     return mask;
 }
+
+} // namespace ximage3

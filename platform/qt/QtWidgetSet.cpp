@@ -3,6 +3,8 @@
 
 #include "platform/qt/ControlHandle.h"
 
+namespace ximage3 {
+
 namespace {
 
 TControlHandle* HandleFor(QWidget* widget) {
@@ -63,3 +65,5 @@ bool QtWidgetSet::Focused(TControlHandle* widget) {
     QWidget* w = WidgetOf(widget);
     return w && w->hasFocus();
 }
+
+} // namespace ximage3

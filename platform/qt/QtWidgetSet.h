@@ -20,6 +20,8 @@
 
 class QWidget;
 
+namespace ximage3 {
+
 class QtWidgetSet final : public TWidgetSet {
 public:
     QtWidgetSet();
@@ -90,3 +92,5 @@ std::unique_ptr<TWSBusy> MakeBusyPiece(); // QtBusy.cpp
 QFont ToQFont(const LOGFONT& font, bool antialias);
 
 QColor ToQColor(TColor color);
+
+} // namespace ximage3

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 const char* programName = "program";
@@ -83,3 +85,5 @@ int RunWinMain(int argc, char** argv, TWinMain winMain) {
     SetWidgetSet(nullptr);
     return result;
 }
+
+} // namespace ximage3

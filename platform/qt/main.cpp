@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
         const int answered = AnswerCommandLine(argc, argv);
         if (answered >= 0) return answered;
     }
-    return RunWinMain(argc, argv, WinMain);
+    return ximage3::RunWinMain(argc, argv, WinMain);
 }

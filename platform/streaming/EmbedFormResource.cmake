@@ -15,7 +15,7 @@ namespace {
 const unsigned char text[] = {
     ${bytes}0x00};
 
-const FormResourceRegistrar registrar(\"${CLASS_NAME}\", std::string_view(reinterpret_cast<const char*>(text), ${size}));
+const ximage3::FormResourceRegistrar registrar(\"${CLASS_NAME}\", std::string_view(reinterpret_cast<const char*>(text), ${size}));
 
 } // namespace
 ")

@@ -1,5 +1,7 @@
 #include "platform/streaming/FormBinding.h"
 
+namespace ximage3 {
+
 const TFormBinding::FieldEntry* TFormBinding::FindField(std::string_view name) const {
     for (const FieldEntry& f : fields_)
         if (f.Name == name) return &f;
@@ -11,3 +13,5 @@ const TFormBinding::MethodEntry* TFormBinding::FindMethod(std::string_view name)
         if (m.Name == name) return &m;
     return nullptr;
 }
+
+} // namespace ximage3

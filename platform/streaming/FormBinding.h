@@ -23,6 +23,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace ximage3 {
+
 // What the form reader may set on a form class: its fields that hold components and its
 // methods that handle events, each by the name the form resource uses.
 class XIMAGE3_API TFormBinding {
@@ -88,3 +90,5 @@ public:
         return *this;
     }
 };
+
+} // namespace ximage3

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 
+namespace ximage3 {
+
 const char* FormValueKindName(FormValue::Kind kind) {
     switch (kind) {
     case FormValue::Integer:
@@ -388,3 +390,5 @@ private:
 FormObject ParseFormText(std::string_view text) {
     return Parser(text).ParseRoot();
 }
+
+} // namespace ximage3

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ximage3 {
+
 // The value of a property in form text, of one of its kinds.
 struct XIMAGE3_API FormValue {
     // The kinds of value.
@@ -66,3 +68,5 @@ struct XIMAGE3_API FormObject {
 
 // Parses one top-level object. Raises EReadError("line N: what was wrong").
 XIMAGE3_API FormObject ParseFormText(std::string_view text);
+
+} // namespace ximage3

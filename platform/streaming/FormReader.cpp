@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace ximage3 {
+
 namespace {
 
 class Reader {
@@ -98,3 +100,5 @@ void ReadForm(TComponent* form, TStreamable* formProperties, const TFormBinding&
     }
     ReadForm(form, formProperties, binding, root);
 }
+
+} // namespace ximage3

@@ -16,6 +16,8 @@
 #include "platform/streaming/FormParser.h"
 #include "platform/streaming/TPropertyReader.h"
 
+namespace ximage3 {
+
 class TComponent;
 class TFormBinding;
 
@@ -27,3 +29,5 @@ XIMAGE3_API void ReadForm(TComponent* form, TStreamable* formProperties,
 // The same from a parsed tree (the resource's name is used in messages).
 XIMAGE3_API void ReadForm(TComponent* form, TStreamable* formProperties,
                           const TFormBinding& binding, const FormObject& root);
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+namespace ximage3 {
+
 namespace {
 
 struct ResourceTable {
@@ -30,3 +32,5 @@ std::optional<std::string_view> FindFormResource(std::string_view className) {
     if (it == t.texts.end()) return std::nullopt;
     return std::string_view(it->second);
 }
+
+} // namespace ximage3

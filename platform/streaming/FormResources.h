@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace ximage3 {
+
 // Registers (or replaces) the text of the form class's resource.
 XIMAGE3_API void RegisterFormResource(std::string className, std::string_view text);
 // The registered text, or nothing.
@@ -20,3 +22,5 @@ struct XIMAGE3_API FormResourceRegistrar {
         RegisterFormResource(className, text);
     }
 };
+
+} // namespace ximage3

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+namespace ximage3 {
+
 namespace {
 
 struct ColorName {
@@ -83,3 +85,5 @@ TNotifyEvent TPropertyReader::Method() const {
     if (!method) throw ValueError{"method " + name + " not found in " + binding_.ClassName()};
     return method->Bind(form_);
 }
+
+} // namespace ximage3

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace ximage3 {
+
 class TComponent;
 class TFormBinding;
 class TPropertyReader;
@@ -119,3 +121,5 @@ public:
 private:
     std::vector<std::pair<std::string_view, Setter>> entries_;
 };
+
+} // namespace ximage3

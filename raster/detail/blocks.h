@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace ximage3 {
+
 namespace raster::detail {
 
 // Rows and columns of a block; a group of kBlocksAGroup blocks side by side is written at once.
@@ -268,3 +270,5 @@ inline void RotateVectorPath(const GuardedSetup& g, std::uint8_t* const* src,
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

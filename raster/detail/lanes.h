@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace raster::detail {
+namespace ximage3::raster::detail {
 
 // What each path's lanes provide the skeleton, checked where the skeleton is instantiated:
 //   kStep, kInner        pixels of a checked and of an unchecked step; kStep a multiple of 8 up to
@@ -129,4 +129,4 @@ inline void RotateSegments(const GuardedSetup& g, std::uint8_t* const* src,
     });
 }
 
-} // namespace raster::detail
+} // namespace ximage3::raster::detail

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -148,3 +150,5 @@ template <int kRows, int kLevel = 0>
 
 } // namespace
 } // namespace raster::detail
+
+} // namespace ximage3

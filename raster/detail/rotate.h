@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace raster::detail {
+namespace ximage3::raster::detail {
 
 // Sine and cosine of an angle with a 64-bit significand. Every path of RotateBmp, and anything
 // that wants to reproduce its result, takes them from here: the maths library's sinl/cosl and the
@@ -187,4 +187,4 @@ void RotatePortable(const GuardedSetup& setup, std::uint8_t* const* src, std::ui
 void RotateAvx2(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
 void RotateAvx512(const GuardedSetup& setup, std::uint8_t* const* src, std::uint8_t* const* dst);
 
-} // namespace raster::detail
+} // namespace ximage3::raster::detail

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -35,3 +37,5 @@ inline SegmentSums SegmentStart(const GuardedSetup& g, std::int64_t ku, std::int
 
 } // namespace
 } // namespace raster::detail
+
+} // namespace ximage3

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace raster::detail {
 namespace {
 
@@ -122,3 +124,5 @@ inline void VisitTiles(const GuardedSetup& g, Segment&& segment) {
 }
 
 } // namespace raster::detail
+
+} // namespace ximage3

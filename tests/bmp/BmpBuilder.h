@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace bmptest {
 
 // Little-endian byte writer.

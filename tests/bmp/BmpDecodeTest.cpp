@@ -9,6 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 using bmp::BmpImage;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 using bmp::BmpImage;

@@ -25,6 +25,8 @@
 #include <bit>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 using bmptest::GoodFile;

@@ -1,5 +1,7 @@
 #include "tests/bmp/GoodFiles.h"
 
+using namespace ximage3;
+
 namespace bmptest {
 namespace {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace fs = std::filesystem;
 
 class DemoTest : public WindowTest {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace ximage3;
+
 namespace {
 
 TEST_F(DemoTest, TheFormHasTheResourcesButtonFontAndPlace) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+using namespace ximage3;
+
 namespace {
 
 // After a failed set-up: no display picture, the button disabled, a click harmless.

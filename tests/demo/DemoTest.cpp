@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cmath>
 
+using namespace ximage3;
+
 namespace {
 
 TEST_F(DemoTest, TheWindowIsAsLaidOut) {

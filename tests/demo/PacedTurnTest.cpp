@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -27,6 +27,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+using namespace ximage3;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

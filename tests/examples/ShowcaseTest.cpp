@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+using namespace ximage3;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <span>
 
+using namespace ximage3;
+
 namespace picturefuzz {
 
 // Smaller than the program's caps so that each input runs fast; the checks are the same.

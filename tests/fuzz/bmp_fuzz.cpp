@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 // Smaller than the program's cap so that each input runs fast; the checks are the same.

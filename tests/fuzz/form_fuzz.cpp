@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace ximage3;
+
 namespace {
 
 int lastLine = 1;

@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace ximage3;
+
 namespace {
 
 class TFuzzForm : public TForm {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <span>
 
+using namespace ximage3;
+
 namespace {
 
 // Smaller than the program's caps so that each input runs fast; the checks are the same.

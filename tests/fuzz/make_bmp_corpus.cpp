@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 using bmptest::Build;

@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 using imagingtest::Bytes;

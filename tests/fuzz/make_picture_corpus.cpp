@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 using corpus::Files;

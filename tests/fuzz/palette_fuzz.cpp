@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, std::size_t size, std::size_t at) {

@@ -3,6 +3,8 @@
 #include "platform/imaging/TPngImage.h"
 #include "tests/fuzz/PictureFuzz.h"
 
+using namespace ximage3;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return picturefuzz::FuzzOne<TPngImage>(data, size, imaging::DecodePng, imaging::EncodePng);
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <span>
 
+using namespace ximage3;
+
 namespace {
 
 // Smaller than the program's caps so that each input runs fast; the checks are the same.

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 using bmptest::Build;

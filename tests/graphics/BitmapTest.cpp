@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace ximage3;
+
 namespace {
 
 TEST(Bitmap, NewBitmapIsEmpty) {

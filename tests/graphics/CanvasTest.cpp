@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 // An 8-bit bitmap whose pixel (x, y) holds 10 * y + x.

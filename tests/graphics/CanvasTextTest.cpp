@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 // "W" is heavy, "i" light: the centre of mass lies towards the start of "Wiii". Turned text

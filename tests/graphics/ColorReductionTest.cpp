@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using ColorAt = std::function<TColor(int x, int y)>;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 constexpr int kW = 9, kH = 7;

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using Expand = void (*)(const std::uint8_t*, std::uint32_t*, std::size_t,

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 LOGFONT RecordOf(HFONT handle) {

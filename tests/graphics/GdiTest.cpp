@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 LOGPALETTE Ramp(std::uint16_t count) {

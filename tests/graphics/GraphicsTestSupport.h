@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace ximage3;
+
 // A palette whose entry i is colour(i).
 inline HPALETTE MakeTestPalette(std::function<TColor(int)> colour, int count = 256) {
     LOGPALETTE lp{};

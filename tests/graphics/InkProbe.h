@@ -8,6 +8,8 @@
 #include <climits>
 #include <string>
 
+using namespace ximage3;
+
 // Where the ink of a text lies, relative to the point it was drawn at.
 struct Ink {
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;

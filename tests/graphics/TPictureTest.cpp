@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 const std::string BitmapsOnly = "All pictures (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp";

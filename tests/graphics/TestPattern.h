@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+using namespace ximage3;
+
 inline TColor PatternColor(int x, int y) {
     return RGB(std::uint8_t(20 * x), std::uint8_t(20 * y), 0x80);
 }

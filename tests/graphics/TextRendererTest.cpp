@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace ximage3;
+
 namespace {
 
 // Draws every text as a 3 x 2 cell whose left column is full ink, middle column half ink and

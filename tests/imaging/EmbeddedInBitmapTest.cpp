@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using namespace ximage3;
+
 using imaging::DecodedImage;
 using imaging::Layout;
 

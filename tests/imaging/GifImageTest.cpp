@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using imaging::DecodedImage;

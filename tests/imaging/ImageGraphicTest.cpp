@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 using imaging::DecodedImage;
 using imaging::Layout;
 

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ximage3;
+
 namespace imagingtest {
 
 // A fixture with a folder of its own, removed afterwards; the picture formats registered.

@@ -14,6 +14,8 @@
 #include <jpeglib.h>
 #include <utility>
 
+using namespace ximage3;
+
 namespace {
 
 using imaging::DecodedImage;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace imagingtest {
 
 // Peak signal-to-noise ratio of `b` against `a`, over the channels both hold (alpha is

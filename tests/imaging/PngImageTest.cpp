@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using imaging::DecodedImage;

@@ -15,6 +15,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+using namespace ximage3;
+
 namespace imagingtest {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -10,6 +10,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+using namespace ximage3;
+
 namespace {
 
 using imaging::DecodedImage;

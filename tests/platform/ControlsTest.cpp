@@ -10,6 +10,8 @@
 
 #include <tuple>
 
+using namespace ximage3;
+
 namespace {
 
 using ControlsTest = MemoryTest;

@@ -3,6 +3,8 @@
 #include "MemoryWidgetSet.h"
 #include "platform/dialogs/TOpenDialog.h"
 
+using namespace ximage3;
+
 namespace {
 
 TEST(DialogFilter, SplitsDescriptionsAndPatterns) {

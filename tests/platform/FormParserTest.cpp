@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+using namespace ximage3;
+
 namespace {
 
 FormValue ValueOf(const std::string& text) {

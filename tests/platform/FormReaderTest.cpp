@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using FormReaderTest = MemoryTest;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 // A form with one of each, read from its resource; the handlers log what they see.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 TEST(ParamStr, GivesEachArgumentWholeAndNothingOutsideTheRange) {

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using QtApplicationTest = WindowTest;

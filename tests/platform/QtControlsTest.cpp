@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdint>
 
+using namespace ximage3;
+
 namespace {
 
 using QtControlsTest = WindowTest;

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <fstream>
 
+using namespace ximage3;
+
 namespace {
 
 class QtDialogTest : public WindowTest {

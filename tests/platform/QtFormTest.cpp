@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+using namespace ximage3;
+
 namespace {
 
 using QtFormTest = WindowTest;

@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QTest>
 
+using namespace ximage3;
+
 namespace {
 
 // A window holding one of each, made in code.

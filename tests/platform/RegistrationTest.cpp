@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 TEST(RegisterComponents, WithoutADesignerRaisesAComponentError) {

@@ -3,6 +3,8 @@
 #include "platform/streaming/FormBinding.h"
 #include "platform/widgetset/detail/WidgetSet.h"
 
+using namespace ximage3;
+
 TSampleForm* SampleForm = nullptr;
 
 TTestPanel::TTestPanel(TComponent* AOwner) : TWinControl(AOwner) {

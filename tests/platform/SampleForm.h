@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace ximage3;
+
 // A container control of the tests' own, registered as "TTestPanel".
 class TTestPanel : public TWinControl {
 public:

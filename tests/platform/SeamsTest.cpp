@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using SeamsTest = MemoryTest;

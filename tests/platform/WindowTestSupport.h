@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+using namespace ximage3;
+
 // A fresh application object for each test, as the program entry makes one.
 class WindowTest : public ::testing::Test {
 protected:

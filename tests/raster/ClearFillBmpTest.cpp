@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 constexpr std::size_t kGuard = 16;

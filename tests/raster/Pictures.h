@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ximage3;
+
 namespace rastertest {
 
 // Where the rows of a picture lie.

@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using rastertest::Layout;

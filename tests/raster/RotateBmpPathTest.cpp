@@ -11,6 +11,8 @@
 #include <cpuid.h>
 #endif
 
+using namespace ximage3;
+
 namespace {
 
 struct Features {

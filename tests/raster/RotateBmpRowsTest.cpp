@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using raster::detail::AngleSinCos;

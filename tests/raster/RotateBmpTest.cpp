@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 // "(row, col)" for a failure message. Streamed rather than joined with +, which GCC 12 at -O3

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using raster::detail::kLaneReach;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 using raster::detail::WorkerPool;

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <unistd.h>
 
+using namespace ximage3;
+
 struct HeldObjects {
     int images = BitmapImageCount();
     int palettes = GdiLiveObjects(GdiKind::Palette);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 MemoryWidgetSet::MemoryWidgetSet() {
     AddPiece<TWSButton>(*this);
     AddPiece<TWSCheckBox>(*this);

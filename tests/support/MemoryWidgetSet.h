@@ -27,6 +27,11 @@
 #include <string>
 #include <vector>
 
+using namespace ximage3;
+
+// The library leaves the widget behind a control to each widget set; this is the memory one's.
+namespace ximage3 {
+
 // A widget in memory.
 struct TControlHandle {
     enum Kind { Form, Button, Image, Panel, Label, TrackBar, ProgressBar, CheckBox };
@@ -57,6 +62,8 @@ struct TControlHandle {
     bool AcceptsDrops = false;
     int Shows = 0;
 };
+
+} // namespace ximage3
 
 struct SeenErrorBox {
     std::string Title;

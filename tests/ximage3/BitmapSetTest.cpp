@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+using namespace ximage3;
+
 namespace {
 
 TEST(BitmapSet, OwnerOnlyConstructorMakesThreeEightBitBitmaps) {

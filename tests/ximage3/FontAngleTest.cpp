@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace ximage3;
+
 namespace {
 
 LOGFONT RecordOf(HFONT handle) {

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+using namespace ximage3;
+
 namespace {
 
 namespace fs = std::filesystem;

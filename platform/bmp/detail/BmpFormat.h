@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bmp {
+namespace ximage3::bmp {
 
 inline constexpr std::size_t kFileHeaderSize = 14;   // "BM", file size, reserved, data offset
 inline constexpr std::uint32_t kCoreHeaderSize = 12; // OS/2 BITMAPCOREHEADER
@@ -25,4 +25,4 @@ inline bool ContiguousMask(std::uint32_t mask) {
     return (low & (low + 1)) == 0;
 }
 
-} // namespace bmp
+} // namespace ximage3::bmp

@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TButton;
 
 class TWSButton : public TWidgetSetPiece {
@@ -11,3 +13,5 @@ public:
     // A push button that reports clicks to TButton::Click.
     virtual TControlHandle* CreateButton(TButton& button) = 0;
 };
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TCheckBox;
 
 class TWSCheckBox : public TWidgetSetPiece {
@@ -12,3 +14,5 @@ public:
     virtual TControlHandle* CreateCheckBox(TCheckBox& box) = 0;
     virtual void SetChecked(TControlHandle* box, bool checked) = 0;
 };
+
+} // namespace ximage3

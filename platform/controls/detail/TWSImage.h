@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TImage;
 
 class TWSImage : public TWidgetSetPiece {
@@ -11,3 +13,5 @@ public:
     // A widget that paints image.DisplayBitmap() at its top left, unscaled.
     virtual TControlHandle* CreateImage(TImage& image) = 0;
 };
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TLabel;
 
 class TWSLabel : public TWidgetSetPiece {
@@ -12,3 +14,5 @@ public:
     // A label's accelerator focuses `control` (null: the mark is only dropped).
     virtual void SetFocusControl(TControlHandle* label, TControlHandle* control) = 0;
 };
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TProgressBar;
 struct TProgressRange;
 
@@ -14,3 +16,5 @@ public:
     // The range and the position (within the range).
     virtual void SetProgressRange(TControlHandle* bar, const TProgressRange& range) = 0;
 };
+
+} // namespace ximage3

@@ -3,6 +3,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TTrackBar;
 struct TTrackBarRange;
 
@@ -14,3 +16,5 @@ public:
     // The range, position (within the range), steps and ticks.
     virtual void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) = 0;
 };
+
+} // namespace ximage3

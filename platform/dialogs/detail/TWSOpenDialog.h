@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // What the open-file dialog is asked to show.
 struct TOpenFileRequest {
     std::string Title;
@@ -27,3 +29,5 @@ public:
     // confirmed only after the user agreed to replace it.
     virtual std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) = 0;
 };
+
+} // namespace ximage3

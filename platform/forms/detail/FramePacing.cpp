@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace ximage3 {
+
 bool UsableRefreshRate(double hz) {
     return std::isfinite(hz) && hz >= 1.0 && hz <= 1000.0;
 }
@@ -13,3 +15,5 @@ PacingClock::duration RefreshInterval(double setRate, double screenRate) {
     return std::chrono::duration_cast<PacingClock::duration>(
         std::chrono::duration<double>(1.0 / hz));
 }
+
+} // namespace ximage3

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace ximage3 {
+
 using PacingClock = std::chrono::steady_clock;
 
 // What a screen that reports no usable rate is taken to refresh at.
@@ -16,3 +18,5 @@ bool UsableRefreshRate(double hz);
 
 // One refresh: at the rate set (0: none), else at the screen's (0 or unusable: the default).
 PacingClock::duration RefreshInterval(double setRate, double screenRate);
+
+} // namespace ximage3

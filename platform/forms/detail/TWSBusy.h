@@ -4,6 +4,8 @@
 
 #include "platform/widgetset/detail/WidgetSet.h"
 
+namespace ximage3 {
+
 class TWSBusy : public TWidgetSetPiece {
 public:
     static constexpr const char* Name = "TWSBusy";
@@ -16,3 +18,5 @@ public:
     // takes input again.
     virtual void EndBusy() = 0;
 };
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace ximage3 {
+
 class TForm;
 
 class TWSForm : public TWidgetSetPiece {
@@ -36,3 +38,5 @@ public:
     // Closes the window as the user would: the form hears WindowClosed.
     virtual void CloseForm(TControlHandle* form) = 0;
 };
+
+} // namespace ximage3

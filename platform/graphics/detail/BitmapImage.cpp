@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+namespace ximage3 {
+
 std::size_t BitmapImage::StrideFor(int width, TPixelFormat format) {
     std::size_t bits = static_cast<std::size_t>(width) * BitsPerPixel(format);
     return (bits + 31) / 32 * 4;
@@ -162,3 +164,5 @@ bool SamePalette(HPALETTE a, HPALETTE b) {
             return false;
     return true;
 }
+
+} // namespace ximage3

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace ximage3 {
+
 // An 8-bit picture drawn over the whole of a 32-bit one, kept as it was drawn until something
 // needs the 32-bit pixels: a display can expand it straight into the window, in one pass where
 // the expansion into pixel memory and the copy from there took two.
@@ -79,3 +81,5 @@ bool SamePalette(HPALETTE a, HPALETTE b);
 // Pixel indexes of 1-, 4- and 8-bit rows.
 int IndexAt(const std::uint8_t* row, int x, TPixelFormat format);
 void SetIndexAt(std::uint8_t* row, int x, TPixelFormat format, int index);
+
+} // namespace ximage3

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <span>
 
+namespace ximage3 {
+
 namespace {
 
 // Enough for the headers and colour table of every ordinary file; more is read when the pixel
@@ -168,3 +170,5 @@ LoadedBmp LoadBmpFile(const std::string& fileName) {
     bmp::DecodeBmpPixels(layout, data, loaded.image->Pixels());
     return loaded;
 }
+
+} // namespace ximage3

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // A file read: its picture, or the JPEG or PNG file it holds in place of pixels.
 struct LoadedBmp {
     std::shared_ptr<BitmapImage> image; // null when the file holds an embedded picture
@@ -22,3 +24,5 @@ struct LoadedBmp {
 // The picture takes the file's size, its colours and a format that keeps them: 1, 4 (for 2 and
 // 4-bit files), 8 or 24 bits, 32 bits for files with alpha.
 LoadedBmp LoadBmpFile(const std::string& fileName);
+
+} // namespace ximage3

@@ -24,6 +24,8 @@
 #include <limits>
 #include <memory>
 
+namespace ximage3 {
+
 int NearestColorIndex(const TColor* colors, int count, TColor color) {
     int best = 0;
     int bestDistance = std::numeric_limits<int>::max();
@@ -316,3 +318,5 @@ ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256
     if (chosen.colors.empty()) chosen.colors.push_back(clBlack);
     return chosen;
 }
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+namespace ximage3 {
+
 class BitmapImage;
 
 // Index of the colour of `colors[0 .. count)` nearest to `color`; the first on ties.
@@ -24,3 +26,5 @@ struct ChosenPalette {
 // by k-means passes over the histogram's cells (for the nearest colour, not for dithering).
 ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
                          int maxColors, bool refine);
+
+} // namespace ximage3

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+namespace ximage3 {
+
 namespace {
 
 // The reduction of a picture with pixels to `targetColors` colours: the palette, then every
@@ -71,3 +73,5 @@ std::shared_ptr<BitmapImage> ConvertImage(const BitmapImage& source, TPixelForma
     }
     return image;
 }
+
+} // namespace ximage3

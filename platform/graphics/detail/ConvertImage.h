@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace ximage3 {
+
 // How ConvertImage reduces a picture to a palette, and whom it tells how far it is.
 struct ConvertOptions {
     TDitherMode dither = dmNearest;
@@ -26,3 +28,5 @@ struct ConvertOptions {
 // by options.dither.
 std::shared_ptr<BitmapImage> ConvertImage(const BitmapImage& source, TPixelFormat format,
                                           const ConvertOptions& options = {});
+
+} // namespace ximage3

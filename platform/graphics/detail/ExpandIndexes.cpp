@@ -18,6 +18,8 @@
 #endif
 #endif
 
+namespace ximage3 {
+
 namespace platform::detail {
 
 namespace {
@@ -191,3 +193,5 @@ void ExpandIndexes(const std::uint8_t* in, std::uint32_t* out, std::size_t count
 }
 
 } // namespace platform::detail
+
+} // namespace ximage3

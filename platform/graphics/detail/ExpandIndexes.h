@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::detail {
+namespace ximage3::platform::detail {
 
 // out[i] = table[in[i]] for i < count, on the fastest path this processor has. Every entry's
 // top byte must be 0xFF (the library's 32-bit pixels keep it so); the wide path relies on it.
@@ -26,4 +26,4 @@ void ExpandIndexesAvx2(const std::uint8_t* in, std::uint32_t* out, std::size_t c
 bool Avx512ExpandAvailable();
 bool Avx2ExpandAvailable();
 
-} // namespace platform::detail
+} // namespace ximage3::platform::detail

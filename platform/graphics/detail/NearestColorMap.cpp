@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace ximage3 {
+
 namespace {
 
 // A level of cells, 1 << bits a channel, cut into slices of one red value each: a slice's
@@ -164,3 +166,5 @@ NearestColorMap::NearestColorMap(const TColor* colors, int count, Lookup lookup)
         }
     }
 }
+
+} // namespace ximage3

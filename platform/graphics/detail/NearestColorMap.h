@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ximage3 {
+
 class NearestColorMap {
 public:
     // What the map answers: Nearest, or only NearNearest (much less to build).
@@ -66,3 +68,5 @@ private:
     std::vector<std::uint8_t> candidates_;
     std::vector<std::uint8_t> centre_; // a cell's entry nearest to its middle
 };
+
+} // namespace ximage3

@@ -4,7 +4,7 @@
 
 #include "raster/WorkerPool.h"
 
-namespace platform::detail {
+namespace ximage3::platform::detail {
 
 // Threads beside the caller that a pass may ask for.
 inline int PoolHelpers() {
@@ -19,4 +19,4 @@ void ParallelFor(int count, int helpers, Body& body) {
         helpers, count, [](void* context, int i) { (*static_cast<Body*>(context))(i); }, &body);
 }
 
-} // namespace platform::detail
+} // namespace ximage3::platform::detail

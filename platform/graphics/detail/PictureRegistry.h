@@ -9,6 +9,10 @@
 #include <memory>
 #include <span>
 
+namespace ximage3 {
+
 // An empty graphic of the first registered format whose Recognizes accepts these first bytes
 // (at most TPicture::SignatureBytes of them); null when none does.
 std::unique_ptr<TGraphic> CreateGraphicRecognizing(std::span<const std::uint8_t> firstBytes);
+
+} // namespace ximage3

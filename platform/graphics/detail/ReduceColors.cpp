@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace ximage3 {
+
 namespace {
 
 using platform::detail::ParallelFor;
@@ -168,3 +170,5 @@ void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colo
         if (progress) progress(int(100L * (first + count) / job.Bands()));
     }
 }
+
+} // namespace ximage3

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace ximage3 {
+
 // Writes into `target` (1, 4 or 8 bits, the size of `source`, with pixel memory that may come
 // unfilled: every byte of its rows is written, the padding zero) the index in
 // `palette` of every pixel of `source` (whose palette colours are `colors`): the nearest colour
@@ -21,3 +23,5 @@
 void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colors,
                   const std::vector<TColor>& palette, TDitherMode dither, BitmapImage& target,
                   int threads, const std::function<void(int percentDone)>& progress);
+
+} // namespace ximage3

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace ximage3 {
+
 class SourcePixels {
 public:
     SourcePixels(const BitmapImage& image, const std::array<TColor, 256>& colors)
@@ -32,3 +34,5 @@ private:
     const BitmapImage& image_;
     const std::array<TColor, 256>& colors_;
 };
+
+} // namespace ximage3

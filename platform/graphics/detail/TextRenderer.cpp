@@ -1,5 +1,7 @@
 #include "platform/graphics/detail/TextRenderer.h"
 
+namespace ximage3 {
+
 namespace {
 
 TTextRenderer* installed = nullptr;
@@ -13,3 +15,5 @@ TTextRenderer* TextRenderer() {
 void SetTextRenderer(TTextRenderer* renderer) {
     installed = renderer;
 }
+
+} // namespace ximage3

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ximage3 {
+
 // Coverage of the text and of its cell, drawn with the cell's top-left corner at
 // (x, y) and turned about that corner by the font's escapement.
 struct TextMask {
@@ -42,3 +44,5 @@ protected:
 // The renderer the canvases use; null while none is installed (text output then raises).
 TTextRenderer* TextRenderer();
 void SetTextRenderer(TTextRenderer* renderer);
+
+} // namespace ximage3

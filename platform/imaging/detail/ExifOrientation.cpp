@@ -6,6 +6,8 @@
 #include <libexif/exif-data.h>
 #include <utility>
 
+namespace ximage3 {
+
 namespace imaging::detail {
 
 int ReadExifOrientation(std::span<const std::uint8_t> app1) {
@@ -113,3 +115,5 @@ DecodedImage ApplyExifOrientation(DecodedImage image, int orientation) {
 }
 
 } // namespace imaging::detail
+
+} // namespace ximage3

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace imaging::detail {
+namespace ximage3::imaging::detail {
 
 // The orientation 1 to 8 of an EXIF block as a JPEG's APP1 segment holds it ("Exif\0\0" and a
 // TIFF structure), read through libexif; 1 (as stored) when there is none or it is not valid.
@@ -19,4 +19,4 @@ int ReadExifOrientation(std::span<const std::uint8_t> app1);
 // values out of range give the picture unchanged.
 DecodedImage ApplyExifOrientation(DecodedImage image, int orientation);
 
-} // namespace imaging::detail
+} // namespace ximage3::imaging::detail

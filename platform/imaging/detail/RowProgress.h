@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace imaging::detail {
+namespace ximage3::imaging::detail {
 
 class RowProgress {
 public:
@@ -28,4 +28,4 @@ private:
     int last_ = -1;
 };
 
-} // namespace imaging::detail
+} // namespace ximage3::imaging::detail

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 
+namespace ximage3 {
+
 namespace {
 
 TWidgetSet* installed = nullptr;
@@ -26,3 +28,5 @@ TWidgetSet& RequireWidgetSet() {
 void MissingWidgetSetPiece(const char* piece) {
     throw EComponentError(std::string("The widget set has no ") + piece);
 }
+
+} // namespace ximage3

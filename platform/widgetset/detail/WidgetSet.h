@@ -28,6 +28,8 @@
 #include <typeindex>
 #include <typeinfo>
 
+namespace ximage3 {
+
 class TApplication;
 class TControl;
 struct TControlHandle;
@@ -131,3 +133,5 @@ Piece& RequirePiece() {
     if (!piece) MissingWidgetSetPiece(Piece::Name);
     return *piece;
 }
+
+} // namespace ximage3

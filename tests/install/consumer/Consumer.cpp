@@ -18,6 +18,8 @@
 #include <fstream>
 #include <string>
 
+using namespace ximage3;
+
 class TConsumerForm : public TForm {
 public: // published
     TXImage3* img = nullptr;

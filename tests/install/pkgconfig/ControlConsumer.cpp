@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace ximage3;
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int failures = 0;
     TXImage3 image(nullptr, 2);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+using namespace ximage3;
+
 int main() {
     std::uint8_t src[4][4], dst[4][4];
     std::uint8_t* srcRows[4];
