@@ -135,12 +135,12 @@ XIMAGE3_API bool HasBmpSignature(std::span<const std::uint8_t> firstBytes);
 
 // Decodes a whole file held in memory. Throws EInvalidGraphic with a reason for anything that
 // is not a valid bitmap within the limits.
-BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
+XIMAGE3_API BmpImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
 
 // A file checked as DecodeBmp checks it, before anything is allocated: the picture's
 // description (every field but `pixels` and `embedded`) and where its pixel data, RLE stream
 // or embedded file lies in the file. For readers that put the pixels where they want them.
-struct BmpLayout {
+struct XIMAGE3_API BmpLayout {
     BmpImage image;               // the description, without `pixels` and `embedded`
     std::uint64_t dataOffset = 0; // where the pixel data begins, from the file's first byte
     std::uint64_t dataSize = 0;   // stride * height for uncompressed rows
@@ -175,7 +175,7 @@ XIMAGE3_API void DirectRowsToBgr(const BmpImage& description, const std::uint8_t
 // file (a directory, a device), raises EFOpenError with the name exactly as passed; a file
 // larger than limits.maxFileBytes or not a valid bitmap raises EInvalidGraphic; a read that
 // fails after the file was opened raises EReadError ("Stream read error").
-BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {});
+XIMAGE3_API BmpImage ReadBmpFile(const std::string& fileName, const DecodeLimits& limits = {});
 
 // Encodes an image as an uncompressed bottom-up file with a 40-byte header and rows padded to
 // 4 bytes: 1/2/4/8 bits with the image's whole colour table, 24 and 64 bits, and 16/32 bits as

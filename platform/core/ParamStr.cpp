@@ -1,5 +1,11 @@
 #include "platform/core/ParamStr.h"
 
+#include "platform/core/detail/ProgramArguments.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace ximage3 {
 
 namespace {

@@ -6,7 +6,6 @@
 #include "platform/core/Api.h"
 
 #include <string>
-#include <vector>
 
 namespace ximage3 {
 
@@ -14,8 +13,5 @@ namespace ximage3 {
 XIMAGE3_API int ParamCount();
 // Empty for an index outside 0..ParamCount().
 XIMAGE3_API std::string ParamStr(int index);
-
-// For the program entry: the program's path and its arguments.
-XIMAGE3_API void SetProgramArguments(std::vector<std::string> arguments);
 
 } // namespace ximage3

@@ -11,13 +11,18 @@ bool ForceCurrentDirectory = false;
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-TOpenFileRequest TOpenDialog::Request() const {
-    TOpenFileRequest request{title_, ParseDialogFilter(filter_), initialDir_, fileName_,
-                             defaultExt_};
+namespace {
+
+// What the dialog is asked to show.
+TOpenFileRequest RequestOf(const TOpenDialog& dialog) {
+    TOpenFileRequest request{dialog.Title(), ParseDialogFilter(dialog.Filter()),
+                             dialog.InitialDir(), dialog.FileName(), dialog.DefaultExt()};
     // (push_back: GCC 12 warns falsely, -Wrestrict, on assigning the literal here.)
     if (request.Folder.empty() && ForceCurrentDirectory) request.Folder.push_back('.');
     return request;
 }
+
+} // namespace
 
 void TOpenDialog::Confirmed(const std::string& fileName) {
     fileName_ = fileName;
@@ -33,14 +38,16 @@ void TOpenDialog::Confirmed(const std::string& fileName) {
 }
 
 bool TOpenDialog::Execute() {
-    std::optional<std::string> chosen = RequirePiece<TWSOpenDialog>().ExecuteOpenDialog(Request());
+    std::optional<std::string> chosen =
+        RequirePiece<TWSOpenDialog>().ExecuteOpenDialog(RequestOf(*this));
     if (!chosen) return false;
     Confirmed(*chosen);
     return true;
 }
 
 bool TSaveDialog::Execute() {
-    std::optional<std::string> chosen = RequirePiece<TWSOpenDialog>().ExecuteSaveDialog(Request());
+    std::optional<std::string> chosen =
+        RequirePiece<TWSOpenDialog>().ExecuteSaveDialog(RequestOf(*this));
     if (!chosen) return false;
     Confirmed(*chosen);
     return true;

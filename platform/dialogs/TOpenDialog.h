@@ -10,8 +10,6 @@
 
 namespace ximage3 {
 
-struct TOpenFileRequest;
-
 // While true, a dialog whose InitialDir is empty starts in the current directory (".").
 extern XIMAGE3_API bool ForceCurrentDirectory;
 
@@ -43,8 +41,7 @@ public:
     virtual bool Execute();
 
 protected:
-    // What the dialog is asked to show, and the name confirmed taken in.
-    TOpenFileRequest Request() const;
+    // Takes in the name confirmed: the default extension added to a name without one.
     void Confirmed(const std::string& fileName);
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
+#include "platform/graphics/detail/GdiAccounting.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>

@@ -1,8 +1,8 @@
 // GDI-style drawing objects: logical palettes and fonts behind opaque handles.
 //
 // Handles are checked: a handle that is not live (never made, or deleted already) is
-// refused by every call instead of being followed, and counted, so that tests can prove
-// that no handle leaks and none is deleted twice.
+// refused by every call instead of being followed, and counted (detail/GdiAccounting.h), so
+// that tests can prove that no handle leaks and none is deleted twice.
 #pragma once
 
 #include "platform/core/Api.h"
@@ -77,17 +77,5 @@ XIMAGE3_API unsigned GetPaletteEntries(HPALETTE palette, unsigned start, unsigne
                                        PALETTEENTRY* entries);
 // Deletes a live palette or font; false, and counted as an invalid delete, otherwise.
 XIMAGE3_API bool DeleteObject(HGDIOBJ object);
-
-// Accounting for tests.
-enum class GdiKind {
-    Palette, // HPALETTE objects
-    Font     // HFONT objects
-};
-// How many objects of a kind exist now, and how many deletes named no living object.
-XIMAGE3_API int GdiLiveObjects(GdiKind kind);
-XIMAGE3_API int GdiInvalidDeletes();
-
-// Fault injection for tests: the next creation of that kind fails (returns null).
-XIMAGE3_API void GdiFailNextCreation(GdiKind kind);
 
 } // namespace ximage3

@@ -3,6 +3,7 @@
 #include "platform/bmp/BmpImage.h"
 #include "platform/core/Exception.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/BmpLoader.h"
 #include "platform/graphics/detail/ConvertImage.h"
@@ -108,15 +109,14 @@ const std::uint8_t* TBitmap::PixelMemory() const {
     return image_->Pixels();
 }
 
-const DeferredIndexes* TBitmap::DeferredDraw() const {
-    return image_->Deferred();
-}
-
-DeferredIndexes* TBitmap::DeferDraw() {
-    if (!deferDraws_ || Empty() || PixelFormat() != pf32bit) return nullptr;
+DeferredIndexes* BitmapAccess::DeferDraw(TBitmap& bitmap) {
+    if (!bitmap.deferDraws_ || bitmap.Empty() || bitmap.PixelFormat() != pf32bit) return nullptr;
     // Every pixel is about to be replaced: a shared picture is left to the others uncopied.
-    if (Shared()) Replace(std::make_shared<BitmapImage>(Width(), Height(), pf32bit, nullptr));
-    return image_->DeferDraw();
+    if (bitmap.Shared()) {
+        bitmap.Replace(
+            std::make_shared<BitmapImage>(bitmap.Width(), bitmap.Height(), pf32bit, nullptr));
+    }
+    return bitmap.image_->DeferDraw();
 }
 
 void TBitmap::SetWidth(int width) {

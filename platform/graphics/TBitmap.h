@@ -28,7 +28,6 @@ namespace ximage3 {
 
 class TCanvas;
 class BitmapImage;
-struct DeferredIndexes;
 
 class XIMAGE3_API TBitmap : public TGraphic {
 public:
@@ -105,20 +104,11 @@ public:
 
     // For the canvas: the block, made private first if it is shared. Null without memory.
     std::uint8_t* WritablePixels();
-    // For the canvas and the display: the picture itself (detail/BitmapImage.h), to read.
-    // Writes go through WritablePixels, which may first replace it with a private copy.
-    const BitmapImage& Image() const { return *image_; }
 
-    // --- Draws kept as indexes, for a display bitmap (BitmapImage.h). ---
     // A 32-bit bitmap that defers draws keeps an 8-bit picture drawn over the whole of it as the
     // indexes and their colours until its pixels are needed (any of the above, or a canvas
     // operation); the display then expands them straight into the window.
     void SetDeferDraws(bool defer) { deferDraws_ = defer; }
-    // For the canvas: storage for such a draw, which fills every row and the table; the picture
-    // is made private first. Null when this bitmap does not defer draws, or cannot now.
-    DeferredIndexes* DeferDraw();
-    // The pending draw's indexes, or null when the pixel memory holds the pixels.
-    const DeferredIndexes* DeferredDraw() const;
 
 protected:
     void CopyToBitmap(TBitmap& bitmap) const override;
@@ -126,6 +116,8 @@ protected:
 private:
     // TGraphic::NewPictureFor gives a bitmap a picture for a conversion to fill.
     friend class TGraphic;
+    // The canvas and the display reach the picture and the deferred draws through it.
+    friend class BitmapAccess;
     void Replace(std::shared_ptr<BitmapImage> image);
 
     std::shared_ptr<BitmapImage> image_;
@@ -133,8 +125,5 @@ private:
     bool deferDraws_ = false;
     TDitherMode ditherMode_ = dmFloydSteinberg;
 };
-
-// Live pictures (pixel memory blocks and empty pictures), for tests of ownership.
-XIMAGE3_API int BitmapImageCount();
 
 } // namespace ximage3

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ColorQuantizer.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
@@ -87,7 +88,7 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
 
     // The source picture is held on to: a draw onto a shared picture of itself copies the
     // target first, and the rows are still read from the picture as it was.
-    const BitmapImage& source = graphic->Image();
+    const BitmapImage& source = BitmapAccess::Image(*graphic);
     const std::uint8_t* srcBits = graphic->PixelMemory();
     const std::size_t srcStride = static_cast<std::size_t>(graphic->Stride());
     const TPixelFormat sf = graphic->PixelFormat(), df = target_->PixelFormat();
@@ -99,7 +100,7 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
     // An 8-bit picture over the whole of a bitmap that defers draws: its indexes are kept for the
     // display, and the pixels they replace need not be brought up to date first.
     if (sf == pf8bit && df == pf32bit && x1 - x0 == W && y1 - y0 == H) {
-        if (DeferredIndexes* kept = target_->DeferDraw()) {
+        if (DeferredIndexes* kept = BitmapAccess::DeferDraw(*target_)) {
             for (int r = 0; r < H; ++r)
                 std::memcpy(kept->indexes.data() + std::size_t(r) * std::size_t(W),
                             srcRow(y0 + r) + x0, std::size_t(W));
@@ -111,7 +112,7 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
 
     std::uint8_t* dstBits = target_->WritablePixels();
     const std::size_t dstStride = static_cast<std::size_t>(target_->Stride());
-    const BitmapImage& destination = target_->Image();
+    const BitmapImage& destination = BitmapAccess::Image(*target_);
     auto dstRow = [&](int top) {
         return dstBits + std::size_t(destination.RowFromTop(top)) * dstStride;
     };
@@ -198,8 +199,8 @@ void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic) {
     std::uint8_t* dst = sampled.WritablePixels();
     const std::size_t srcStride = std::size_t(graphic->Stride());
     const std::size_t dstStride = std::size_t(sampled.Stride());
-    const BitmapImage& source = graphic->Image();
-    const BitmapImage& destination = sampled.Image();
+    const BitmapImage& source = BitmapAccess::Image(*graphic);
+    const BitmapImage& destination = BitmapAccess::Image(sampled);
     for (int y = t; y < b; ++y) {
         const int sy = static_cast<int>(((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh));
         const std::uint8_t* in = src + std::size_t(source.RowFromTop(sy)) * srcStride;
@@ -223,7 +224,7 @@ void TCanvas::FillRect(const TRect& rect) {
     const int r = std::min(W, rect.Right), b = std::min(H, rect.Bottom);
     if (l >= r || t >= b) return;
     target_->WritablePixels(); // a shared picture is copied before its rows are written
-    const BitmapImage& image = target_->Image();
+    const BitmapImage& image = BitmapAccess::Image(*target_);
     const TargetPixel target = TargetOf(*target_);
     const TColor color = ColorToRGB(brush_.Color());
     for (int y = t; y < b; ++y) {
@@ -236,7 +237,7 @@ void TCanvas::FillRect(const TRect& rect) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return clNone;
-    const BitmapImage& image = target_->Image();
+    const BitmapImage& image = BitmapAccess::Image(*target_);
     return image.ColorAt(x, image.RowFromTop(y), image.Colors());
 }
 
@@ -244,7 +245,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
     if (target_->Empty() || x < 0 || y < 0 || x >= target_->Width() || y >= target_->Height())
         return;
     target_->WritablePixels(); // a shared picture is copied before its rows are written
-    const BitmapImage& image = target_->Image();
+    const BitmapImage& image = BitmapAccess::Image(*target_);
     std::uint8_t* row = image.Row(image.RowFromTop(y));
     TargetOf(*target_).Put(row, x, ColorToRGB(color));
     Changed();
@@ -257,7 +258,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     const TextMask mask = Renderer().RenderText(FontRecord(font_), x, y, text, !indexed);
     const int W = target_->Width(), H = target_->Height();
     target_->WritablePixels(); // a shared picture is copied before its rows are written
-    const BitmapImage& image = target_->Image();
+    const BitmapImage& image = BitmapAccess::Image(*target_);
     const TColor ink = ColorToRGB(font_.Color());
     const TColor back = ColorToRGB(brush_.Color());
     const bool opaque = brush_.Style() != bsClear;

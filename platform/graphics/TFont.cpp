@@ -1,5 +1,7 @@
 #include "platform/graphics/TFont.h"
 
+#include "platform/graphics/detail/GdiAccounting.h"
+
 #include <algorithm>
 #include <cstring>
 #include <list>

@@ -76,7 +76,4 @@ private:
     FontResource* resource_ = nullptr;
 };
 
-// Live shared font resources, for tests of the sharing rules.
-XIMAGE3_API int FontResourceCount();
-
 } // namespace ximage3

@@ -2,6 +2,7 @@
 #include "platform/controls/TImage.h"
 #include "platform/controls/detail/TWSImage.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ExpandIndexes.h"
 #include "platform/qt/ControlHandle.h"
@@ -70,8 +71,8 @@ private:
             return bits + qsizetype(dy + y) * pitch + qsizetype(dx + x) * 4;
         };
         const QRect inside = image->rect().translated(-dx, -dy);
-        const DeferredIndexes* kept = bitmap.DeferredDraw();
-        const BitmapImage& picture = bitmap.Image();
+        const DeferredIndexes* kept = BitmapAccess::DeferredDraw(bitmap);
+        const BitmapImage& picture = BitmapAccess::Image(bitmap);
         const int w = bitmap.Width();
         const std::uint8_t* bottom = kept ? nullptr : bitmap.PixelMemory();
         const std::size_t stride = std::size_t(bitmap.Stride());
@@ -109,7 +110,7 @@ private:
                 frame_ = QImage(w, h, QImage::Format_RGB32);
             uchar* top = frame_.bits();
             const qsizetype pitch = frame_.bytesPerLine();
-            const BitmapImage& picture = bitmap.Image();
+            const BitmapImage& picture = BitmapAccess::Image(bitmap);
             for (int y = 0; y < h; ++y)
                 std::memcpy(top + y * pitch, bottom + std::size_t(picture.RowFromTop(y)) * stride,
                             std::size_t(w) * 4);

@@ -1,7 +1,7 @@
 // The program's start: the toolkit's application, the widget set over it, the class library's
 // application object, then the program's WinMain. main() (platform_main) only calls it, so that
 // a program linked with the shared library finds all of this there.
-#include "platform/core/ParamStr.h"
+#include "platform/core/detail/ProgramArguments.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/WinMain.h"
 #include "platform/qt/QtWidgetSet.h"

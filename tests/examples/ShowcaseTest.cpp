@@ -7,6 +7,7 @@
 #include "examples/showcase/PictureErrors.h"
 #include "examples/showcase/TShowcaseForm.h"
 #include "platform/core/ParamStr.h"
+#include "platform/core/detail/ProgramArguments.h"
 #include "platform/forms/WinMain.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"

@@ -11,6 +11,8 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TFont.h"
+#include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/GdiAccounting.h"
 #include "platform/qt/QtWidgetSet.h"
 #include "platform/streaming/FormBinding.h"
 #include "platform/streaming/FormParser.h"

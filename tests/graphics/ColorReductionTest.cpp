@@ -3,6 +3,7 @@
 // told in order, and the result does not depend on the threads.
 #include "GraphicsTestSupport.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ConvertImage.h"
 
@@ -36,7 +37,7 @@ void Paint(TBitmap& b, int width, int height, const ColorAt& color) {
 
 // The colour of pixel (x, y) of a bitmap of any format.
 TColor ColorOf(const TBitmap& b, int x, int y) {
-    const BitmapImage& image = b.Image();
+    const BitmapImage& image = BitmapAccess::Image(b);
     return image.ColorAt(x, image.RowFromTop(y), b.PaletteColors());
 }
 
@@ -337,11 +338,11 @@ TEST(Reduce, SameResultOnOneThreadAndOnThePool) {
         ConvertOptions single;
         single.dither = mode;
         single.threads = 1;
-        const auto reference = ConvertImage(b.Image(), pf8bit, single);
+        const auto reference = ConvertImage(BitmapAccess::Image(b), pf8bit, single);
         ConvertOptions pool;
         pool.dither = mode;
         for (int run = 0; run < 4; ++run) {
-            const auto image = ConvertImage(b.Image(), pf8bit, pool);
+            const auto image = ConvertImage(BitmapAccess::Image(b), pf8bit, pool);
             ASSERT_TRUE(SamePalette(image->palette, reference->palette)) << mode << " run " << run;
             ASSERT_EQ(std::memcmp(image->Pixels(), reference->Pixels(),
                                   image->stride * std::size_t(image->height)),

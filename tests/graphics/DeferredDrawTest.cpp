@@ -2,6 +2,7 @@
 // after an 8-bit picture was drawn over the whole of it exactly as a bitmap that does not.
 #include "GraphicsTestSupport.h"
 #include "platform/graphics/TCanvas.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 
 #include <filesystem>
@@ -151,7 +152,7 @@ TEST(DeferredDraw, ReadsChangesAndCopiesAsWithoutIt) {
                 target.SetSize(kW, kH);
                 target.SetDeferDraws(defer);
                 target.Canvas()->Draw(over.x, over.y, &picture);
-                EXPECT_EQ(target.DeferredDraw() != nullptr, defer);
+                EXPECT_EQ(BitmapAccess::DeferredDraw(target) != nullptr, defer);
                 shown[defer] = after.run(target);
             }
             EXPECT_EQ(shown[true], shown[false]);
@@ -170,7 +171,7 @@ TEST(DeferredDraw, KeepsTheWindowOfThePictureAndItsColours) {
     target.Canvas()->OnChange = [&] { ++changes; };
     target.Canvas()->Draw(-3, -2, &picture);
     EXPECT_EQ(changes, 1);
-    const DeferredIndexes* kept = target.DeferredDraw();
+    const DeferredIndexes* kept = BitmapAccess::DeferredDraw(target);
     ASSERT_NE(kept, nullptr);
     ASSERT_EQ(kept->indexes.size(), std::size_t(kW * kH));
     for (int y = 0; y < kH; ++y)
@@ -184,7 +185,7 @@ TEST(DeferredDraw, KeepsTheWindowOfThePictureAndItsColours) {
     }
     // Once the pixels are read, the memory holds them and nothing is kept.
     target.PixelMemory();
-    EXPECT_EQ(target.DeferredDraw(), nullptr);
+    EXPECT_EQ(BitmapAccess::DeferredDraw(target), nullptr);
 }
 
 // Only a draw of an 8-bit picture that covers every pixel is kept.
@@ -207,7 +208,7 @@ TEST(DeferredDraw, OtherDrawsGoStraightToThePixels) {
         target.SetSize(kW, kH);
         target.SetDeferDraws(true);
         target.Canvas()->Draw(c.x, c.y, &picture);
-        EXPECT_EQ(target.DeferredDraw(), nullptr);
+        EXPECT_EQ(BitmapAccess::DeferredDraw(target), nullptr);
     }
 }
 

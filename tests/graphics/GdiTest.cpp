@@ -1,5 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
+#include "platform/graphics/detail/GdiAccounting.h"
+
 #include <gtest/gtest.h>
 
 using namespace ximage3;

@@ -4,6 +4,8 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapImage.h"
+#include "platform/graphics/detail/GdiAccounting.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,8 @@
 // The command line, argument by argument.
 #include "platform/core/ParamStr.h"
 
+#include "platform/core/detail/ProgramArguments.h"
+
 #include <gtest/gtest.h>
 
 using namespace ximage3;

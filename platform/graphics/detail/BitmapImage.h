@@ -72,6 +72,9 @@ private:
     mutable bool deferredPending_ = false;
 };
 
+// Live pictures (pixel memory blocks and empty pictures), for tests of ownership.
+int BitmapImageCount();
+
 // Palette helpers.
 HPALETTE CopyPalette(HPALETTE palette);
 HPALETTE MakePalette(const TColor* colors, int count);
