@@ -60,8 +60,8 @@ if(NOT library_names STREQUAL expected_libraries)
 endif()
 
 # The shared libraries export the public interface and nothing private: no symbol of a detail
-# namespace of ours, no class of a private header. Nothing installed names a run path: the
-# build tree's is gone.
+# namespace of ours, no class of a private header, nothing of the standard library. Nothing
+# installed names a run path: the build tree's is gone.
 file(GLOB_RECURSE binaries ${prefix}/libximage3*.so.*.*.* ${prefix}/bin/*)
 foreach(binary IN LISTS binaries)
     execute_process(COMMAND readelf -d ${binary} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
@@ -77,13 +77,29 @@ foreach(library IN LISTS shared_libraries)
     execute_process(COMMAND nm -DC --defined-only ${library} OUTPUT_VARIABLE symbols)
     string(REPLACE "\n" ";" symbols "${symbols}")
     foreach(symbol IN LISTS symbols)
-        # The name after the address and the kind; what libstdc++'s templates bring is theirs.
+        # The name after the address and the kind.
+        string(REGEX MATCH "^[0-9a-f]* *([A-Za-z]) " kind "${symbol}")
+        set(kind "${CMAKE_MATCH_1}")
         string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${symbol}")
         string(REGEX REPLACE "^(vtable for|typeinfo for|typeinfo name for|VTT for|non-virtual thunk to|guard variable for) " "" name "${name}")
-        if(name MATCHES "^std::")
+        # A function template's instantiation is named after its result type.
+        string(REGEX REPLACE "^(void|bool|int|unsigned|long) " "" name "${name}")
+        if(name MATCHES "^(std|__gnu_cxx)::")
+            # An instantiation of the standard library's templates over types of ours is made
+            # with a type of the file that uses it, so that it stays inside. What libstdc++
+            # makes of its own may leave a library: the objects that must be one in the
+            # process (GNU unique objects, the statics of its inline functions; the typeinfo of
+            # its classes) and the out-of-line parts of std::atomic<T>::wait, which neither
+            # code nor a visibility flag can keep in (a version script's `local: *` does).
+            if(NOT kind STREQUAL "u" AND NOT symbol MATCHES " (typeinfo|typeinfo name) for std::"
+               AND NOT name MATCHES "^std::(__detail::__platform_wait<|__atomic_wait_address)")
+                list(APPEND problems "${library} exports ${name}")
+            endif()
             continue()
         endif()
-        string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" head "${name}")
+        # Classes by their name inside our namespaces.
+        string(REGEX REPLACE "^ximage3::([a-z][a-z0-9_]*::)*" "" unqualified "${name}")
+        string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" head "${unqualified}")
         if(name MATCHES "(^|[^_])detail::" OR (head AND head IN_LIST private_classes))
             list(APPEND problems "${library} exports ${name}")
         endif()
@@ -122,9 +138,43 @@ if(problems)
     message(FATAL_ERROR "the installed tree is not as it should be:\n  ${text}")
 endif()
 
+# --- Every declaration of the installed headers is in the libraries. ---
+# Doxygen lists the headers' functions and variables (XML), tools/make-export-check.py writes
+# a program that names each of them, and the consumer project links it against the libraries.
+if(NOT DOXYGEN OR NOT PYTHON)
+    message(FATAL_ERROR "Doxygen and Python 3 list the installed declarations: install doxygen")
+endif()
+set(export_check ${WORK_DIR}/export-check)
+file(MAKE_DIRECTORY ${export_check})
+file(WRITE ${export_check}/Doxyfile "
+INPUT = ${include_root}
+RECURSIVE = YES
+FILE_PATTERNS = *.h
+STRIP_FROM_PATH = ${include_root}
+EXTENSION_MAPPING = h=C++
+EXTRACT_ALL = YES
+EXTRACT_STATIC = YES
+EXCLUDE_SYMBOLS = detail detail::* *::detail *::detail::*
+ENABLE_PREPROCESSING = YES
+MACRO_EXPANSION = YES
+EXPAND_ONLY_PREDEF = YES
+PREDEFINED = XIMAGE3_API= RASTER_API=
+OUTPUT_DIRECTORY = ${export_check}
+GENERATE_HTML = NO
+GENERATE_LATEX = NO
+GENERATE_XML = YES
+XML_PROGRAMLISTING = NO
+QUIET = YES
+WARNINGS = NO
+")
+run("Doxygen over the installed headers" ${DOXYGEN} ${export_check}/Doxyfile)
+run("make-export-check.py" ${PYTHON} ${EXPORT_CHECK_GENERATOR} ${export_check}/xml
+    ${export_check}/ExportCheck.cpp)
+
 # --- The consumer, against the prefix and nothing of this tree. ---
 set(configure_args -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DEXPECTED_PREFIX=${prefix}
+    -DEXPORT_CHECK_SOURCE=${export_check}/ExportCheck.cpp
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 if(CONFIG)
     list(APPEND configure_args -DCMAKE_BUILD_TYPE=${CONFIG})
@@ -133,6 +183,9 @@ if(QT6_DIR)
     list(APPEND configure_args -DQt6_DIR=${QT6_DIR})
 endif()
 run("configuring the consumer" ${CMAKE_COMMAND} ${configure_args})
+# First alone, so that its failure says what it means.
+run("linking the export check (an undefined reference is a declaration that the libraries do not export)"
+    ${CMAKE_COMMAND} --build ${consumer_build} --target export_check ${config_args})
 run("building the consumer" ${CMAKE_COMMAND} --build ${consumer_build} --parallel 2 ${config_args})
 
 find_program(consumer NAMES consumer PATHS ${consumer_build} ${consumer_build}/${CONFIG}
