@@ -80,8 +80,8 @@ grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3_raster\.so\.0' "$work/contents.libxim
     fail "libximage3_raster.so.0 is not in libximage3-0"
 ! grep -q '\.so$\|/include/' "$work/contents.libximage3-0" || fail "development files in libximage3-0"
 ! grep -q '/usr/include/\|\.so$\|\.a$' "$work/contents.ximage3" || fail "development files in ximage3"
-# Of the Qt side only the Qt-facing header is public.
-! cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/QtHost\.h$' |
+# Of the Qt side only the Qt-facing header (with its folder) is public.
+! cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/\(QtHost\.h\)\?$' |
     grep -q '/detail/\|/qt/' || fail "private headers in a package"
 grep -qx /usr/include/XImage3/platform/qt/QtHost.h "$work/contents.libximage3-dev" ||
     fail "the Qt-facing header platform/qt/QtHost.h is not in libximage3-dev"
