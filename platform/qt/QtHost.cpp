@@ -93,9 +93,9 @@ TQtLibrary::TQtLibrary() {
 }
 
 TQtLibrary::~TQtLibrary() {
-    // The forms and controls go with the application object, their widgets with them.
-    delete state_->application;
-    if (Application == state_->application) Application = nullptr;
+    // The forms and controls go with the application object, their widgets with them. One the
+    // program deleted itself has already set Application to null.
+    if (Application == state_->application) delete Application;
     if (WidgetSet() == &state_->widgets) SetWidgetSet(nullptr);
 }
 
