@@ -1,5 +1,6 @@
 # The reference manual: HTML from the public headers (every library's HEADERS, nothing of a
-# detail/ folder, nothing of platform/qt/) by Doxygen, with README.md as its main page.
+# detail/ folder, of platform/qt/ only the Qt-facing QtHost.h) by Doxygen, with README.md as its
+# main page.
 #
 #   cmake --build build --target docs      # build/docs/html/index.html
 #

@@ -3,6 +3,9 @@
 #   ximage3          the control, the class library, the Qt widget set and main()
 #                    (platform_main, which calls the program's WinMain); requires ximage3-raster
 #   ximage3-raster   the raster routines alone
+#   ximage3-qt       the control, the class library and the Qt widget set for a Qt program with
+#                    its own main() and QApplication (platform/qt/QtHost.h): no platform_main;
+#                    requires Qt6Widgets and ximage3-raster
 #
 #   c++ -std=c++20 app.cpp $(pkg-config --cflags --libs ximage3)
 #
@@ -62,6 +65,15 @@ else()
     set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "")
 endif()
 
+# The Qt program's module: everything of ximage3 but main(), and Qt Widgets for QtHost.h.
+string(REPLACE "-lximage3_platform_main" "" XIMAGE3_PC_QT_LIBS "${XIMAGE3_PC_LIBS}")
+string(STRIP "${XIMAGE3_PC_QT_LIBS}" XIMAGE3_PC_QT_LIBS)
+string(REGEX REPLACE " +" " " XIMAGE3_PC_QT_LIBS "${XIMAGE3_PC_QT_LIBS}")
+set(XIMAGE3_PC_QT_REQUIRES "${XIMAGE3_PC_REQUIRES}")
+if(NOT XIMAGE3_PC_QT_REQUIRES MATCHES "Qt6Widgets")
+    string(APPEND XIMAGE3_PC_QT_REQUIRES ", Qt6Widgets")
+endif()
+
 # Built with the sanitizers, the libraries need their run-time libraries in every program, and
 # their users are built the same way (cmake/XImage3Library.cmake).
 set(XIMAGE3_PC_SANITIZE_CFLAGS "")
@@ -72,7 +84,7 @@ if(XIMAGE3_SANITIZE)
     set(XIMAGE3_PC_SANITIZE_LIBS " -fsanitize=address,undefined")
 endif()
 
-foreach(module ximage3 ximage3-raster)
+foreach(module ximage3 ximage3-raster ximage3-qt)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/${module}.pc.in
                    ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc

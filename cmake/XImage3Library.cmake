@@ -173,3 +173,19 @@ function(ximage3_shared_libraries)
         add_library(XImage3::${export_name} ALIAS ${lib})
     endforeach()
 endfunction()
+
+# ximage3_qt_library(): XImage3::ximage3_qt, for a Qt program that runs the class library under
+# its own QApplication and puts the control into its own widgets (platform/qt/QtHost.h, the one
+# public header that includes Qt): the control, the class library and the Qt widget set, with Qt
+# Widgets itself for that header. Call it after ximage3_shared_libraries: shared, it links the
+# shared library.
+function(ximage3_qt_library)
+    add_library(ximage3_qt INTERFACE)
+    if(BUILD_SHARED_LIBS)
+        target_link_libraries(ximage3_qt INTERFACE ximage3_shared Qt6::Widgets)
+    else()
+        target_link_libraries(ximage3_qt INTERFACE ximage3 platform_qt Qt6::Widgets)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY XIMAGE3_LIBRARIES ximage3_qt)
+    add_library(XImage3::ximage3_qt ALIAS ximage3_qt)
+endfunction()

@@ -62,6 +62,12 @@ public:
     // Asks for a repaint at the next paint.
     void Invalidate();
 
+    // For the widget set: the widget was moved or resized by the toolkit (a layout of the
+    // program's that holds it); the bounds follow without being applied again.
+    void WidgetMoved(int left, int top, int width, int height) {
+        BoundsChangedByWindow(left, top, width, height);
+    }
+
     // The toolkit side, for the widget set and for tests; null before the widget exists.
     TControlHandle* Handle() const { return handle_; }
 

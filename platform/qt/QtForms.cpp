@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 
@@ -19,9 +20,33 @@ namespace ximage3 {
 namespace {
 
 // The window of a form: reports closes, moves, resizes and dropped files back to the form.
+// Hosted in a widget of the program, it is a child that fills that widget instead.
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form) : form_(form) { setAutoFillBackground(true); }
+
+    bool Hosted() const { return host_ != nullptr; }
+
+    void HostIn(QWidget* parent) {
+        if (host_) host_->removeEventFilter(this);
+        host_ = parent;
+        const bool shown = form_.Visible();
+        setParent(parent, Qt::Widget);
+        // A fixed size of a border style of its own would keep it from filling the host.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        parent->installEventFilter(this);
+        Fill();
+        setVisible(shown);
+    }
+
+    // Takes the host's whole area, and the form's bounds follow even when the geometry was
+    // already that (a SetBounds of the form's own is taken back so).
+    void Fill() {
+        if (!host_) return;
+        setGeometry(host_->rect());
+        Follow();
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -47,6 +72,11 @@ protected:
         form_.FilesDropped(files);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == host_ && event->type() == QEvent::Resize) Fill();
+        return false;
+    }
+
 private:
     void Follow() { form_.WindowMoved(x(), y(), width(), height()); }
     static std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -58,7 +88,14 @@ private:
     }
 
     TForm& form_;
+    // Guarded: the host may go first, and takes this widget with it.
+    QPointer<QWidget> host_;
 };
+
+FormWidget* HostedForm(TControlHandle* form) {
+    auto* w = dynamic_cast<FormWidget*>(WidgetOf(form));
+    return w && w->Hosted() ? w : nullptr;
+}
 
 class QtFormPiece final : public TWSForm {
 public:
@@ -83,11 +120,16 @@ void AddFormPieces(QtWidgetSet& widgets) {
     widgets.AdoptPiece<TWSBusy>(MakeBusyPiece());
 }
 
+void HostFormWidget(TControlHandle* form, QWidget* parent) {
+    if (auto* w = dynamic_cast<FormWidget*>(WidgetOf(form))) w->HostIn(parent);
+}
+
 TControlHandle* QtFormPiece::CreateForm(TForm& form) {
     return new TControlHandle{new FormWidget(form)};
 }
 
 void QtFormPiece::SetFormBounds(TControlHandle* form, const TRect& r, bool fixedSize) {
+    if (FormWidget* hosted = HostedForm(form)) return hosted->Fill();
     QWidget* w = WidgetOf(form);
     if (!w) return;
     w->move(r.Left, r.Top);
@@ -102,7 +144,8 @@ void QtFormPiece::SetFormBounds(TControlHandle* form, const TRect& r, bool fixed
 
 void QtFormPiece::SetFormFlags(TControlHandle* form, TFormBorderStyle style, TBorderIcons icons) {
     QWidget* w = WidgetOf(form);
-    if (!w) return;
+    // A hosted form is a child widget: it has no frame to style.
+    if (!w || HostedForm(form)) return;
     Qt::WindowFlags flags = Qt::Window;
     if (style == bsNone) {
         flags |= Qt::FramelessWindowHint;
@@ -156,6 +199,8 @@ std::optional<TRect> QtFormPiece::ScreenArea(bool wholeDesktop) {
 }
 
 void QtFormPiece::RealizeForm(TControlHandle* form) {
+    // A hosted form stays a widget of its host's window, without a native window of its own.
+    if (HostedForm(form)) return;
     if (QWidget* w = WidgetOf(form)) w->winId();
 }
 
@@ -163,6 +208,8 @@ void QtFormPiece::ShowForm(TControlHandle* form) {
     QWidget* w = WidgetOf(form);
     if (!w) return;
     w->show();
+    // The window it is in is the program's to raise and activate.
+    if (HostedForm(form)) return;
     w->raise();
     w->activateWindow();
 }

@@ -16,22 +16,24 @@ namespace ximage3 {
 
 namespace {
 
-// Turns a quit request of the toolkit into Terminate.
+// Turns a quit request of the toolkit into Terminate. Under the class library's loop the
+// request goes no further; under the program's it also ends the program's loop.
 class QuitWatcher : public QObject {
 public:
-    explicit QuitWatcher(TApplication& app) : app_(app) {}
+    QuitWatcher(TApplication& app, bool passOn) : app_(app), passOn_(passOn) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
             app_.Terminate();
-            return true;
+            return !passOn_;
         }
         return false;
     }
 
 private:
     TApplication& app_;
+    bool passOn_;
 };
 
 } // namespace
@@ -41,7 +43,7 @@ struct QtWidgetSet::Attached {
     FramePacer pacer;
 };
 
-QtWidgetSet::QtWidgetSet() {
+QtWidgetSet::QtWidgetSet(LoopOwner owner) : loopOwner_(owner) {
     AddControlPieces(*this);
     AddFormPieces(*this);
     AddDialogPieces(*this);
@@ -56,10 +58,11 @@ QtWidgetSet::Attached* QtWidgetSet::Find(TApplication& app) {
 void QtWidgetSet::Attach(TApplication& app) {
     auto attached = std::make_unique<Attached>();
     if (QCoreApplication* qapp = QCoreApplication::instance()) {
-        attached->watcher = std::make_unique<QuitWatcher>(app);
+        attached->watcher = std::make_unique<QuitWatcher>(app, loopOwner_ == LoopOwner::Program);
         qapp->installEventFilter(attached->watcher.get());
     }
     attached_[&app] = std::move(attached);
+    if (loopOwner_ == LoopOwner::Program) return;
     // Closing the last window ends nothing by itself: closing the main form does.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(false);

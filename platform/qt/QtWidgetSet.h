@@ -24,7 +24,14 @@ namespace ximage3 {
 
 class QtWidgetSet final : public TWidgetSet {
 public:
-    QtWidgetSet();
+    // Who runs the toolkit's event loop. The class library (RunWinMain, Application->Run): a
+    // quit request of the toolkit becomes Terminate, and closing the last window ends nothing
+    // by itself. The program (its own QApplication::exec, TQtLibrary): a quit request still
+    // ends the program's loop and marks the application as terminating, and the program's
+    // quit-on-last-window setting stays as it is.
+    enum class LoopOwner { ClassLibrary, Program };
+
+    explicit QtWidgetSet(LoopOwner owner = LoopOwner::ClassLibrary);
     ~QtWidgetSet() override;
 
     TControlHandle* CreatePanel(TControl& control) override;
@@ -73,6 +80,7 @@ private:
     struct Attached; // an application's quit watcher and frame pacer
     Attached* Find(TApplication& app);
 
+    LoopOwner loopOwner_;
     std::map<TApplication*, std::unique_ptr<Attached>> attached_;
     std::vector<std::unique_ptr<TWidgetSetPiece>> ownedPieces_;
 };
@@ -81,6 +89,9 @@ private:
 void AddControlPieces(QtWidgetSet& widgets);
 void AddFormPieces(QtWidgetSet& widgets);
 void AddDialogPieces(QtWidgetSet& widgets);
+
+// Makes a form's window a child widget that fills `parent` and follows its size (QtForms.cpp).
+void HostFormWidget(TControlHandle* form, QWidget* parent);
 
 class TWSImage;
 std::unique_ptr<TWSImage> MakeImagePiece(); // ImageWidget.cpp

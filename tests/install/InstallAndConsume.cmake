@@ -109,17 +109,23 @@ if(SHARED AND NOT shared_libraries)
     list(APPEND problems "no shared library installed")
 endif()
 
-# No header of the toolkit's side, none of a detail/ folder (the private ones), none that
-# reaches Qt; and every public header of the class library is there.
+# Of the toolkit's side only its public headers (QT_HEADERS: the Qt-facing ones), none of a
+# detail/ folder (the private ones), no other that reaches Qt; and every public header of the
+# class library is there.
+string(REPLACE "," ";" qt_headers "${QT_HEADERS}")
+if(NOT qt_headers)
+    list(APPEND problems "no Qt-facing header named")
+endif()
 set(include_root ${prefix}/include/XImage3)
 file(GLOB_RECURSE private_installed RELATIVE ${include_root}
      ${include_root}/platform/qt/* ${include_root}/*/detail/*)
+list(REMOVE_ITEM private_installed ${qt_headers})
 if(private_installed)
     list(APPEND problems "private headers installed: ${private_installed}")
 endif()
 file(GLOB_RECURSE source_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h)
 foreach(header IN LISTS source_headers)
-    if(header MATCHES "/detail/" OR header MATCHES "^platform/qt/")
+    if(header MATCHES "/detail/" OR (header MATCHES "^platform/qt/" AND NOT header IN_LIST qt_headers))
         continue()
     endif()
     if(NOT EXISTS ${include_root}/${header})
@@ -128,6 +134,9 @@ foreach(header IN LISTS source_headers)
 endforeach()
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*)
 foreach(header IN LISTS installed_headers)
+    if(header IN_LIST qt_headers)
+        continue()
+    endif()
     file(STRINGS ${include_root}/${header} qt_lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q|qt|Qt)")
     if(qt_lines)
         list(APPEND problems "${header} includes Qt: ${qt_lines}")
@@ -182,6 +191,8 @@ endif()
 if(QT6_DIR)
     list(APPEND configure_args -DQt6_DIR=${QT6_DIR})
 endif()
+list(JOIN qt_headers "," qt_header_list)
+list(APPEND configure_args -DQT_HEADERS=${qt_header_list})
 run("configuring the consumer" ${CMAKE_COMMAND} ${configure_args})
 # First alone, so that its failure says what it means.
 run("linking the export check (an undefined reference is a declaration that the libraries do not export)"
@@ -191,6 +202,9 @@ run("building the consumer" ${CMAKE_COMMAND} --build ${consumer_build} --paralle
 find_program(consumer NAMES consumer PATHS ${consumer_build} ${consumer_build}/${CONFIG}
              NO_DEFAULT_PATH REQUIRED)
 run("the consumer" ${consumer} ${prefix}/share/ximage3)
+find_program(qt_consumer NAMES qt_consumer PATHS ${consumer_build} ${consumer_build}/${CONFIG}
+             NO_DEFAULT_PATH REQUIRED)
+run("the Qt consumer" ${qt_consumer})
 
 # The installed programs start: without a display they say so and exit with 1 (with one
 # they would open their window and wait for the user). They carry no run path: the shared

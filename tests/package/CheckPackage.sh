@@ -80,7 +80,13 @@ grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3_raster\.so\.0' "$work/contents.libxim
     fail "libximage3_raster.so.0 is not in libximage3-0"
 ! grep -q '\.so$\|/include/' "$work/contents.libximage3-0" || fail "development files in libximage3-0"
 ! grep -q '/usr/include/\|\.so$\|\.a$' "$work/contents.ximage3" || fail "development files in ximage3"
-! cat "$work"/contents.* | grep -q '/detail/\|/qt/' || fail "private headers in a package"
+# Of the Qt side only the Qt-facing header (with its folder) is public.
+! cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/\(QtHost\.h\)\?$' |
+    grep -q '/detail/\|/qt/' || fail "private headers in a package"
+grep -qx /usr/include/XImage3/platform/qt/QtHost.h "$work/contents.libximage3-dev" ||
+    fail "the Qt-facing header platform/qt/QtHost.h is not in libximage3-dev"
+grep -Eqx '/usr/lib/[a-z0-9_-]+/pkgconfig/ximage3-qt\.pc' "$work/contents.libximage3-dev" ||
+    fail "ximage3-qt.pc is not in libximage3-dev"
 if [ -f "$build/docs/html/index.html" ]; then
     grep -qx /usr/share/doc/ximage3/html/index.html "$work/contents.libximage3-dev" ||
         fail "the reference manual is built but not in libximage3-dev"

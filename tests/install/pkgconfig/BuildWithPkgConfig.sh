@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs the two consumers with nothing but what pkg-config says of the modules
+# Builds and runs the three consumers with nothing but what pkg-config says of the modules
 # installed under a prefix:
 #   BuildWithPkgConfig.sh <prefix> <work folder> [c++ compiler]
 # The prefix's libraries are found at run time through LD_LIBRARY_PATH: the installed files carry
@@ -14,14 +14,20 @@ mkdir -p "$work"
 pcdir=$(dirname "$(find "$prefix" -name ximage3.pc -path '*/pkgconfig/*' | head -1)")
 [ -f "$pcdir/ximage3.pc" ] || { echo "FAIL: no ximage3.pc under $prefix" >&2; exit 1; }
 [ -f "$pcdir/ximage3-raster.pc" ] || { echo "FAIL: no ximage3-raster.pc beside it" >&2; exit 1; }
+[ -f "$pcdir/ximage3-qt.pc" ] || { echo "FAIL: no ximage3-qt.pc beside it" >&2; exit 1; }
 # Ahead of the system's modules, which a static build's modules require (Qt 6 Widgets).
 export PKG_CONFIG_PATH=$pcdir
 libdir=$(pkg-config --variable=libdir ximage3) ||
     { echo "FAIL: pkg-config cannot read ximage3 (or a module it requires)" >&2; exit 1; }
-[ "$(pkg-config --modversion ximage3)" = "$(pkg-config --modversion ximage3-raster)" ] ||
-    { echo "FAIL: the two modules differ in version" >&2; exit 1; }
+for module in ximage3-raster ximage3-qt; do
+    [ "$(pkg-config --modversion ximage3)" = "$(pkg-config --modversion $module)" ] ||
+        { echo "FAIL: ximage3 and $module differ in version" >&2; exit 1; }
+done
+# A Qt program has its own main(): the Qt module must not bring the library's.
+! pkg-config --libs ximage3-qt | grep -q platform_main ||
+    { echo "FAIL: ximage3-qt links platform_main" >&2; exit 1; }
 
-for module in ximage3-raster:RasterConsumer ximage3:ControlConsumer; do
+for module in ximage3-raster:RasterConsumer ximage3:ControlConsumer ximage3-qt:QtConsumer; do
     name=${module%%:*}
     program=${module#*:}
     # shellcheck disable=SC2046 # the flags are words
@@ -33,4 +39,4 @@ for module in ximage3-raster:RasterConsumer ximage3:ControlConsumer; do
     QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=$libdir "$work/$program" ||
         { echo "FAIL: $program (pkg-config $name) ran wrong" >&2; exit 1; }
 done
-echo "pkg-config consumers: both built and ran"
+echo "pkg-config consumers: all three built and ran"
