@@ -33,7 +33,8 @@ for name in ximage3 ximage3-raster; do
     [[ $flags == *" -L$libdir "* ]] || fail "$name: no -L$libdir in$flags"
     ! grep -q pcfiledir "$pcdir/$name.pc" || fail "$name.pc does not name its prefix written out"
     installed_libdir=$(env -u PKG_CONFIG_SYSROOT_DIR pkg-config --variable=libdir "$name")
-    system_libs=" $(env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_SYSTEM_LIBRARY_PATH="$installed_libdir" \
+    system_libdirs=$installed_libdir:$(pkg-config --variable=pc_system_libdirs pkg-config)
+    system_libs=" $(env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_SYSTEM_LIBRARY_PATH="$system_libdirs" \
                     pkg-config --libs "$name") "
     [[ $system_libs != *" -L"* ]] || fail "$name: -L of a system library folder in$system_libs"
     if pkg-config --variable=pc_system_libdirs pkg-config | tr : '\n' | grep -qx "$installed_libdir"; then
