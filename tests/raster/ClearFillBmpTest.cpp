@@ -122,8 +122,9 @@ TEST(ClearFillBmp, ABlockOf4GiBOrMoreIsWrittenWhole) {
             ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         ASSERT_NE(reserved, MAP_FAILED);
         auto* block = static_cast<std::uint8_t*>(reserved);
-        if (c.wrappedBytes != 0)
+        if (c.wrappedBytes != 0) {
             ASSERT_EQ(::mprotect(block, c.wrappedBytes, PROT_READ | PROT_WRITE), 0);
+        }
         wide::faultFrom = reinterpret_cast<std::uintptr_t>(block + c.wrappedBytes);
         wide::faultTo = reinterpret_cast<std::uintptr_t>(block + bytes / 4 * 4);
         std::uint8_t* rows[2] = {block, block + c.first};
