@@ -9,18 +9,20 @@
 #
 #   c++ -std=c++20 app.cpp $(pkg-config --cflags --libs ximage3)
 #
-# The files find their prefix from where they lie (${pcfiledir}), so that a prefix can move.
-# Shared, a program links libximage3.so and libximage3_raster.so and nothing of what they use;
-# static, every library of ours in link order and the pkg-config modules they need.
+# The files name the prefix they are installed into, as written out (prefix=/usr for the
+# package): pkg-config leaves out -L of its own library folders (/usr/lib/<multiarch>) only for a
+# path written as it knows it. A tree unpacked or staged elsewhere is read with
+# PKG_CONFIG_SYSROOT_DIR; a moved prefix with --define-variable=prefix=<where>.
+# Shared, a program links libximage3.so and libximage3_raster.so and nothing of what they use, and
+# the modules say nothing of a static link (--static gives the same: no static libraries of
+# ours are installed but main()'s, which both name); static, every library of ours in link order
+# and the pkg-config modules they need.
 
-file(RELATIVE_PATH XIMAGE3_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-string(REGEX REPLACE "/$" "" XIMAGE3_PC_TO_PREFIX "${XIMAGE3_PC_TO_PREFIX}")
 set(XIMAGE3_PC_REQUIRES "ximage3-raster = ${PROJECT_VERSION}")
 if(BUILD_SHARED_LIBS)
     # main() first: it names RunWinMain, which the shared library defines.
     set(XIMAGE3_PC_LIBS "-lximage3_platform_main -lximage3")
     set(XIMAGE3_PC_RASTER_STATIC_LIBS "")
-    set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "-pthread")
 else()
     # Each library before those it uses: the order of a depth-first walk from main(), reversed.
     function(_ximage3_link_order lib)
@@ -62,7 +64,6 @@ else()
         string(APPEND XIMAGE3_PC_REQUIRES ", ${module}")
     endforeach()
     set(XIMAGE3_PC_RASTER_STATIC_LIBS " -pthread")
-    set(XIMAGE3_PC_RASTER_PRIVATE_LIBS "")
 endif()
 
 # The Qt program's module: everything of ximage3 but main(), and Qt Widgets for QtHost.h.
@@ -84,9 +85,22 @@ if(XIMAGE3_SANITIZE)
     set(XIMAGE3_PC_SANITIZE_LIBS " -fsanitize=address,undefined")
 endif()
 
+# Everything but the prefix now; the prefix when cmake --install (or cpack) knows it, each
+# install writing its own copy (two may run from one build at once).
+set(XIMAGE3_PC_PREFIX "@XIMAGE3_PC_PREFIX@")
 foreach(module ximage3 ximage3-raster ximage3-qt)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/${module}.pc.in
-                   ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc
-            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+                   ${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc.in @ONLY)
 endforeach()
+install(CODE "set(_ximage3_pc_dir \"${PROJECT_BINARY_DIR}/pkgconfig\")
+set(_ximage3_pc_destination \"${CMAKE_INSTALL_LIBDIR}/pkgconfig\")" COMPONENT development)
+install(CODE [[
+string(REGEX REPLACE "(.)/+$" "\\1" XIMAGE3_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+string(MD5 _ximage3_install "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+foreach(_ximage3_module ximage3 ximage3-raster ximage3-qt)
+    set(_ximage3_pc "${_ximage3_pc_dir}/${_ximage3_install}/${_ximage3_module}.pc")
+    configure_file("${_ximage3_pc_dir}/${_ximage3_module}.pc.in" "${_ximage3_pc}" @ONLY)
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${_ximage3_pc_destination}" TYPE FILE
+         FILES "${_ximage3_pc}")
+endforeach()
+]] COMPONENT development)

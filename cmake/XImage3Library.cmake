@@ -55,10 +55,13 @@ function(_ximage3_sanitizer_interface target)
     endif()
 endfunction()
 
+# The headers' folder, and the language they are written in: a program that links a library of
+# ours is compiled as C++20 at least, whatever its own CMAKE_CXX_STANDARD says.
 function(_ximage3_include_interface target)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/XImage3>)
+    target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
 function(ximage3_library target)

@@ -68,12 +68,12 @@ RASTER_API RotateBmpPath RotateBmpPathHere();
 RASTER_API const char* RotateBmpPathName(RotateBmpPath path);
 
 // Writes floor(stride * rowCount / 4) four-byte words of zero from entry 0 on, where stride is
-// entry 1 minus entry 0 and the product is taken in 32-bit unsigned arithmetic. The third
-// argument is ignored.
+// entry 1 minus entry 0; the product is taken in size_t, so that a block of 4 GiB or more is
+// written whole. The third argument is ignored.
 RASTER_API void ClearBmp(std::uint8_t** rows, std::uint32_t rowCount, std::int32_t unused);
 
 // Writes floor(first * second / 4) four-byte words, each the value in all four bytes, from
-// entry 0 on; the product is taken in 32-bit unsigned arithmetic.
+// entry 0 on; the product is taken in size_t, so that a block of 4 GiB or more is written whole.
 RASTER_API void FillBmp(std::uint8_t** rows, std::uint32_t first, std::uint32_t second,
                         std::uint8_t value);
 

@@ -10,6 +10,7 @@
 #include "platform/core/TComponent.h"
 #include "platform/streaming/TPropertyReader.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ public:
     void SetParent(TControl* parent);
     // The controls whose parent this one is, in the order they joined.
     int ControlCount() const { return static_cast<int>(controls_.size()); }
-    TControl* Controls(int index) const { return controls_.at(index); }
+    TControl* Controls(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
 
     // A control read nested in a control takes it as its parent (see TComponent).
     void SetParentComponent(TComponent* parent) override;

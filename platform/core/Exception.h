@@ -94,10 +94,11 @@ class XIMAGE3_API EWriteError : public Exception {
 public:
     // A failed write of no named file.
     EWriteError() : Exception("Stream write error") {}
-    // A failed write of the file `fileName`, for the system's reason `cause`; existingKept: an
-    // existing file of that name is left as it was.
-    EWriteError(std::string fileName, std::string cause, bool existingKept)
-        : Exception("Stream write error"), FileName(std::move(fileName)), Cause(std::move(cause)),
+    // A failed write of the file `fileName`, for the system's reason `cause` if known;
+    // existingKept: an existing file of that name is left as it was. Made as EFCreateError is.
+    explicit EWriteError(const std::string& fileName, std::string cause = {},
+                         bool existingKept = false)
+        : Exception("Stream write error"), FileName(fileName), Cause(std::move(cause)),
           ExistingKept(existingKept) {}
 
     std::string FileName;      // the file's name as passed, empty when none is known

@@ -5,6 +5,7 @@
 #include "platform/core/Api.h"
 #include "platform/core/TObject.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -37,7 +38,9 @@ public:
     // The components this one owns, in the order they were inserted; FindComponent finds one by
     // its name (null for none).
     int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const { return components_.at(index); }
+    TComponent* Components(int index) const {
+        return components_.at(static_cast<std::size_t>(index));
+    }
     TComponent* FindComponent(std::string_view name) const;
 
     // Takes or gives up ownership without destroying anything.

@@ -6,9 +6,10 @@
 
 namespace ximage3 {
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*; // an instance handle, always null here
-using LPSTR = char*;            // a NUL-terminated string
+// What an instance handle points to, never defined.
+struct InstanceHandleTag;
+using HINSTANCE = InstanceHandleTag*; // an instance handle, always null here
+using LPSTR = char*;                  // a NUL-terminated string
 
 constexpr int SW_SHOWDEFAULT = 10; // the cmdShow that WinMain is given
 

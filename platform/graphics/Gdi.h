@@ -12,11 +12,12 @@
 
 namespace ximage3 {
 
-struct HPALETTE__;
-struct HFONT__;
-using HPALETTE = HPALETTE__*; // a palette made by CreatePalette
-using HFONT = HFONT__*;       // a font made by CreateFontIndirect
-using HGDIOBJ = void*;        // either handle, as GetObject and DeleteObject take it
+// What the handles point to, never defined: a palette handle cannot be passed as a font one.
+struct PaletteHandleTag;
+struct FontHandleTag;
+using HPALETTE = PaletteHandleTag*; // a palette made by CreatePalette
+using HFONT = FontHandleTag*;       // a font made by CreateFontIndirect
+using HGDIOBJ = void*;              // either handle, as GetObject and DeleteObject take it
 
 // One colour of a logical palette: red, green, blue and flags (0 here).
 struct XIMAGE3_API PALETTEENTRY {

@@ -94,6 +94,7 @@ public:
     TCanvas* Canvas();
 
     // --- Read-only inspection: none of these moves the pixel memory. ---
+    // Bytes from the start of one row to the start of the next: whole 4-byte words.
     int Stride() const;
     // Lowest address of the pixel block (the bottom row); null without pixel memory.
     const std::uint8_t* PixelMemory() const;

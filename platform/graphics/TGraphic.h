@@ -71,8 +71,9 @@ protected:
     // For CopyToBitmap, which writes every pixel: gives `bitmap` a new picture of that size,
     // format and palette (taken over; null above 8 bits), its pixel memory not cleared first
     // (a large picture would be written twice), the bytes after each row's last pixel zero.
-    // Returns the address of the top row; row r (from the top) starts Stride() * r bytes
-    // below it, as ScanLine gives it.
+    // Returns the address of the top row (null for an empty picture). The rows lie bottom-up
+    // in memory, as in a Windows bitmap: row r (from the top) starts at the lower address
+    // top - Stride() * r, the address ScanLine(r) gives.
     static std::uint8_t* NewPictureFor(TBitmap& bitmap, int width, int height, TPixelFormat format,
                                        HPALETTE palette);
 

@@ -1,6 +1,8 @@
 // The demo's window as its form resource lays it out and as the keyboard reaches it, the
-// folder its dialogs start in, and the entry point's handling of a failed start.
+// folder its dialogs start in, and the entry point's handling of a failed start and of its
+// command line.
 #include "DemoFixture.h"
+#include "platform/core/ParamStr.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/WinMain.h"
 
@@ -96,6 +98,49 @@ TEST_F(DemoTest, WinMainShowsAStartUpFailureAndReturnsZero) {
     EXPECT_EQ(text, "Not enough storage is available to process this command.");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(Form1, nullptr) << "the form was never created";
+}
+
+// What is left of the command line after the toolkit took its own options: --help and
+// --version are answered on the terminal, anything else is refused with exit code 2; in every
+// case before any window (the picture is there, so a form would open).
+struct CommandLineCase {
+    const char* argument;
+    int exitCode;
+    std::string out, err;
+};
+
+TEST_F(DemoTest, WinMainAnswersOrRefusesItsArgumentsWithoutAWindow) {
+    CopyDemoPicture();
+    const std::string usage = "Usage: rotation-demo [--help | --version]\n";
+    const CommandLineCase cases[] = {
+        {"--version", 0, "rotation-demo " XIMAGE3_VERSION "\n", ""},
+        {"--bogus", 2, "", "rotation-demo: unknown option --bogus\n" + usage},
+        {"-x", 2, "", "rotation-demo: unknown option -x\n" + usage},
+        {"plim256b.bmp", 2, "", "rotation-demo: unexpected argument plim256b.bmp\n" + usage},
+    };
+    struct NoArgumentsAfterwards {
+        ~NoArgumentsAfterwards() { SetProgramArguments({}); }
+    } reset;
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.argument);
+        SetProgramArguments({"rotation-demo", c.argument});
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int result = WinMain(nullptr, nullptr, const_cast<char*>(c.argument), SW_SHOWDEFAULT);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.exitCode);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(Form1, nullptr) << "no form for a command line that is answered";
+    }
+    SetProgramArguments({"rotation-demo", "--help"});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(WinMain(nullptr, nullptr, const_cast<char*>("--help"), SW_SHOWDEFAULT), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(help.substr(0, usage.size()), usage);
+    EXPECT_NE(help.find("--version  show the version and exit\n"), std::string::npos) << help;
+    EXPECT_EQ(Form1, nullptr);
 }
 
 } // namespace

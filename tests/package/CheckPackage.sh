@@ -100,7 +100,8 @@ cat "$work/lintian.log"
 devroot="$work/devroot"
 dpkg-deb -x "$lib" "$devroot"
 dpkg-deb -x "$dev" "$devroot"
-bash "$source/tests/install/pkgconfig/BuildWithPkgConfig.sh" "$devroot/usr" "$work/consumers"
+PKG_CONFIG_SYSROOT_DIR=$devroot \
+    bash "$source/tests/install/pkgconfig/BuildWithPkgConfig.sh" "$devroot/usr" "$work/consumers"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
