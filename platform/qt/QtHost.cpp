@@ -4,6 +4,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/ParamStr.h"
+#include "platform/core/detail/ProgramArguments.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TForm.h"
 #include "platform/qt/ControlHandle.h"

@@ -3,6 +3,7 @@
 // command line.
 #include "DemoFixture.h"
 #include "platform/core/ParamStr.h"
+#include "platform/core/detail/ProgramArguments.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/WinMain.h"
 
