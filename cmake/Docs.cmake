@@ -51,9 +51,13 @@ install(DIRECTORY ${XIMAGE3_DOCS_DIR}/html
         COMPONENT development
         OPTIONAL)
 
-# The tests: the manual builds without a warning, and every public class and free function has
-# a description (members without one are listed, not failed).
+# The tests: the manual builds without a warning, every public class and free function has a
+# description (members without one are listed, not failed), and none takes over a neighbour's
+# (tools/doc-summaries.py).
 if(XIMAGE3_BUILD_TESTS)
+    add_test(NAME docs_summaries
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/doc-summaries.py
+                ${_ximage3_doc_headers})
     add_test(NAME docs COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target docs)
     add_test(NAME docs_coverage
         COMMAND bash ${PROJECT_SOURCE_DIR}/tools/doc-coverage.sh ${DOXYGEN_EXECUTABLE}

@@ -19,6 +19,9 @@ TRAILING = re.compile(r'^(\s*[^\s/].*?;.*?|\s*[^\s/].*?,\s*|\s*[A-Za-z_][A-Za-z0
 TYPE_DECL = re.compile(r'^(class|struct)\s+(?:[A-Z0-9_]+_API\s+)?([A-Za-z_][A-Za-z0-9_]*)\b[^;]*$')
 MEMBER_GROUP_EXCLUDED = re.compile(r'^(class|struct|enum|union|template|using|namespace)\b')
 CODE_SPAN = re.compile(r'(`[^`]*`)')
+# `class FontResource; // ...`: Doxygen documents no forward declaration, and hands a ///< after
+# one to the next class it meets, so such a comment stays a plain one.
+FORWARD_DECL = re.compile(r'^\s*(class|struct|union)\s+[A-Za-z_][A-Za-z0-9_]*\s*;')
 
 
 def escape(text):
@@ -94,7 +97,7 @@ def filter_header(path):
             if t and stem.lower() in t.group(2).lower():
                 out.extend(doc('', text) for text in file_doc)
         m = TRAILING.match(line)
-        if m and not stripped.startswith(('}', '#')):
+        if m and not stripped.startswith(('}', '#')) and not FORWARD_DECL.match(line):
             code = line[:line.index('//', len(m.group(1)))].rstrip()
             out.append(f'{code} ///< {escape(m.group(3))}'.rstrip())
             continue

@@ -126,6 +126,7 @@ protected:
 private:
     // TGraphic::NewPictureFor gives a bitmap a picture for a conversion to fill.
     friend class TGraphic;
+
     void Replace(std::shared_ptr<BitmapImage> image);
 
     std::shared_ptr<BitmapImage> image_;
