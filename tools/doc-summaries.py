@@ -161,11 +161,14 @@ def groups(filtered):
         if lines[index].strip() != '///@{':
             index += 1
             continue
-        first = index + 1
+        # The block stands right above the group's opening.
+        above = index - 1
         block = []
-        while lines[first].strip().startswith('///') and not lines[first].strip() == '///@}':
-            block.append(lines[first].strip()[3:].strip())
-            first += 1
+        while above >= 0 and lines[above].strip().startswith('///') and \
+                lines[above].strip() not in ('///@{', '///@}'):
+            block.insert(0, lines[above].strip()[3:].strip())
+            above -= 1
+        first = index + 1
         stop = first
         while lines[stop].strip() != '///@}':
             stop += 1

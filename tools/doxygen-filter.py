@@ -82,13 +82,15 @@ def filter_header(path):
                                                              'protected:', 'namespace'))
             if attaches:
                 # The comment speaks for every declaration up to the next blank line: a group
-                # whose first member it documents.
+                # whose first member it documents. It goes above the group's opening, right on
+                # the member: below it, after a blank line or an access label, Doxygen takes it
+                # for the group's own text and gives the members no summary.
+                out.extend(doc(ind, t) for ind, t in block)
                 if not MEMBER_GROUP_EXCLUDED.match(stripped):
                     group = block[0][0]
                     code = line.split('//')[0]
                     depth = code.count('{') - code.count('}')
                     out.append(f'{group}///@{{')
-                out.extend(doc(ind, t) for ind, t in block)
             else:
                 out.extend(f'{ind}// {t}'.rstrip() for ind, t in block)
             block = []
