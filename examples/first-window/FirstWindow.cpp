@@ -57,7 +57,7 @@ private:
                 const int dy = row - Side / 2;
                 const bool spoke = col > Side / 2 && dy > -6 && dy < 6;
                 image_->RowTables[1][row][col] =
-                    spoke ? 255 : static_cast<std::uint8_t>((dx * dx + dy * dy) / 64 % 256);
+                    spoke ? 255 : static_cast<std::uint8_t>((dx * dx + dy * dy) / 16 % 256);
             }
         image_->Bmps[0]->Assign(image_->Bmps[1]);
         image_->ResizeBmp(0, Side, Side); // the copy's own pixel memory, its own row table
