@@ -19,6 +19,9 @@ TRAILING = re.compile(r'^(\s*[^\s/].*?;.*?|\s*[^\s/].*?,\s*|\s*[A-Za-z_][A-Za-z0
 TYPE_DECL = re.compile(r'^(class|struct)\s+(?:[A-Z0-9_]+_API\s+)?([A-Za-z_][A-Za-z0-9_]*)\b[^;]*$')
 MEMBER_GROUP_EXCLUDED = re.compile(r'^(class|struct|enum|union|template|using|namespace)\b')
 CODE_SPAN = re.compile(r'(`[^`]*`)')
+# `class FontResource; // ...`: Doxygen documents no forward declaration, and hands a ///< after
+# one to the next class it meets, so such a comment stays a plain one.
+FORWARD_DECL = re.compile(r'^\s*(class|struct|union)\s+[A-Za-z_][A-Za-z0-9_]*\s*;')
 
 
 def escape(text):
@@ -79,13 +82,15 @@ def filter_header(path):
                                                              'protected:', 'namespace'))
             if attaches:
                 # The comment speaks for every declaration up to the next blank line: a group
-                # whose first member it documents.
+                # whose first member it documents. It goes above the group's opening, right on
+                # the member: below it, after a blank line or an access label, Doxygen takes it
+                # for the group's own text and gives the members no summary.
+                out.extend(doc(ind, t) for ind, t in block)
                 if not MEMBER_GROUP_EXCLUDED.match(stripped):
                     group = block[0][0]
                     code = line.split('//')[0]
                     depth = code.count('{') - code.count('}')
                     out.append(f'{group}///@{{')
-                out.extend(doc(ind, t) for ind, t in block)
             else:
                 out.extend(f'{ind}// {t}'.rstrip() for ind, t in block)
             block = []
@@ -94,7 +99,7 @@ def filter_header(path):
             if t and stem.lower() in t.group(2).lower():
                 out.extend(doc('', text) for text in file_doc)
         m = TRAILING.match(line)
-        if m and not stripped.startswith(('}', '#')):
+        if m and not stripped.startswith(('}', '#')) and not FORWARD_DECL.match(line):
             code = line[:line.index('//', len(m.group(1)))].rstrip()
             out.append(f'{code} ///< {escape(m.group(3))}'.rstrip())
             continue

@@ -1,4 +1,4 @@
-#include "examples/showcase/PictureErrors.h"
+#include "PictureErrors.h"
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/TPicture.h"

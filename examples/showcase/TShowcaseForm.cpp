@@ -1,6 +1,6 @@
-#include "examples/showcase/TShowcaseForm.h"
+#include "TShowcaseForm.h"
 
-#include "examples/showcase/PictureErrors.h"
+#include "PictureErrors.h"
 #include "platform/core/ParamStr.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/TApplication.h"

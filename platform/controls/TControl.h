@@ -85,7 +85,10 @@ protected:
     // The size or position has changed through the window itself (the user moved or
     // resized a form); the stored values follow without being applied again.
     void BoundsChangedByWindow(int left, int top, int width, int height);
+
+    // Moves the widget to the stored bounds; a form moves its window instead.
     virtual void ApplyBounds();
+    // Shows a new Caption on the widget; a control without a visible text does nothing.
     virtual void ApplyCaption();
 
 private:

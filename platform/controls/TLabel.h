@@ -24,6 +24,8 @@ public:
 
     // Caption, FocusControl (the name of a component of the same form), and those of TControl.
     bool ReadProperty(const TPropertyReader& reader) override;
+    // Finds the FocusControl named in the form text among the owner's components once the
+    // form is read; a name that is not a control of that owner raises EReadError.
     void Loaded() override;
 
 private:

@@ -29,6 +29,7 @@ public:
     // The name shown when the dialog opens; after Execute, the full path confirmed.
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& name) { fileName_ = name; }
+    // The folder the dialog opens in; empty: the toolkit's choice (a full FileName names it too).
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& dir) { initialDir_ = dir; }
     // The extension, without its dot, that a name confirmed without one is given ("bmp"); while
@@ -58,6 +59,8 @@ class XIMAGE3_API TSaveDialog : public TOpenDialog {
 public:
     // The owner-only constructor: a dialog owned by AOwner, every setting empty.
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+    // Shows the save dialog modally: true when the user confirmed a name, false on cancel or
+    // when the dialog could not be shown.
     bool Execute() override;
 };
 

@@ -71,8 +71,9 @@ public:
     // counts as waiting: the call returns once it is on screen, dispatching whatever
     // arrives meanwhile.
     void ProcessMessages();
+    // Ends the message loop: Run returns once the message being handled is done.
     void Terminate();
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const { return terminated_; } // whether the application is terminating
 
     // Long work on this thread, such as reading a large picture. From BeginBusy to its EndBusy
     // the program's windows show the busy cursor, and what the user types or clicks meanwhile
@@ -82,7 +83,7 @@ public:
     // EComponentError.
     void BeginBusy();
     void EndBusy();
-    bool Busy() const { return busyDepth_ > 0; }
+    bool Busy() const { return busyDepth_ > 0; } // between a BeginBusy and its EndBusy
 
     // The first form CreateForm made; null before it and once it is destroyed.
     TForm* MainForm() const { return mainForm_; }

@@ -76,6 +76,7 @@ public:
     void Hide();
     // Closes the window as the user would.
     void Close();
+    // Shows (Show) or hides (Hide) the window.
     void SetVisible(bool visible) override;
 
     // Gives the window its native side now, before it is first shown (the application does it

@@ -119,6 +119,7 @@ private:
     friend class TGraphic;
     // The canvas and the display reach the picture and the deferred draws through it.
     friend class BitmapAccess;
+
     void Replace(std::shared_ptr<BitmapImage> image);
 
     std::shared_ptr<BitmapImage> image_;

@@ -54,6 +54,7 @@ public:
     // Draws text with its cell's top-left corner at (x, y), along the font's escapement,
     // on the brush colour unless the brush style is bsClear.
     void TextOut(int x, int y, const std::string& text);
+    // The width and height in pixels that TextOut gives the text in the current font.
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
 

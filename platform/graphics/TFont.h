@@ -21,9 +21,10 @@ public:
     TFont();
     ~TFont() override;
 
-    // Default face, height and style of every new font.
+    // Default face and height of every new font (its style is none).
     static constexpr const char* DefaultName = "MS Sans Serif";
     static constexpr int DefaultHeight = -11;
+    // The screen resolution that Size and Height convert between.
     static constexpr int PixelsPerInch = 96;
 
     // The face name; SetName keeps at most LF_FACESIZE - 1 bytes of it.
@@ -35,10 +36,13 @@ public:
     // Size in points; Size and Height describe the same thing.
     int Size() const;
     void SetSize(int points);
+    // Bold, italic, underline and strike-out: TFontStyle bits (none unless set).
     TFontStyles Style() const { return style_; }
     void SetStyle(TFontStyles style);
+    // The character set the face is asked for (DEFAULT_CHARSET unless set).
     std::uint8_t Charset() const { return charset_; }
     void SetCharset(std::uint8_t charset);
+    // Fixed or variable pitch, or the face's own (fpDefault unless set).
     TFontPitch Pitch() const { return pitch_; }
     void SetPitch(TFontPitch pitch);
     // The colour is not part of the handle: setting it keeps the handle.

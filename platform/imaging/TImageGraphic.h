@@ -24,6 +24,8 @@ public:
     // EInvalidGraphic, naming the file, for one that is not a valid picture of this format or is
     // larger than the limits. On an error the previous picture stays.
     void LoadFromFile(const std::string& fileName) override;
+    // Decodes a whole file held in memory, `fileName` naming it in errors: EInvalidGraphic as
+    // above, and the previous picture stays.
     void LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& fileName) override;
     // Encodes the picture and replaces the file whole or not at all (EFCreateError,
     // EWriteError, the existing file kept); an empty picture raises EInvalidGraphicOperation.
