@@ -29,7 +29,7 @@ dump() {
           --type-id-style hash --out-file "$2" "$1"
 }
 soname_of_library() { readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p'; }
-soname_of_baseline() { sed -n "1s/.* soname='\([^']*\)'.*/\1/p" "$1"; }
+soname_of_baseline() { sed -n "1{s/.* soname='\([^']*\)'.*/\1/p;q}" "$1"; }
 
 case $mode in
 write)

@@ -29,7 +29,9 @@ for library in "$@"; do
     soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
     [ "$soname" = "$name.so.$soversion" ] ||
         fail "$name: SONAME $soname, expected $name.so.$soversion for version $version"
-    readelf -V "$library" | grep -q "Name: $node\$" || fail "$soname defines no version $node"
+    # (What readelf says is read whole first: grep -q ends early, and pipefail would count that.)
+    definitions=$(readelf -V "$library")
+    grep -q "Name: $node\$" <<<"$definitions" || fail "$soname defines no version $node"
     # The defined dynamic symbols, name@@version (the node's own absolute symbol aside).
     symbols=$(readelf --dyn-syms --wide "$library" | awk -v node="$node" '
         $1 ~ /^[0-9]+:$/ && $7 != "UND" && $8 != "" && !($7 == "ABS" && $8 ~ "^" node) {print $8}')
@@ -39,11 +41,12 @@ for library in "$@"; do
     foreign=$(sed 's/@@.*//' <<<"$symbols" | grep -Ev "$ours" || true)
     [ -z "$foreign" ] ||
         fail "$soname exports symbols not of the namespace ximage3:"$'\n'"$(c++filt <<<"$foreign")"
-    if readelf -d "$program" | grep -q "(NEEDED).*\[$soname\]"; then
+    if grep -Fq "[$soname]" <<<"$(readelf -d "$program")"; then
         # The version needs of the program: "File: <soname>" followed by its "Name: <node>" lines.
-        readelf -V --wide "$program" | awk -v file="$soname" '
+        needs=$(readelf -V --wide "$program" | awk -v file="$soname" '
             /File:/ { infile = ($5 == file) }
-            infile && /Name:/ { print $3 }' | grep -qx "$node" ||
+            infile && /Name:/ { print $3 }')
+        grep -qx "$node" <<<"$needs" ||
             fail "$(basename "$program") needs $soname but not its version $node"
     fi
 done

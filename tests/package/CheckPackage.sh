@@ -87,7 +87,7 @@ for name in libximage3 libximage3_raster; do
 done
 ! grep -q '\.so$\|/include/' "$work/contents.$runtime" || fail "development files in $runtime"
 ! grep -q '/usr/include/\|\.so$\|\.a$' "$work/contents.ximage3" || fail "development files in ximage3"
-! cat "$work"/contents.* | grep -q '/detail/\|/qt/' || fail "private headers in a package"
+! grep -q '/detail/\|/qt/' "$work"/contents.* || fail "private headers in a package"
 if [ -f "$build/docs/html/index.html" ]; then
     grep -qx /usr/share/doc/ximage3/html/index.html "$work/contents.libximage3-dev" ||
         fail "the reference manual is built but not in libximage3-dev"
