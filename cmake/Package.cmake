@@ -1,7 +1,8 @@
 # Debian packages of everything `cmake --install` puts into a prefix, made by CPack, one a
 # component (cmake/Install.cmake):
 #
-#   libximage3-0     runtime       libximage3.so.0 and libximage3_raster.so.0
+#   libximage3-0.2   runtime       libximage3.so.0.2 and libximage3_raster.so.0.2 (named after
+#                                  the SONAME: cmake/XImage3Library.cmake)
 #   libximage3-dev   development   headers, the .so links, main() and static libraries, the CMake
 #                                  package, the pkg-config modules, add_form_resource, the
 #                                  reference manual (when built: the target docs)
@@ -9,7 +10,7 @@
 #                                  icons, metainfo and manual pages
 #
 #   cmake --build build --target docs && (cd build && cpack -G DEB)   # three .deb files
-#   apt-get install ./build/ximage3_*.deb ./build/libximage3-0_*.deb
+#   apt-get install ./build/ximage3_*.deb ./build/libximage3-0.2_*.deb
 #
 # Installed under /usr. The run-time dependencies (the Qt 6 libraries and what they need) are
 # read off the binaries by dpkg-shlibdeps (from dpkg-dev); ours on each other are written here.
@@ -40,9 +41,10 @@ endforeach()
 foreach(package component IN ZIP_LISTS _ximage3_packages _ximage3_components)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${_ximage3_debian_dir}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-    # What lintian reports that does not apply to a package, and why.
-    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/debian/${package}.lintian-overrides)
-        install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/${package}.lintian-overrides
+    # What lintian reports that does not apply to a package, and why (a file a component: the
+    # runtime package's name changes with the SONAME).
+    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/debian/${component}.lintian-overrides)
+        install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/${component}.lintian-overrides
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package}
                 COMPONENT ${component})
     endif()

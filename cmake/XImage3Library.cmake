@@ -9,10 +9,12 @@
 # depends on BUILD_SHARED_LIBS:
 #
 #   ON (the default)  the libraries are gathered into shared libraries, one per SHARED_IN name:
-#                     libximage3.so.0 (`ximage3`, the default: the control, the class library and
-#                     the Qt widget set) and libximage3_raster.so.0 (`raster`). They export what
-#                     the public headers mark XIMAGE3_API (RASTER_API) and nothing else. A library
-#                     marked ALWAYS_STATIC (platform_main: the program's main()) stays static.
+#                     libximage3.so.0.2 (`ximage3`, the default: the control, the class library
+#                     and the Qt widget set) and libximage3_raster.so.0.2 (`raster`). They export
+#                     what the public headers mark XIMAGE3_API (RASTER_API) and nothing else,
+#                     every symbol with the version XIMAGE3_0.2 (cmake/ximage3.map.in). A
+#                     library marked ALWAYS_STATIC (platform_main: the program's main()) stays
+#                     static.
 #   OFF               each library is installed as it is built, libximage3_<target>.a (generic
 #                     names such as libplatform.a would clash in a shared lib/ folder), the
 #                     control's own libximage3.a.
@@ -32,7 +34,19 @@ endif()
 include(GNUInstallDirs)
 
 option(BUILD_SHARED_LIBS "Install shared libraries (OFF: static ones)" ON)
-set(XIMAGE3_SOVERSION ${PROJECT_VERSION_MAJOR})
+# The SONAME's version: while the version is 0.x a new minor version may change the interface
+# (as the CMake package's version file says), so it is major.minor (libximage3.so.0.2); from 1.0
+# on the major alone. Everything that names the shared libraries (the runtime package's name,
+# its tests) takes it from here.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+    set(XIMAGE3_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+else()
+    set(XIMAGE3_SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+# The version of the exported symbols, XIMAGE3_<SONAME version>: one node for both libraries.
+set(XIMAGE3_SYMBOL_VERSION XIMAGE3_${XIMAGE3_SOVERSION})
+set(XIMAGE3_VERSION_SCRIPT ${PROJECT_BINARY_DIR}/ximage3.map)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ximage3.map.in ${XIMAGE3_VERSION_SCRIPT} @ONLY)
 # The shared libraries are made at the top, after the folders that found their dependencies:
 # imported targets must be seen there (pkg_check_modules(... IMPORTED_TARGET GLOBAL ...)).
 set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
@@ -121,7 +135,9 @@ function(ximage3_shared_libraries)
             OUTPUT_NAME ${output}
             EXPORT_NAME ${name}
             VERSION ${PROJECT_VERSION}
-            SOVERSION ${XIMAGE3_SOVERSION})
+            SOVERSION ${XIMAGE3_SOVERSION}
+            LINK_DEPENDS ${XIMAGE3_VERSION_SCRIPT})
+        target_link_options(${shared} PRIVATE "LINKER:--version-script=${XIMAGE3_VERSION_SCRIPT}")
         _ximage3_include_interface(${shared})
         _ximage3_sanitizer_interface(${shared})
         set(headers "")

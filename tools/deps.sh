@@ -7,7 +7,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev q
           fonts-dejavu-core clang libclang-rt-dev xvfb xauth libx11-dev libxtst-dev
           dpkg-dev desktop-file-utils appstream lintian file
           libspng-dev libgif-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
-          doxygen python3-pil python3-skimage python3-numpy "$@")
+          doxygen python3-pil python3-skimage python3-numpy abigail-tools "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages and the desktop files, from a user's side:
-#   - cpack makes three packages from the build: libximage3-0 (the shared libraries),
+#   - cpack makes three packages from the build: libximage3-<v> (the shared libraries, named
+#     after their SONAME libximage3.so.<v>, which the shlibs file names),
 #     libximage3-dev (headers, CMake package, pkg-config modules, the manual when built) and
 #     ximage3 (the programs, their files, menu entries, icons, metainfo, manual pages); their
 #     control fields name the Qt 6 run-time libraries and each other; lintian finds no error
@@ -10,11 +11,13 @@
 #   - its menu entries and metainfo pass desktop-file-validate and appstreamcli, and start
 #     the programs from /usr/bin in the folder that holds the demo's picture;
 #   - `cmake --install --prefix P` writes entries that name P's folders.
-#   CheckPackage.sh <build folder> <work folder> <source folder>
+#   CheckPackage.sh <build folder> <work folder> <source folder> <SONAME version v>
 set -euo pipefail
 build=$1
 work=$2
 source=$3
+soversion=$4
+runtime=libximage3-$soversion
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -28,11 +31,11 @@ one() {
     echo "${debs[0]}"
 }
 deb=$(one ximage3)
-lib=$(one libximage3-0)
+lib=$(one "$runtime")
 dev=$(one libximage3-dev)
 version=$(dpkg-deb -f "$deb" Version)
 
-for package in "$deb:ximage3" "$lib:libximage3-0" "$dev:libximage3-dev"; do
+for package in "$deb:ximage3" "$lib:$runtime" "$dev:libximage3-dev"; do
     [ "$(dpkg-deb -f "${package%%:*}" Package)" = "${package#*:}" ] || fail "package name of ${package#*:}"
     dpkg-deb -c "${package%%:*}" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.${package#*:}"
     grep -qx "/usr/share/doc/${package#*:}/copyright" "$work/contents.${package#*:}" ||
@@ -40,16 +43,20 @@ for package in "$deb:ximage3" "$lib:libximage3-0" "$dev:libximage3-dev"; do
 done
 depends=$(dpkg-deb -f "$lib" Depends)
 # The Qt 6 run-time libraries and those of the picture formats (PNG, GIF, JPEG, EXIF, WebP).
-for runtime in libqt6core6 libqt6gui6 libqt6widgets6 libspng0 libgif7 libjpeg62-turbo libexif12 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libspng0 libgif7 libjpeg62-turbo libexif12 \
     libwebp7; do
-    [[ $depends == *"$runtime"* ]] || fail "libximage3-0's Depends does not name $runtime: $depends"
+    [[ $depends == *"$needed"* ]] || fail "$runtime's Depends does not name $needed: $depends"
 done
-[[ $(dpkg-deb -f "$deb" Depends) == *"libximage3-0 (= $version)"* ]] ||
-    fail "ximage3 does not depend on libximage3-0 of its version: $(dpkg-deb -f "$deb" Depends)"
-[[ $(dpkg-deb -f "$dev" Depends) == *"libximage3-0 (= $version)"* ]] ||
-    fail "libximage3-dev does not depend on libximage3-0 of its version"
-grep -q "libximage3 0 libximage3-0" <(dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs) ||
-    fail "libximage3-0 has no shlibs entry for libximage3.so.0"
+[[ $(dpkg-deb -f "$deb" Depends) == *"$runtime (= $version)"* ]] ||
+    fail "ximage3 does not depend on $runtime of its version: $(dpkg-deb -f "$deb" Depends)"
+[[ $(dpkg-deb -f "$dev" Depends) == *"$runtime (= $version)"* ]] ||
+    fail "libximage3-dev does not depend on $runtime of its version"
+# Programs built on the libraries depend on the package of their SONAME.
+shlibs=$(dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./shlibs)
+for name in libximage3 libximage3_raster; do
+    grep -Fqx "$name $soversion $runtime (>= $version)" <<<"$shlibs" ||
+        fail "$runtime has no shlibs entry for $name.so.$soversion: $shlibs"
+done
 
 ids=(org.ximage3.RotationDemo org.ximage3.Showcase)
 expected=(/usr/bin/rotation-demo /usr/bin/showcase
@@ -74,15 +81,16 @@ for f in '.*/cmake/XImage3/XImage3Config\.cmake' '.*/pkgconfig/ximage3\.pc' \
     grep -Eqx "/usr/lib/[a-z0-9_-]+$f" "$work/contents.libximage3-dev" ||
         fail "$f is not in libximage3-dev's multiarch library folder"
 done
-grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3\.so\.0' "$work/contents.libximage3-0" ||
-    fail "libximage3.so.0 is not in libximage3-0"
-grep -Eqx '/usr/lib/[a-z0-9_-]+/libximage3_raster\.so\.0' "$work/contents.libximage3-0" ||
-    fail "libximage3_raster.so.0 is not in libximage3-0"
-! grep -q '\.so$\|/include/' "$work/contents.libximage3-0" || fail "development files in libximage3-0"
+for name in libximage3 libximage3_raster; do
+    grep -Eqx "/usr/lib/[a-z0-9_-]+/$name\\.so\\.${soversion//./\\.}" "$work/contents.$runtime" ||
+        fail "$name.so.$soversion is not in $runtime"
+done
+! grep -q '\.so$\|/include/' "$work/contents.$runtime" || fail "development files in $runtime"
 ! grep -q '/usr/include/\|\.so$\|\.a$' "$work/contents.ximage3" || fail "development files in ximage3"
 # Of the Qt side only the Qt-facing header (with its folder) is public.
-! cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/\(QtHost\.h\)\?$' |
-    grep -q '/detail/\|/qt/' || fail "private headers in a package"
+private=$(cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/\(QtHost\.h\)\?$' |
+          grep '/detail/\|/qt/' || true)
+[ -z "$private" ] || fail "private headers in a package: $private"
 grep -qx /usr/include/XImage3/platform/qt/QtHost.h "$work/contents.libximage3-dev" ||
     fail "the Qt-facing header platform/qt/QtHost.h is not in libximage3-dev"
 grep -Eqx '/usr/lib/[a-z0-9_-]+/pkgconfig/ximage3-qt\.pc' "$work/contents.libximage3-dev" ||
