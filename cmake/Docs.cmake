@@ -3,9 +3,9 @@
 #
 #   cmake --build build --target docs      # build/docs/html/index.html
 #
-# Installed to share/doc/ximage3/html when it has been built (part of libximage3-dev). A warning
-# is an error: every public class and function is documented by its header's comments
-# (tools/doxygen-filter.py shows Doxygen our // comments).
+# Installed to share/doc/ximage3/html when it has been built (component documentation, which
+# debian/ puts into libximage3-doc). A warning is an error: every public class and function is
+# documented by its header's comments (tools/doxygen-filter.py shows Doxygen our // comments).
 find_package(Doxygen)
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT DOXYGEN_FOUND OR NOT Python3_Interpreter_FOUND)
@@ -44,11 +44,10 @@ add_custom_target(docs
     COMMENT "The reference manual, by Doxygen, in ${XIMAGE3_DOCS_DIR}/html"
     VERBATIM)
 
-# Part of the development package, when built: cmake --build build --target docs before
-# cmake --install or cpack.
+# Installed when built: cmake --build build --target docs before cmake --install or cpack.
 install(DIRECTORY ${XIMAGE3_DOCS_DIR}/html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ximage3
-        COMPONENT development
+        COMPONENT documentation
         OPTIONAL)
 
 # The tests: the manual builds without a warning, and every public class and free function has

@@ -32,7 +32,12 @@ endif()
 include(GNUInstallDirs)
 
 option(BUILD_SHARED_LIBS "Install shared libraries (OFF: static ones)" ON)
-set(XIMAGE3_SOVERSION ${PROJECT_VERSION_MAJOR})
+# 0.x: a new minor version may break the interface, so it names the SONAME (.so.0.2).
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+    set(XIMAGE3_SOVERSION 0.${PROJECT_VERSION_MINOR})
+else()
+    set(XIMAGE3_SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
 # The shared libraries are made at the top, after the folders that found their dependencies:
 # imported targets must be seen there (pkg_check_modules(... IMPORTED_TARGET GLOBAL ...)).
 set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the two consumers with nothing but what pkg-config says of the modules
 # installed under a prefix:
-#   BuildWithPkgConfig.sh <prefix> <work folder> [c++ compiler]
+#   BuildWithPkgConfig.sh <prefix> <work folder> [c++ compiler [compiler options]]
 # The prefix's libraries are found at run time through LD_LIBRARY_PATH: the installed files carry
 # no run path.
 set -euo pipefail
 prefix=$1
 work=$2
 cxx=${3:-c++}
+# Options beside -std=c++20, as words (the package test's warnings, as errors).
+read -r -a options <<<"${4:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 
@@ -25,7 +27,7 @@ for module in ximage3-raster:RasterConsumer ximage3:ControlConsumer; do
     name=${module%%:*}
     program=${module#*:}
     # shellcheck disable=SC2046 # the flags are words
-    "$cxx" -std=c++20 -o "$work/$program" "$here/$program.cpp" $(pkg-config --cflags --libs "$name") ||
+    "$cxx" -std=c++20 "${options[@]}" -o "$work/$program" "$here/$program.cpp" $(pkg-config --cflags --libs "$name") ||
         { echo "FAIL: $program does not build from pkg-config $name" >&2; exit 1; }
     # Only the shared libraries of the prefix, or only static ones: never a run path.
     ! readelf -d "$work/$program" | grep -q 'RPATH\|RUNPATH' ||
