@@ -5,11 +5,12 @@
 #
 #   cmake --build build --target docs      # build/docs/html/index.html
 #
-# Installed to share/doc/ximage3/html when it has been built (part of libximage3-dev). A warning
-# is an error: every public class and function is documented by its header's comments
-# (tools/doxygen-filter.py shows Doxygen our // comments), every reference of the manual's pages
-# names a documented declaration, and every link and image of the pages leads to a file of the
-# manual itself (tools/doc-links.py): nothing of the source tree that the packages do not ship.
+# Installed to share/doc/ximage3/html when it has been built (component documentation, which
+# debian/ puts into libximage3-doc). A warning is an error: every public class and function is
+# documented by its header's comments (tools/doxygen-filter.py shows Doxygen our // comments),
+# every reference of the manual's pages names a documented declaration, and every link and image
+# of the pages leads to a file of the manual itself (tools/doc-links.py): nothing of the source
+# tree that the packages do not ship.
 find_package(Doxygen)
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT DOXYGEN_FOUND OR NOT Python3_Interpreter_FOUND)
@@ -59,11 +60,10 @@ add_custom_target(docs
     COMMENT "The reference manual, by Doxygen, in ${XIMAGE3_DOCS_DIR}/html"
     VERBATIM)
 
-# Part of the development package, when built: cmake --build build --target docs before
-# cmake --install or cpack.
+# Installed when built: cmake --build build --target docs before cmake --install or cpack.
 install(DIRECTORY ${XIMAGE3_DOCS_DIR}/html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ximage3
-        COMPONENT development
+        COMPONENT documentation
         OPTIONAL)
 
 # The tests: the manual builds without a warning and without a broken link or image, every

@@ -11,10 +11,12 @@
 #   <prefix>/<libdir>/pkgconfig/                   ximage3.pc, ximage3-raster.pc
 #   <prefix>/bin/rotation-demo, <prefix>/bin/showcase         the programs
 #   <prefix>/share/ximage3/                        plim256b.bmp and the *.pal files
+#   <prefix>/share/man/man1/                       rotation-demo.1, showcase.1
 #   <prefix>/share/doc/ximage3/html/               the reference manual (docs/)
 #
-# Each file belongs to a component, one a Debian package (cmake/Package.cmake): `runtime` the
-# shared libraries, `development` what a program is built with, `programs` the rest.
+# Each file belongs to a component: `runtime` the shared libraries, `development` what a program
+# is built with, `documentation` the manual, `programs` the rest (debian/ sorts them into
+# packages).
 # The package needs the Qt widget set: it is installed with it (XIMAGE3_BUILD_GUI).
 include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
@@ -70,3 +72,5 @@ install(TARGETS rotation-demo showcase RUNTIME DESTINATION ${CMAKE_INSTALL_BINDI
 set(_ximage3_assets plim256b.bmp color1.pal day.pal greys.pal warm.pal rainbow.pal)
 list(TRANSFORM _ximage3_assets PREPEND ${XIMAGE3_ASSET_DIR}/)
 install(FILES ${_ximage3_assets} DESTINATION ${XIMAGE3_INSTALL_DATADIR})
+install(FILES ${PROJECT_SOURCE_DIR}/demo/rotation-demo.1 ${PROJECT_SOURCE_DIR}/examples/showcase/showcase.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the three consumers with nothing but what pkg-config says of the modules
 # installed under a prefix:
-#   BuildWithPkgConfig.sh <prefix> <work folder> [c++ compiler]
+#   BuildWithPkgConfig.sh <prefix> <work folder> [c++ compiler [compiler options]]
 # The prefix's libraries are found at run time through LD_LIBRARY_PATH: the installed files carry
 # no run path. A tree unpacked outside the prefix its modules name (a package's /usr) is read
 # with PKG_CONFIG_SYSROOT_DIR set to where it lies: then <prefix> is that folder's usr.
@@ -9,6 +9,8 @@ set -euo pipefail
 prefix=$1
 work=$2
 cxx=${3:-c++}
+# Options beside -std=c++20, as words (the package test's warnings, as errors).
+read -r -a options <<<"${4:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 
@@ -62,7 +64,7 @@ for module in ximage3-raster:RasterConsumer ximage3:ControlConsumer ximage3-qt:Q
               ximage3-qt:QtConsumer:--static; do
     IFS=: read -r name program static <<<"$module"
     # shellcheck disable=SC2046,SC2086 # the flags are words
-    "$cxx" -std=c++20 -o "$work/$program" "$here/$program.cpp" $(pkg-config $static --cflags --libs "$name") ||
+    "$cxx" -std=c++20 "${options[@]}" -o "$work/$program" "$here/$program.cpp" $(pkg-config $static --cflags --libs "$name") ||
         { echo "FAIL: $program does not build from pkg-config $static $name" >&2; exit 1; }
     # Only the shared libraries of the prefix, or only static ones: never a run path.
     ! readelf -d "$work/$program" | grep -q 'RPATH\|RUNPATH' ||
