@@ -25,8 +25,8 @@ for package in libximage3-0.2 libximage3-dev libximage3-doc ximage3; do
 done
 
 # The imported targets' include folder as -I, not -isystem: a warning in an installed header is
-# the package's fault and must fail here too. The standard comes from the projects' own
-# CMAKE_CXX_STANDARD 20 (without extensions: -std=c++20).
+# the package's fault and must fail here too. The standard comes from the targets' cxx_std_20
+# (or a project's own CMAKE_CXX_STANDARD 20).
 cmake_project() {
     local source=$1 build=$2
     shift 2
@@ -37,8 +37,14 @@ cmake_project() {
     # Every compile line holds the warnings and -std=c++20.
     local compiles
     compiles=$(grep -E '(^|[ /])c\+\+ .* -c ' "$build.build.log") || fail "no compile line for $source"
-    ! grep -v -F -- "$warnings" <<<"$compiles" | grep -q . || fail "$source compiled without $warnings"
-    ! grep -v -F -- "-std=c++20" <<<"$compiles" | grep -q . || fail "$source compiled without -std=c++20"
+    # (Each filter's whole output is tested: a grep -q at the end of a pipe may end its writer.)
+    local lacking
+    lacking=$(grep -v -F -- "$warnings" <<<"$compiles" || true)
+    [ -z "$lacking" ] || fail "$source compiled without $warnings: $lacking"
+    # C++20 as the targets ask for it (cxx_std_20): CMake writes -std=gnu++20 for a project that
+    # leaves CMAKE_CXX_EXTENSIONS at its default, -std=c++20 for one that turns them off.
+    lacking=$(grep -v -E -- "-std=(c|gnu)\+\+20( |$)" <<<"$compiles" || true)
+    [ -z "$lacking" ] || fail "$source compiled without -std=c++20: $lacking"
 }
 
 cmake_project "$sources/consumer" "$work/consumer" -DEXPECTED_PREFIX=/usr

@@ -38,7 +38,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for name in ximage3 ximage3-raster ximage3-qt; do
     flags=" $(pkg-config --cflags --libs "$name") "
     [[ $flags == *" -I$prefix/include/XImage3 "* ]] || fail "$name: no -I$prefix/include/XImage3 in$flags"
-    [[ $flags == *" -L$libdir "* ]] || fail "$name: no -L$libdir in$flags"
+    system_libdir=$(pkg-config --variable=pc_system_libdirs pkg-config | tr : '\n' | grep -cx "$libdir" || true)
+    [[ $system_libdir != 0 || $flags == *" -L$libdir "* ]] || fail "$name: no -L$libdir in$flags"
     ! grep -q pcfiledir "$pcdir/$name.pc" || fail "$name.pc does not name its prefix written out"
     installed_libdir=$(env -u PKG_CONFIG_SYSROOT_DIR pkg-config --variable=libdir "$name")
     system_libdirs=$installed_libdir:$(pkg-config --variable=pc_system_libdirs pkg-config)
