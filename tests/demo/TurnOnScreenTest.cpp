@@ -7,31 +7,22 @@
 #include "raster/raster.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-// Xlib last: its macros (None, Bool, Status...) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+// Last: it brings Xlib, whose macros (None, Bool, Status...) would clash with the headers above.
+#include "tests/support/XScreen.h"
 
 using namespace ximage3;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xscreen::Clock;
 using Pixels = std::vector<std::uint32_t>; // 400 x 400, top row first, 0x00RRGGBB
 
 constexpr int Area = 400;
@@ -85,49 +76,9 @@ std::uint64_t Hash(const Pixels& p) {
     return h;
 }
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 // The demo as a child process, in the folder of its files, on the X server of DISPLAY.
-class DemoProcess {
-public:
-    DemoProcess() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(DEMO_ASSET_DIR) != 0) _exit(127);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            // In the sanitizer build: what the system's libraries keep is not the demo's leak.
-            setenv("LSAN_OPTIONS", "suppressions=" LEAK_SUPPRESSIONS, 1);
-            execl(DEMO_PROGRAM, DEMO_PROGRAM, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~DemoProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Started() const { return pid_ > 0; }
-
-    // The exit status, or nothing if the program is still running after the timeout.
-    std::optional<int> Wait(std::chrono::milliseconds timeout) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
+struct DemoProcess : xscreen::ChildProgram {
+    DemoProcess() : ChildProgram(DEMO_PROGRAM, DEMO_ASSET_DIR, LEAK_SUPPRESSIONS) {}
 };
 
 class TurnOnScreen : public ::testing::Test {
@@ -143,75 +94,21 @@ protected:
 
     // The demo's top-level window once it is mapped, or 0.
     Window FindWindow(std::chrono::milliseconds timeout) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            Window root = DefaultRootWindow(display()), parent, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display(), root, &root, &parent, &children, &count)) {
-                for (unsigned i = 0; i < count && !found; ++i) {
-                    char* name = nullptr;
-                    XWindowAttributes a;
-                    if (XFetchName(display(), children[i], &name) && name) {
-                        if (std::string(name) == "Bitmap Rotation Demo" &&
-                            XGetWindowAttributes(display(), children[i], &a) &&
-                            a.map_state == IsViewable)
-                            found = children[i];
-                        XFree(name);
-                    }
-                }
-                if (children) XFree(children);
-            }
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0;
+        return xscreen::FindTopLevelWindow(
+            display(), [](const std::string& title) { return title == "Bitmap Rotation Demo"; },
+            timeout);
     }
 
     // The image area as the server holds it now.
     Pixels Sample(Window window) {
-        Pixels p(Area * Area);
-        XImage* image =
-            XGetImage(display(), window, AreaLeft, AreaTop, Area, Area, AllPlanes, ZPixmap);
-        if (!image) return {};
-        for (int y = 0; y < Area; ++y) {
-            const char* row = image->data + std::size_t(y) * std::size_t(image->bytes_per_line);
-            for (int x = 0; x < Area; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, row + x * 4, 4);
-                p[std::size_t(y) * Area + x] = v & 0xFFFFFF;
-            }
-        }
-        XDestroyImage(image);
-        return p;
+        return xscreen::ReadPixels(display(), window, AreaLeft, AreaTop, Area, Area);
     }
 
-    void Click(Window window, int x, int y) {
-        Window child;
-        int rx, ry;
-        XTranslateCoordinates(display(), window, DefaultRootWindow(display()), x, y, &rx, &ry,
-                              &child);
-        XTestFakeMotionEvent(display(), -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(display(), 1, False, CurrentTime);
-        XFlush(display());
-    }
-
-    // Closes the window as a window manager does for the user: WM_DELETE_WINDOW.
-    void Close(Window window) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(display(), "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(display(), "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display(), window, False, NoEventMask, &e);
-        XFlush(display());
-    }
+    void Click(Window window, int x, int y) { xscreen::Click(display(), window, x, y); }
+    void Close(Window window) { xscreen::Close(display(), window); }
 
 private:
-    std::unique_ptr<Display, DisplayCloser> display_;
+    xscreen::DisplayPtr display_;
 };
 
 TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) {
