@@ -8,17 +8,6 @@
 
 namespace ximage3 {
 
-namespace {
-
-// A control in the tab chain with the number it is ordered by. (A type of this file: the sort's
-// out-of-line helpers are then this file's too, not exported over a public type.)
-struct TabStop {
-    int order;
-    TWinControl* control;
-};
-
-} // namespace
-
 void TWinControl::SetTabOrder(int order) {
     if (order == tabOrder_) return;
     tabOrder_ = order;
@@ -28,15 +17,18 @@ void TWinControl::SetTabOrder(int order) {
 void TWinControl::UpdateTabChain() {
     TControl* parent = Parent();
     if (!parent) return;
-    std::vector<TabStop> chain;
+    std::vector<TWinControl*> chain;
     for (int i = 0; i < parent->ControlCount(); ++i)
         if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Handle())
-            chain.push_back({w->tabOrder_ < 0 ? INT_MAX : w->tabOrder_, w});
+            chain.push_back(w);
     // Ordered ones first by number; the rest keep their order of creation.
-    std::stable_sort(chain.begin(), chain.end(),
-                     [](const TabStop& a, const TabStop& b) { return a.order < b.order; });
+    std::stable_sort(chain.begin(), chain.end(), [](TWinControl* a, TWinControl* b) {
+        int ka = a->tabOrder_ < 0 ? INT_MAX : a->tabOrder_;
+        int kb = b->tabOrder_ < 0 ? INT_MAX : b->tabOrder_;
+        return ka < kb;
+    });
     for (std::size_t i = 1; i < chain.size(); ++i)
-        RequireWidgetSet().SetTabOrder(chain[i - 1].control->Handle(), chain[i].control->Handle());
+        RequireWidgetSet().SetTabOrder(chain[i - 1]->Handle(), chain[i]->Handle());
 }
 
 void TWinControl::SetFocus() {

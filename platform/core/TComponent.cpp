@@ -11,15 +11,9 @@ namespace ximage3 {
 
 namespace {
 
-// A registered class. (A type of this file: the deque's out-of-line members are then this
-// file's too, not exported over the public TComponentClass.)
-struct RegisteredClass {
-    TComponentClass cls;
-};
-
 struct Registry {
     std::mutex lock;
-    std::deque<RegisteredClass> classes; // deque: entries never move
+    std::deque<TComponentClass> classes; // deque: entries never move
 };
 
 Registry& registry() {
@@ -66,18 +60,18 @@ std::string TComponent::ClassName() const {
 void RegisterComponentClass(const TComponentClass& cls) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    for (const auto& [known] : r.classes) {
+    for (const TComponentClass& known : r.classes) {
         if (known.Name != cls.Name) continue;
         if (*known.Type == *cls.Type) return;
         throw EComponentError("A class named " + cls.Name + " already exists");
     }
-    r.classes.push_back({cls});
+    r.classes.push_back(cls);
 }
 
 const TComponentClass* FindComponentClass(std::string_view name) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    for (const auto& [known] : r.classes)
+    for (const TComponentClass& known : r.classes)
         if (known.Name == name) return &known;
     return nullptr;
 }
@@ -85,7 +79,7 @@ const TComponentClass* FindComponentClass(std::string_view name) {
 const TComponentClass* FindComponentClass(const std::type_info& type) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    for (const auto& [known] : r.classes)
+    for (const TComponentClass& known : r.classes)
         if (*known.Type == type) return &known;
     return nullptr;
 }

@@ -109,6 +109,14 @@ const std::uint8_t* TBitmap::PixelMemory() const {
     return image_->Pixels();
 }
 
+const BitmapImage& BitmapAccess::Image(const TBitmap& bitmap) {
+    return *bitmap.image_;
+}
+
+const DeferredIndexes* BitmapAccess::DeferredDraw(const TBitmap& bitmap) {
+    return bitmap.image_->Deferred();
+}
+
 DeferredIndexes* BitmapAccess::DeferDraw(TBitmap& bitmap) {
     if (!bitmap.deferDraws_ || bitmap.Empty() || bitmap.PixelFormat() != pf32bit) return nullptr;
     // Every pixel is about to be replaced: a shared picture is left to the others uncopied.

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <limits>
 
 namespace ximage3 {
 
@@ -73,21 +72,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// The hexadecimal digits [first, last) as a number, as std::from_chars(..., 16) reads them:
-// result_out_of_range, and `value` untouched, when they do not fit. By hand, because
-// from_chars's out-of-line helper for such bases would be exported from the shared library.
-template <class Unsigned>
-std::errc ReadHex(const char* first, const char* last, Unsigned& value) {
-    Unsigned result = 0;
-    for (; first != last; ++first) {
-        if (result > (std::numeric_limits<Unsigned>::max() >> 4))
-            return std::errc::result_out_of_range;
-        result = static_cast<Unsigned>(result << 4 | static_cast<Unsigned>(HexDigit(*first)));
-    }
-    value = result;
-    return std::errc();
 }
 
 class Parser {
@@ -302,7 +286,7 @@ private:
             std::size_t digits = pos_;
             while (!AtEnd() && HexDigit(text_[pos_]) >= 0) ++pos_;
             std::uint64_t value = 0;
-            const std::errc ec = ReadHex(text_.data() + digits, text_.data() + pos_, value);
+            auto [end, ec] = std::from_chars(text_.data() + digits, text_.data() + pos_, value, 16);
             if (digits == pos_ || ec != std::errc()) Fail("bad hexadecimal number");
             // Sixty-four bits as written, two's complement: negated unsigned, so that
             // -$8000000000000000 is no overflow.
@@ -368,7 +352,7 @@ private:
                     ++pos_;
                     digits = pos_;
                     while (!AtEnd() && HexDigit(text_[pos_]) >= 0) ++pos_;
-                    ReadHex(text_.data() + digits, text_.data() + pos_, code);
+                    std::from_chars(text_.data() + digits, text_.data() + pos_, code, 16);
                 } else {
                     while (!AtEnd() && IsDigit(text_[pos_])) ++pos_;
                     std::from_chars(text_.data() + digits, text_.data() + pos_, code);

@@ -2,22 +2,14 @@
 
 #include <map>
 #include <mutex>
-#include <string_view>
 
 namespace ximage3 {
 
 namespace {
 
-// Class names in order, looked up by string_view. (A type of this file rather than
-// std::less<>: the map's out-of-line members are then this file's too, not exported.)
-struct NameOrder {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
-};
-
 struct ResourceTable {
     std::mutex lock;
-    std::map<std::string, std::string, NameOrder> texts;
+    std::map<std::string, std::string, std::less<>> texts;
 };
 
 ResourceTable& Resources() {
