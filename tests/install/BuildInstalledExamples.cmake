@@ -4,22 +4,7 @@
 # The first program is also built with pkg-config alone, as the manual shows it.
 cmake_minimum_required(VERSION 3.25)
 
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${rc})")
-    endif()
-endfunction()
-
-set(config_args "")
-if(CONFIG)
-    set(config_args --config ${CONFIG})
-endif()
-run("cmake --install" ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} ${config_args})
+include(${CMAKE_CURRENT_LIST_DIR}/InstallIntoPrefix.cmake)
 
 set(installed ${prefix}/share/doc/libximage3-doc/examples)
 file(GLOB found RELATIVE ${installed} ${installed}/*/CMakeLists.txt)

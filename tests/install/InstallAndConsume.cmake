@@ -2,23 +2,8 @@
 # checks what was installed, then builds and runs the consumer project against the prefix.
 cmake_minimum_required(VERSION 3.25)
 
-set(prefix ${WORK_DIR}/prefix)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallIntoPrefix.cmake)
 set(consumer_build ${WORK_DIR}/consumer-build)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${rc})")
-    endif()
-endfunction()
-
-set(config_args "")
-if(CONFIG)
-    set(config_args --config ${CONFIG})
-endif()
-run("cmake --install" ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} ${config_args})
 
 # --- What the prefix holds. ---
 # The library folder is lib, or lib64 or lib/<multiarch> where GNUInstallDirs chooses so.
