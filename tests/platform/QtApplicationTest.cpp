@@ -314,18 +314,6 @@ TEST_F(QtApplicationTest, AClickDuringAHandlerReentersIt) {
     EXPECT_EQ(trace, (std::vector<std::string>{"enter 1", "enter 2", "leave 2", "leave 1"}));
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 // Keys and clicks queued during long work are not run when it ends; the window repaints
 // during the work, and shows the busy cursor.
 TEST_F(QtApplicationTest, InputQueuedDuringTheBusyTimeIsDroppedWhileTheWindowRepaints) {
@@ -350,8 +338,7 @@ TEST_F(QtApplicationTest, InputQueuedDuringTheBusyTimeIsDroppedWhileTheWindowRep
     ASSERT_TRUE(WaitFor([&] { return clicks == 2; })) << clicks;
     clicks = 0;
 
-    PaintCounter counter;
-    WidgetOf(SampleForm)->installEventFilter(&counter);
+    PaintCounter counter(WidgetOf(SampleForm));
     {
         TBusyScope busy(*Application);
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);

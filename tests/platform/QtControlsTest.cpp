@@ -20,19 +20,6 @@ namespace {
 
 using QtControlsTest = WindowTest;
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++Count;
-        return false;
-    }
-};
-
 TEST_F(QtControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
     struct Case {
         const char* How;
@@ -105,15 +92,15 @@ TEST_F(QtControlsTest, ADrawOnTheCanvasRepaintsTheControlAtTheNextPaint) {
     image->SetBounds(8, 8, 20, 10);
     ASSERT_TRUE(ShowAndActivate(WidgetOf(SampleForm)));
     Application->ProcessMessages();
-    PaintCounter paints(WidgetOf(image));
+    PaintCounter counter(WidgetOf(image));
 
     TCanvas* canvas = image->Canvas();
     canvas->Brush()->SetColor(clBlue);
     canvas->FillRect({0, 0, 20, 10});
     canvas->SetPixel(2, 1, clRed); // near the top left as displayed
-    EXPECT_EQ(paints.Count, 0);    // not before the next paint
+    EXPECT_EQ(counter.paints, 0);  // not before the next paint
     Application->ProcessMessages();
-    EXPECT_GE(paints.Count, 1);
+    EXPECT_GE(counter.paints, 1);
 
     // Painted unscaled at the top left, the right way up.
     QImage shown = WidgetOf(image)->grab().toImage();

@@ -3,6 +3,7 @@
 // QApplication and nothing else, and each test makes the TQtLibrary it needs.
 #include "platform/qt/QtHost.h"
 
+#include "WindowTestSupport.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/TCanvas.h"
 #include "platform/qt/QtWidgetSet.h"
@@ -53,17 +54,6 @@ std::string Text(const TRect& r) {
     return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " +
            std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // Runs the program's loop, as app.exec() in its main(), until something quits it; a loop that
 // no quit ends is ended after a while with 2, so that the test fails rather than hangs.
@@ -348,8 +338,7 @@ TEST(QtHostLoopTest, PacedFramesBusyTimeAndTheErrorBoxWorkUnderTheProgramsLoop) 
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     ASSERT_TRUE(Application->PacedPresentation());
-    PaintCounter counter;
-    WidgetOf(*image)->installEventFilter(&counter);
+    PaintCounter counter(WidgetOf(*image));
 
     std::vector<int> paintsAfterFrame;
     QString typedDuringBusyTime, typedAfter;

@@ -5,6 +5,8 @@
 #include "platform/forms/TApplication.h"
 #include "platform/qt/ControlHandle.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QStringList>
 #include <QWidget>
 #include <filesystem>
@@ -15,6 +17,19 @@
 #include <string>
 
 using namespace ximage3;
+
+// Counts the paint events a widget receives, from construction on.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // A fresh application object for each test, as the program entry makes one.
 class WindowTest : public ::testing::Test {
