@@ -62,24 +62,15 @@ foreach(library IN LISTS shared_libraries)
     execute_process(COMMAND nm -DC --defined-only ${library} OUTPUT_VARIABLE symbols)
     string(REPLACE "\n" ";" symbols "${symbols}")
     foreach(symbol IN LISTS symbols)
-        # The name after the address and the kind.
-        string(REGEX MATCH "^[0-9a-f]* *([A-Za-z]) " kind "${symbol}")
-        set(kind "${CMAKE_MATCH_1}")
+        # The name, after the address and the kind.
         string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${symbol}")
         string(REGEX REPLACE "^(vtable for|typeinfo for|typeinfo name for|VTT for|non-virtual thunk to|guard variable for) " "" name "${name}")
         # A function template's instantiation is named after its result type.
         string(REGEX REPLACE "^(void|bool|int|unsigned|long) " "" name "${name}")
+        # The standard library's instantiations, over types of ours or its own, are no part of
+        # the interface: the version script (cmake/ximage3.map.in) keeps them all inside.
         if(name MATCHES "^(std|__gnu_cxx)::")
-            # An instantiation of the standard library's templates over types of ours is made
-            # with a type of the file that uses it, so that it stays inside. What libstdc++
-            # makes of its own may leave a library: the objects that must be one in the
-            # process (GNU unique objects, the statics of its inline functions; the typeinfo of
-            # its classes) and the out-of-line parts of std::atomic<T>::wait, which neither
-            # code nor a visibility flag can keep in (a version script's `local: *` does).
-            if(NOT kind STREQUAL "u" AND NOT symbol MATCHES " (typeinfo|typeinfo name) for std::"
-               AND NOT name MATCHES "^std::(__detail::__platform_wait<|__atomic_wait_address)")
-                list(APPEND problems "${library} exports ${name}")
-            endif()
+            list(APPEND problems "${library} exports ${name}")
             continue()
         endif()
         # Classes by their name inside our namespaces.
