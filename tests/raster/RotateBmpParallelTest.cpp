@@ -5,6 +5,7 @@
 #include "raster/CpuFeatures.h"
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -106,6 +107,27 @@ TEST(RotateBmpParallel, SplitsLargePicturesEitherWayUp) {
         }
         EXPECT_GE(most, 2) << rastertest::LayoutName(layout);
         EXPECT_LE(most, kProcessors);
+    }
+}
+
+// The split begins at 512 x 512 pixels (README.md): from that working area, of any shape, some
+// thread beside the caller takes part over a few calls; a pixel fewer stays on the caller.
+TEST(RotateBmpParallel, SplitsFromTheWorkingAreaOf512By512) {
+    if (kProcessors < 2) GTEST_SKIP() << "one processor";
+    const struct {
+        std::int32_t Rows, Cols;
+        bool Splits;
+    } cases[] = {{512, 512, true},  {256, 1024, true},  {2048, 128, true},
+                 {511, 513, false}, {1024, 255, false}, {400, 400, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
+        int most = 0;
+        for (int call = 0; call < 40 && most < 2; ++call) {
+            int used = 0;
+            ASSERT_EQ(Compare(c.Rows, c.Cols, 0.3 + call, 0, used), "");
+            most = std::max(most, used);
+        }
+        EXPECT_EQ(most >= 2, c.Splits) << most << " threads at most";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sched.h>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,12 +103,13 @@ TEST(WorkerPool, CallersOnSeveralThreadsTakeTurns) {
 }
 
 // Helpers roused ahead of a job (or with none to follow, by another thread, during a job) take no
-// job they were not named for and run no index twice; a pool goes away just after a rouse.
+// job they were not named for and run no index twice; a pool goes away just after a rouse. The
+// rouser stops when its jthread goes, on every way out of the test: a failed ASSERT returns at
+// once, and a rouser that waited for a flag set only at the end would hang the test.
 TEST(WorkerPool, RousedHelpersRunOnlyTheirJobs) {
     WorkerPool pool(3);
-    std::atomic<bool> done{false};
-    std::jthread rouser([&] {
-        for (int n = 0; !done.load(); ++n) pool.Rouse(n % 5 - 1); // -1 .. 3 helpers
+    std::jthread rouser([&](std::stop_token stop) {
+        for (int n = 0; !stop.stop_requested(); ++n) pool.Rouse(n % 5 - 1); // -1 .. 3 helpers
     });
     for (int j = 0; j < 200; ++j) {
         const int helpers = j % 4, count = 1 + j % 70;
@@ -118,7 +120,8 @@ TEST(WorkerPool, RousedHelpersRunOnlyTheirJobs) {
         ASSERT_LE(used, std::min(helpers + 1, count)) << "job " << j;
         ASSERT_LE(static_cast<int>(tally.threads.size()), used) << "job " << j;
     }
-    done = true;
+    rouser.request_stop();
+    rouser.join();
     for (int i = 0; i < 20; ++i) {
         WorkerPool roused(2);
         roused.Rouse(i % 3);
