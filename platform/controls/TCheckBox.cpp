@@ -23,7 +23,11 @@ void TCheckBox::Store(bool checked, bool notify) {
 }
 
 void TCheckBox::ToggledByUser(bool checked) {
-    SetChecked(checked); // the program's own changes come back equal and do nothing
+    // The program's own changes come back equal and do nothing. The widget shows the user's
+    // state already: telling it again is the echo that breaks an editing widget.
+    if (checked == checked_) return;
+    checked_ = checked;
+    FireEvent(this, OnClick);
 }
 
 void TCheckBox::ApplyCaption() {

@@ -63,7 +63,14 @@ void TTrackBar::SetFrequency(int frequency) {
 void TTrackBar::MovedByUser(int position) {
     // The widget reports the program's own changes too; those are already known.
     if (position == range_.Position) return;
-    SetPosition(position);
+    // A position inside the range stands as the slider shows it, and the slider is not told it
+    // again (the echo); one outside is put back in, and that the slider must be told.
+    if (position < range_.Min || position > range_.Max) {
+        SetPosition(position);
+        return;
+    }
+    range_.Position = position;
+    FireEvent(this, OnChange);
 }
 
 bool TTrackBar::ReadProperty(const TPropertyReader& r) {

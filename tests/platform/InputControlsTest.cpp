@@ -213,21 +213,30 @@ TEST_F(InputControlsTest, TheProgressBarKeepsItsPositionInItsRangeAndShowsOnlyCh
 TEST_F(InputControlsTest, OnChangeFiresForEachMoveOfTheUserOrTheProgramAndOnlyThen) {
     TInputForm* form = Create();
     TTrackBar* bar = form->AngleBar;
-    bar->MovedByUser(45);   // the user
-    bar->MovedByUser(45);   // the widget's echo of a known position
-    bar->SetPosition(-90);  // the program
-    bar->SetPosition(-90);  // no move
-    bar->SetPageSize(30);   // no move
-    bar->MovedByUser(1000); // past the end: the widget never reports one, clamped all the same
+    const auto userMoves = [&](int position) {
+        widgets.UserEdits(
+            WidgetOf(bar), [&](TControlHandle& w) { w.Range.Position = position; },
+            [&] { bar->MovedByUser(position); });
+    };
+    userMoves(45);         // the user: the slider is not told again where it stands
+    bar->MovedByUser(45);  // the widget's report of a known position
+    bar->SetPosition(-90); // the program
+    bar->SetPosition(-90); // no move
+    bar->SetPageSize(30);  // no move
+    userMoves(1000);       // past the end: the widget never reports one, clamped all the same
     EXPECT_EQ(form->log, (std::vector<std::string>{"change 45", "change -90", "change 180"}));
-    EXPECT_EQ(WidgetOf(bar)->Range.Position, 180);
+    EXPECT_EQ(WidgetOf(bar)->Range.Position, 180) << "the clamped position is shown";
+    EXPECT_EQ(bar->Position(), 180);
 }
 
 TEST_F(InputControlsTest, OnClickOfACheckBoxFiresWhenCheckedChanges) {
     TInputForm* form = Create();
     TCheckBox* box = form->PacedBox;
-    box->ToggledByUser(false); // the user
-    box->ToggledByUser(false); // the widget's echo
+    widgets.UserEdits(
+        WidgetOf(box), [](TControlHandle& w) { w.Checked = false; },
+        [&] { box->ToggledByUser(false); }); // the user: the box is not told again
+    EXPECT_FALSE(box->Checked());
+    box->ToggledByUser(false); // the widget's report of a known state
     box->SetChecked(true);     // the program
     box->SetChecked(true);
     EXPECT_EQ(form->log, (std::vector<std::string>{"click off", "click on"}));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace ximage3;
 
@@ -83,7 +84,19 @@ void MemoryWidgetSet::SetEnabled(TControlHandle* widget, bool enabled) {
     widget->Enabled = enabled;
 }
 void MemoryWidgetSet::SetCaption(TControlHandle* widget, const std::string& caption) {
+    CheckEcho(widget, widget->Caption == caption, "SetCaption");
     widget->Caption = caption;
+}
+void MemoryWidgetSet::SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) {
+    const auto fields = [](const TTrackBarRange& r) {
+        return std::tie(r.Min, r.Max, r.Position, r.LineSize, r.PageSize, r.Frequency);
+    };
+    CheckEcho(bar, fields(bar->Range) == fields(range), "SetTrackBarRange");
+    bar->Range = range;
+}
+void MemoryWidgetSet::SetChecked(TControlHandle* box, bool checked) {
+    CheckEcho(box, box->Checked == checked, "SetChecked");
+    box->Checked = checked;
 }
 void MemoryWidgetSet::SetParent(TControlHandle* widget, TControlHandle* parent) {
     widget->Parent = parent;
@@ -187,6 +200,25 @@ void MemoryWidgetSet::PostQuit() {
     });
 }
 
+void MemoryWidgetSet::UserEdits(TControlHandle* widget,
+                                const std::function<void(TControlHandle&)>& change,
+                                const std::function<void()>& report) {
+    ASSERT_TRUE(widget && live_.count(widget)) << "the user edits a widget that does not exist";
+    change(*widget);
+    struct Editing {
+        TControlHandle*& edited;
+        ~Editing() { edited = nullptr; } // also when the report throws
+    } editing{edited_ = widget};
+    report();
+}
+
+void MemoryWidgetSet::CheckEcho(const TControlHandle* widget, bool same, const char* call) const {
+    if (widget == edited_ && same)
+        ADD_FAILURE() << call
+                      << " told the widget the user is editing the value it already shows: a "
+                         "control must not echo the user's change back to its widget";
+}
+
 void MemoryWidgetSet::Reset() {
     messages_.clear();
     BusyCursor = false;
@@ -197,6 +229,7 @@ void MemoryWidgetSet::Reset() {
     OnSaveDialog = nullptr;
     SaveDialogs.clear();
     TabOrders.clear();
+    edited_ = nullptr;
     wakeUps_ = 0;
     Paced = true;
     Rate = 0.0;

@@ -104,14 +104,12 @@ public:
     void SetFocusControl(TControlHandle* label, TControlHandle* control) override {
         label->FocusControl = control;
     }
-    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override {
-        bar->Range = range;
-    }
+    void SetTrackBarRange(TControlHandle* bar, const TTrackBarRange& range) override;
     void SetProgressRange(TControlHandle* bar, const TProgressRange& range) override {
         bar->Progress = range;
         ++bar->ProgressChanges;
     }
-    void SetChecked(TControlHandle* box, bool checked) override { box->Checked = checked; }
+    void SetChecked(TControlHandle* box, bool checked) override;
     void SetParent(TControlHandle* widget, TControlHandle* parent) override;
     void Invalidate(TControlHandle* widget) override;
     void SetTabOrder(TControlHandle* first, TControlHandle* second) override;
@@ -168,6 +166,13 @@ public:
     void PostInput(std::function<void()> input) { messages_.push_back({std::move(input), true}); }
     // Posts the toolkit's quit request.
     void PostQuit();
+    // The user changes `widget` as a toolkit's widget changes itself: `change` gives the record
+    // what the widget now shows (Checked, Range.Position, Caption), then `report` tells the
+    // control (ToggledByUser, MovedByUser). Telling that widget again the value it already shows,
+    // while the report runs, fails the test: harmless for a check box, it moves a text box's
+    // cursor to its end and loses its undo (the echo of a user's change).
+    void UserEdits(TControlHandle* widget, const std::function<void(TControlHandle&)>& change,
+                   const std::function<void()>& report);
     // Forgets everything a test left: messages, boxes, answers, wake-ups, pacing.
     void Reset();
     int LiveWidgets() const { return static_cast<int>(live_.size()); }
@@ -204,7 +209,12 @@ private:
     };
     std::deque<Message> messages_;
     std::vector<TApplication*> attached_;
+    // Fails the test when `widget` is the one the user is editing and `same` says that the
+    // library is telling it what it already shows.
+    void CheckEcho(const TControlHandle* widget, bool same, const char* call) const;
+
     TControlHandle* focused_ = nullptr;
+    TControlHandle* edited_ = nullptr; // inside UserEdits
     int wakeUps_ = 0;
 };
 
