@@ -1,6 +1,7 @@
 #include "platform/core/TComponent.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/detail/ComponentClasses.h"
 
 #include <algorithm>
 #include <deque>
@@ -82,6 +83,26 @@ const TComponentClass* FindComponentClass(const std::type_info& type) {
     for (const TComponentClass& known : r.classes)
         if (*known.Type == type) return &known;
     return nullptr;
+}
+
+std::vector<TComponentClass> RegisteredComponentClasses() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    return {r.classes.begin(), r.classes.end()};
+}
+
+// The deques are swapped whole: their entries do not move, so a pointer FindComponentClass gave
+// before stays good once they are back.
+ComponentClassesSetAside::ComponentClassesSetAside() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    kept_.swap(r.classes);
+}
+
+ComponentClassesSetAside::~ComponentClassesSetAside() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.classes.swap(kept_);
 }
 
 void TComponent::SetParentComponent(TComponent*) {}

@@ -1,15 +1,17 @@
 // Component registration for a form designer.
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/TButton.h"
-#include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
 #include "platform/controls/TLabel.h"
-#include "platform/controls/TProgressBar.h"
-#include "platform/controls/TTrackBar.h"
 #include "platform/core/ComponentRegistration.h"
 #include "platform/core/Exception.h"
+#include "platform/core/detail/ComponentClasses.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace ximage3;
 
@@ -52,32 +54,53 @@ TEST(RegisterComponents, ADesignerSeesThePageAndTheClasses) {
 namespace {
 
 // The form reader and ClassName find the library's controls by name once RegisterStandardControls
-// has run, and not before: including a control's header registers nothing (ctest runs each test
-// in a process of its own, before any form was read). A second call is harmless.
+// has run, and not before: including a control's header registers nothing. The test holds a
+// registry of its own, so it sees none of the classes other tests registered. The controls are
+// the ones the registration lists: a new control is checked here without a line of this test.
 TEST(ClassRegistry, TheLibrarysControlsAreRegisteredUnderTheirNames) {
-    struct Case {
-        const char* Name;
-        const std::type_info& Type;
-    };
-    const Case cases[] = {{"TButton", typeid(TButton)},
-                          {"TCheckBox", typeid(TCheckBox)},
-                          {"TImage", typeid(TImage)},
-                          {"TLabel", typeid(TLabel)},
-                          {"TProgressBar", typeid(TProgressBar)},
-                          {"TTrackBar", typeid(TTrackBar)}};
-    for (const Case& c : cases) EXPECT_EQ(FindComponentClass(c.Name), nullptr) << c.Name;
+    const ComponentClassesSetAside ownRegistry;
+    EXPECT_TRUE(RegisteredComponentClasses().empty());
+    EXPECT_EQ(FindComponentClass("TButton"), nullptr) << "registered by a header";
     RegisterStandardControls();
+    const std::vector<TComponentClass> controls = RegisteredComponentClasses();
     RegisterStandardControls();
-    for (const Case& c : cases) {
+    EXPECT_EQ(RegisteredComponentClasses().size(), controls.size()) << "a second call added";
+    // Those the form reader has always read; more may come.
+    for (const char* name : {"TButton", "TCheckBox", "TImage", "TLabel", "TTrackBar"})
+        EXPECT_NE(FindComponentClass(name), nullptr) << name;
+
+    std::set<std::string> names;
+    for (const TComponentClass& c : controls) {
         SCOPED_TRACE(c.Name);
-        const TComponentClass* cls = FindComponentClass(c.Name);
-        ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(*cls->Type, c.Type);
-        TComponent* made = cls->Create(nullptr);
+        EXPECT_TRUE(names.insert(c.Name).second) << "registered twice";
+        ASSERT_NE(c.Type, nullptr);
+        EXPECT_EQ(FindComponentClass(c.Name), FindComponentClass(*c.Type));
+        const std::unique_ptr<TComponent> made(c.Create(nullptr));
+        ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->ClassName(), c.Name);
-        EXPECT_EQ(typeid(*made), c.Type);
-        delete made;
+        EXPECT_EQ(typeid(*made), *c.Type);
+        EXPECT_NE(dynamic_cast<TControl*>(made.get()), nullptr) << "not a control";
     }
+}
+
+// Set aside, the registry comes back as it was, with what was found in it still good; what was
+// registered meanwhile is gone.
+TEST(ClassRegistry, ASetAsideRegistryComesBackAsItWas) {
+    const ComponentClassesSetAside ownRegistry; // and this test's own comes back as it was too
+    RegisterClass<TButton>("TButton");
+    const TComponentClass* button = FindComponentClass("TButton");
+    ASSERT_NE(button, nullptr);
+    const std::size_t before = RegisteredComponentClasses().size();
+    {
+        const ComponentClassesSetAside aside;
+        EXPECT_EQ(FindComponentClass("TButton"), nullptr);
+        RegisterClass<TLabel>("TSetAsideLabel");
+        EXPECT_NE(FindComponentClass("TSetAsideLabel"), nullptr);
+    }
+    EXPECT_EQ(FindComponentClass("TSetAsideLabel"), nullptr);
+    EXPECT_EQ(FindComponentClass("TButton"), button);
+    EXPECT_EQ(button->Name, "TButton");
+    EXPECT_EQ(RegisteredComponentClasses().size(), before);
 }
 
 } // namespace
