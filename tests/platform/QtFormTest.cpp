@@ -175,3 +175,22 @@ TEST_F(QtFormTest, LocalFilesDroppedOnTheWindowReachOnDropFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A form made in code has no size until it is given one: the window helper says so, and says
+// which wait failed, instead of a bare "false" after its timeout.
+TEST_F(QtFormTest, ShowingAFormWithoutAClientSizeSaysWhy) {
+    auto* form = new TForm(Application);
+    const ::testing::AssertionResult shown = ShowAndActivate(WidgetOf(form));
+    EXPECT_FALSE(shown);
+    const std::string why = shown.message();
+    EXPECT_NE(why.find("0 x 0"), std::string::npos) << why;
+    EXPECT_NE(why.find("client size"), std::string::npos) << why;
+
+    form->SetClientWidth(120);
+    form->SetClientHeight(80);
+    EXPECT_TRUE(ShowAndActivate(WidgetOf(form)));
+}
+
+} // namespace

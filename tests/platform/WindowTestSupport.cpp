@@ -65,10 +65,23 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-bool ShowAndActivate(QWidget* window) {
+::testing::AssertionResult ShowAndActivate(QWidget* window) {
     window->show();
     window->activateWindow();
-    return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+    const auto size = [window] {
+        return std::to_string(window->width()) + " x " + std::to_string(window->height());
+    };
+    if (window->size().isEmpty())
+        return ::testing::AssertionFailure()
+               << "the window is " << size()
+               << " and will never be exposed: give a form made in code a client size";
+    if (!QTest::qWaitForWindowExposed(window))
+        return ::testing::AssertionFailure()
+               << "the window (" << size() << ") was not exposed within the wait";
+    if (!QTest::qWaitForWindowActive(window))
+        return ::testing::AssertionFailure()
+               << "the window (" << size() << ") was exposed but never became active";
+    return ::testing::AssertionSuccess();
 }
 
 DialogDriver::DialogDriver(std::optional<std::string> answer, std::string filter) {

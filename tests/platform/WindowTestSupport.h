@@ -61,8 +61,10 @@ void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000)
 // Spins the event loop until done() holds or timeoutMs passes; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
 
-// Shows the form's window and waits until it is exposed and active.
-bool ShowAndActivate(QWidget* window);
+// Shows the form's window and waits until it is exposed and active. A failure names the wait
+// that ran out and the window's size: a form made in code without a client size is 0 x 0, never
+// exposed, and that is said at once instead of after the wait.
+::testing::AssertionResult ShowAndActivate(QWidget* window);
 
 // What a file dialog showed.
 struct SeenDialog {
