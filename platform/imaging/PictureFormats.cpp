@@ -2,24 +2,21 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
-#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
-
-#include <mutex>
 
 namespace ximage3 {
 
 void RegisterPictureFormats() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Each format adds its line here, in the order the file dialog lists them.
-        TPicture::RegisterFileFormat<TPngImage>("png", "PNG images");
-        TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
-        TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
-        TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
-        TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
-    });
+    // Each format adds its line here, in the order the file dialog lists them. A registration
+    // of a known extension only writes its entry again, where it stands: so every call is
+    // harmless, and one after a format was unregistered (a test's registry put back) has it again.
+    TPicture::RegisterFileFormat<TPngImage>("png", "PNG images");
+    TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
+    TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
+    TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
+    TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
 }
 
 } // namespace ximage3

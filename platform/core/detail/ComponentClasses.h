@@ -1,6 +1,7 @@
-// The class registry as a whole, for the tests: what is registered, and a registry set aside
-// while a test runs, so that a test that registers classes neither sees nor leaves any of
-// another test's. Private to the class library.
+// The class registry (its entries live here, and RegisterComponentClass and FindComponentClass
+// of TComponent.h work on them) as a whole, for the tests: what is registered, and a registry
+// set aside while a test runs, so that a test that registers classes neither sees nor leaves any
+// of another test's. Private to the class library.
 #pragma once
 
 #include "platform/core/TComponent.h"
