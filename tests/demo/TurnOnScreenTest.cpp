@@ -146,9 +146,12 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
     ASSERT_EQ(identify(Sample(window)), SetUp) << "the window does not show the picture";
 
     // Click, and watch until the last frame has stood for a while.
-    // Every sample: when it was taken after the click, and which picture it showed.
+    // Every sample: when it was asked for and when it came back, after the click, and which
+    // picture it showed. The server read the window somewhere between the two: the watcher may
+    // be held up by the machine's other work after the server answered, and the time it then
+    // reads tells nothing of what the screen showed meanwhile.
     struct Sampled {
-        Clock::duration at;
+        Clock::duration asked, at;
         int picture;
     };
     std::vector<Sampled> samples;
@@ -157,19 +160,22 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
     Clock::duration backToFirst{-1}; // when the last frame, which looks like the first, came
     bool late = false;               // a frame of the second half has been seen
     while (Clock::now() - clicked < std::chrono::seconds(5)) {
+        const auto asked = Clock::now() - clicked;
         const int picture = identify(Sample(window));
         const auto at = Clock::now() - clicked;
-        samples.push_back({at, picture});
+        samples.push_back({asked, at, picture});
         late = late || picture >= FrameCount / 2;
         if (late && picture == 0 && backToFirst.count() < 0) backToFirst = at;
         if (backToFirst.count() >= 0 && at - backToFirst > std::chrono::milliseconds(200)) break;
     }
 
     // What the area showed, change by change: the set-up picture before the click, then the
-    // runs of equal samples. Samples that showed no whole picture are counted.
+    // runs of equal samples. Samples that showed no whole picture are counted. A run's picture
+    // was on the screen by the time its first sample came back, and still when its last sample
+    // was asked for.
     struct Run {
         int picture;
-        Clock::duration first, last;
+        Clock::duration first, lastAsked;
     };
     std::vector<Run> runs{{SetUp, {}, {}}};
     int unknown = 0;
@@ -177,9 +183,9 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
         if (s.picture == -2) {
             ++unknown;
         } else if (runs.back().picture == s.picture) {
-            runs.back().last = s.at;
+            runs.back().lastAsked = s.asked;
         } else {
-            runs.push_back({s.picture, s.at, s.at});
+            runs.push_back({s.picture, s.at, s.asked});
         }
     }
     std::string order;
@@ -200,7 +206,9 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
         ASSERT_LT(j, turn.size()) << "picture " << runs[i].picture << " out of order: " << order;
         const std::size_t skipped = j - next;
         if (skipped > 0) {
-            const auto away = runs[i].first - runs[i - 1].last;
+            // From the last look at the picture before to the first look at this one: the
+            // longest the frames missed between them can have been shown.
+            const auto away = runs[i].first - runs[i - 1].lastAsked;
             EXPECT_GE(away, skipped * refresh) << skipped << " frame(s) before " << runs[i].picture
                                                << " were shown for less than a refresh: " << order;
             missed += int(skipped);
@@ -210,15 +218,20 @@ TEST_F(TurnOnScreen, AClickShowsEveryFrameOfTheTurnInOrderForAboutARefreshEach) 
     ASSERT_EQ(next, turn.size()) << "the turn did not come to its end: " << order;
     EXPECT_LE(missed, FrameCount / 3) << "the watcher saw too little to judge: " << order;
 
-    // Frame 0 comes within a refresh or two of the click; 24 refreshes later the last one.
+    // Frame 0 comes within a refresh or two of the click; 24 refreshes later the last one. Each
+    // came after the last look at the picture before it, and by the first look at it: only the
+    // earliest frame 0 can have come is held against the first limit, and the longest the turn
+    // can have taken against the second, so that a watcher held up is not taken for a late demo.
     using ms = std::chrono::duration<double, std::milli>;
     const double first = ms(runs[1].first).count();
     const double last = ms(runs.back().first).count();
+    const double firstAtEarliest = ms(runs[0].lastAsked).count();
     std::printf("frame 0 after %.1f ms, the last after %.1f ms; %zu samples, %d frames between "
                 "samples\n",
                 first, last, samples.size(), missed);
-    EXPECT_LT(first, 100.0);
-    EXPECT_GT(last - first, 24 * 1000.0 / 60 * 0.85) << "frames replaced before a refresh";
+    EXPECT_LT(firstAtEarliest, 100.0);
+    EXPECT_GT(last - firstAtEarliest, 24 * 1000.0 / 60 * 0.85)
+        << "frames replaced before a refresh";
 
     Close(window);
     const std::optional<int> status = demo.Wait(std::chrono::seconds(10));
