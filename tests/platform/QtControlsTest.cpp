@@ -2,6 +2,7 @@
 // image controls painting their display bitmap.
 #include "GraphicsTestSupport.h"
 #include "SampleForm.h"
+#include "StandardControlClasses.h"
 #include "WindowTestSupport.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TCanvas.h"
@@ -9,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <climits>
@@ -19,6 +21,27 @@ using namespace ximage3;
 namespace {
 
 using QtControlsTest = WindowTest;
+
+// Every control the library registers is made on the Qt widget set, as a widget that goes
+// with it, placed in its parent's widget.
+TEST_F(QtControlsTest, EveryRegisteredControlHasItsPieceInQt) {
+    auto* form = new TForm(Application);
+    form->SetClientWidth(200);
+    form->SetClientHeight(100);
+    for (const TComponentClass& c : StandardControlClasses()) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TComponent> made;
+        ASSERT_NO_THROW(made.reset(c.Create(form)));
+        auto* control = dynamic_cast<TControl*>(made.get());
+        ASSERT_NE(control, nullptr);
+        control->SetParent(form);
+        const QPointer<QWidget> widget = WidgetOf(control);
+        ASSERT_FALSE(widget.isNull());
+        EXPECT_EQ(widget->parentWidget(), WidgetOf(form));
+        made.reset();
+        EXPECT_TRUE(widget.isNull()) << "the widget outlived its control";
+    }
+}
 
 TEST_F(QtControlsTest, AButtonIsClickedByMouseSpaceAndItsAccelerator) {
     struct Case {

@@ -1,6 +1,7 @@
 // The seams between the units: controls find their piece of the widget set, and fire their
 // events through the dispatcher that the application object installs, without knowing it.
 #include "MemoryWidgetSet.h"
+#include "StandardControlClasses.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TImage.h"
@@ -13,6 +14,7 @@
 #include "platform/graphics/TCanvas.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,25 @@ TEST_F(SeamsTest, AControlWithoutItsPieceRaisesAndNamesIt) {
         EXPECT_NO_THROW(c.Use());
     }
     EXPECT_EQ(widgets.LiveWidgets(), 0);
+}
+
+// Every control the library registers is made on the memory widget set (its piece is there),
+// with one widget of its own, given back when the control goes.
+TEST_F(SeamsTest, EveryRegisteredControlHasItsPieceInMemory) {
+    const std::vector<TComponentClass> controls = StandardControlClasses();
+    ASSERT_FALSE(controls.empty());
+    for (const TComponentClass& c : controls) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TComponent> made;
+        ASSERT_NO_THROW(made.reset(c.Create(nullptr)));
+        const auto* control = dynamic_cast<TControl*>(made.get());
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(WidgetOf(control), nullptr);
+        EXPECT_EQ(WidgetOf(control)->Control, control);
+        EXPECT_EQ(widgets.LiveWidgets(), 1);
+        made.reset();
+        EXPECT_EQ(widgets.LiveWidgets(), 0);
+    }
 }
 
 class RecordingDispatcher final : public TEventDispatcher {
