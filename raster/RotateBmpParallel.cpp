@@ -82,11 +82,14 @@ void TurnBand(void* context, int band) {
 
 } // namespace
 
+bool SplitsIntoBands(std::int32_t rows, std::int32_t cols, int threads, bool whateverTheSize) {
+    return threads != 1 && (whateverTheSize || std::int64_t{rows} * cols >= kParallelPixels);
+}
+
 int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,
                   double angle, int threads, bool whateverTheSize) {
     if (rows <= 0 || cols <= 0 || !std::isfinite(angle)) return 0;
-    const bool split =
-        threads != 1 && (whateverTheSize || std::int64_t{rows} * cols >= kParallelPixels);
+    const bool split = SplitsIntoBands(rows, cols, threads, whateverTheSize);
     WorkerPool* pool = nullptr;
     int helpers = 0;
     if (split) {

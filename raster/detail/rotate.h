@@ -178,6 +178,10 @@ void RotateExactRows(const SinCos& sc, std::uint8_t* const* src, std::uint8_t* c
 void RotateGuarded(RotatePath path, const GuardedSetup& setup, std::uint8_t* const* src,
                    std::uint8_t* const* dst);
 
+// Whether RotateInBands offers the turn to the pool's threads at all: not for one thread asked
+// for, nor below a working area of 512 x 512 pixels unless whateverTheSize.
+bool SplitsIntoBands(std::int32_t rows, std::int32_t cols, int threads, bool whateverTheSize);
+
 // RotateBmpParallel, which this is; with whateverTheSize, small pictures are split too, for the
 // benchmark that measures where splitting starts to pay.
 int RotateInBands(std::uint8_t** src, std::uint8_t** dst, std::int32_t rows, std::int32_t cols,

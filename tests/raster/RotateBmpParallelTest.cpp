@@ -3,6 +3,7 @@
 // pictures), and while several threads call it at once.
 #include "Pictures.h"
 #include "raster/CpuFeatures.h"
+#include "raster/detail/rotate.h"
 #include "raster/raster.h"
 
 #include <algorithm>
@@ -110,24 +111,29 @@ TEST(RotateBmpParallel, SplitsLargePicturesEitherWayUp) {
     }
 }
 
-// The split begins at 512 x 512 pixels (README.md): from that working area, of any shape, some
-// thread beside the caller takes part over a few calls; a pixel fewer stays on the caller.
+// The split begins at a working area of 512 x 512 pixels (README.md), of any shape. Above it
+// the choice itself is checked: whether a helper wakes in time to take a band of a turn this
+// short is the machine's affair (SplitsLargePicturesEitherWayUp sees them take part); below it
+// the turn is seen to stay on the caller.
 TEST(RotateBmpParallel, SplitsFromTheWorkingAreaOf512By512) {
-    if (kProcessors < 2) GTEST_SKIP() << "one processor";
+    using raster::detail::SplitsIntoBands;
     const struct {
         std::int32_t Rows, Cols;
         bool Splits;
-    } cases[] = {{512, 512, true},  {256, 1024, true},  {2048, 128, true},
-                 {511, 513, false}, {1024, 255, false}, {400, 400, false}};
+    } cases[] = {{512, 512, true},  {256, 1024, true},  {2048, 128, true}, {9000, 9000, true},
+                 {511, 513, false}, {1024, 255, false}, {400, 400, false}, {1, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols));
-        int most = 0;
-        for (int call = 0; call < 40 && most < 2; ++call) {
+        for (int threads : {0, 2, 8})
+            EXPECT_EQ(SplitsIntoBands(c.Rows, c.Cols, threads, false), c.Splits) << threads;
+        EXPECT_FALSE(SplitsIntoBands(c.Rows, c.Cols, 1, false)) << "one thread asked for";
+        EXPECT_FALSE(SplitsIntoBands(c.Rows, c.Cols, 1, true)) << "one thread asked for";
+        EXPECT_TRUE(SplitsIntoBands(c.Rows, c.Cols, 0, true)) << "whatever the size";
+        if (!c.Splits) {
             int used = 0;
-            ASSERT_EQ(Compare(c.Rows, c.Cols, 0.3 + call, 0, used), "");
-            most = std::max(most, used);
+            ASSERT_EQ(Compare(c.Rows, c.Cols, 0.3, 0, used), "");
+            EXPECT_EQ(used, 1);
         }
-        EXPECT_EQ(most >= 2, c.Splits) << most << " threads at most";
     }
 }
 
