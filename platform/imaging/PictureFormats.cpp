@@ -13,7 +13,10 @@ namespace ximage3 {
 void RegisterPictureFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Each format adds its line here, in the order the file dialog lists them.
+        // Each format adds its line here. The order is the file dialog's and also the order in
+        // which TPicture::LoadFromFile asks the formats, the first that recognises a file
+        // reading it: a format with a weak signature comes after every format whose files it
+        // would take (tests/imaging/PictureFormatsTest.cpp checks each against those before it).
         TPicture::RegisterFileFormat<TPngImage>("png", "PNG images");
         TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
         TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");

@@ -52,6 +52,7 @@ struct ImageCodec {
 template <const imaging::ImageCodec& Codec>
 class XIMAGE3_API TCodecImage : public TImageGraphic {
 public:
+    // The codec's signature check, for the picture registry (TGraphicClass.h).
     static bool Recognizes(std::span<const std::uint8_t> firstBytes) {
         return Codec.recognizes(firstBytes);
     }
@@ -62,6 +63,7 @@ public:
     int CompressionQuality() const requires(Codec.lowestQuality <= Codec.highestQuality) {
         return settings_.quality;
     }
+    // Sets CompressionQuality(), checked against the format's range.
     void SetCompressionQuality(int quality) requires(Codec.lowestQuality <= Codec.highestQuality) {
         if (quality < Codec.lowestQuality || quality > Codec.highestQuality)
             throw EInvalidGraphicOperation(std::string(Codec.name) + " quality must be " +
@@ -74,15 +76,20 @@ public:
     // Written lossless instead of lossy; false unless set. Only formats that can be either have
     // these.
     bool Lossless() const requires(Codec.hasLossless) { return settings_.lossless; }
+    // Sets Lossless().
     void SetLossless(bool lossless) requires(Codec.hasLossless) { settings_.lossless = lossless; }
 
 protected:
+    // The codec's name.
     const char* FormatName() const override { return Codec.name; }
+    // The codec's reader.
     imaging::DecodedImage Decode(std::span<const std::uint8_t> file,
                                  const imaging::DecodeLimits& limits,
                                  const imaging::ProgressFn& progress) const override {
         return Codec.decode(file, limits, progress);
     }
+    // The codec's writer with this graphic's settings, given a palette picture when it takes
+    // only those.
     std::vector<std::uint8_t> Encode(const imaging::DecodedImage& image,
                                      const imaging::ProgressFn& progress) const override {
         if (Codec.palettesOnly && image.layout != imaging::Layout::Indexed8)

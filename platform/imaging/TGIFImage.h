@@ -11,6 +11,7 @@
 namespace ximage3 {
 
 namespace imaging {
+// GIF's codec as its graphic uses it; its writer takes palette pictures only.
 inline constexpr ImageCodec GifImageCodec{
     .name = "GIF",
     .recognizes = HasGifSignature,

@@ -9,6 +9,7 @@
 namespace ximage3 {
 
 namespace imaging {
+// JPEG's codec as its graphic uses it, with a quality of 1 to 100.
 inline constexpr ImageCodec JpegImageCodec{
     .name = "JPEG",
     .recognizes = HasJpegSignature,

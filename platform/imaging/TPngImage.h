@@ -8,6 +8,7 @@
 namespace ximage3 {
 
 namespace imaging {
+// PNG's codec as its graphic uses it.
 inline constexpr ImageCodec PngImageCodec{
     .name = "PNG",
     .recognizes = HasPngSignature,

@@ -10,6 +10,7 @@
 namespace ximage3 {
 
 namespace imaging {
+// WebP's codec as its graphic uses it, with a quality of 0 to 100, lossy or lossless.
 inline constexpr ImageCodec WebpImageCodec{
     .name = "WebP",
     .recognizes = HasWebpSignature,
