@@ -7,7 +7,9 @@
 #pragma once
 
 #include "platform/core/Api.h"
+#include "platform/core/Exception.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,6 +96,20 @@ namespace ximage3 {
 // A consistent picture: its sizes, its pixel bytes, its palette and the indexes in it (see
 // TImageGraphic::SetImage); else EInvalidGraphicOperation. Readers check what they give and
 // writers what they take.
-XIMAGE3_API void CheckDecodedImage(const imaging::DecodedImage& image);
+inline void CheckDecodedImage(const imaging::DecodedImage& image) {
+    using imaging::Layout;
+    if (image.width < 0 || image.height < 0 || (image.width == 0) != (image.height == 0))
+        throw EInvalidGraphicOperation("Invalid picture size");
+    if (image.pixels.size() != image.Stride() * std::size_t(image.height))
+        throw EInvalidGraphicOperation("Picture pixels do not fit its size");
+    if (image.layout != Layout::Indexed8 || image.Empty()) return;
+    if (image.palette.empty() || image.palette.size() > 256)
+        throw EInvalidGraphicOperation("A palette picture needs 1 to 256 colours");
+    if (image.transparentIndex >= int(image.palette.size()))
+        throw EInvalidGraphicOperation("Transparent index outside the palette");
+    const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
+    if (highest >= image.palette.size())
+        throw EInvalidGraphicOperation("Pixel index outside the palette");
+}
 
 } // namespace ximage3

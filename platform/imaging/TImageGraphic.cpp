@@ -183,6 +183,18 @@ void TImageGraphic::ToBitmap(const DecodedImage& image, TBitmap& bitmap) const {
     const bool alpha = image.layout == Layout::Rgba32;
     std::uint8_t* top = NewPictureFor(bitmap, width, height, alpha ? pf32bit : pf24bit, nullptr);
     const std::size_t stride = std::size_t(bitmap.Stride());
+    if (!alpha) {
+        for (int row = 0; row < height; ++row) {
+            const std::uint8_t* from = image.Row(row);
+            std::uint8_t* to = top - stride * std::size_t(row);
+            for (int x = 0; x < width; ++x, from += 3, to += 3) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+        }
+        return;
+    }
     const TColor background = ColorToRGB(background_);
     const std::uint8_t backRed = GetRValue(background);
     const std::uint8_t backGreen = GetGValue(background);
@@ -190,14 +202,6 @@ void TImageGraphic::ToBitmap(const DecodedImage& image, TBitmap& bitmap) const {
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* from = image.Row(row);
         std::uint8_t* to = top - stride * std::size_t(row);
-        if (!alpha) {
-            for (int x = 0; x < width; ++x, from += 3, to += 3) {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-            }
-            continue;
-        }
         for (int x = 0; x < width; ++x, from += 4, to += 4) {
             const std::uint8_t a = from[3];
             to[0] = a == 255 ? from[2] : imaging::ComposeOver(from[2], a, backBlue);
