@@ -47,6 +47,13 @@ struct ImageCodec {
     bool hasLossless = false;
 };
 
+// The writer of a format with no settings, as ImageCodec::encode takes it.
+template <std::vector<std::uint8_t> (*Write)(const DecodedImage&, const ProgressFn&)>
+std::vector<std::uint8_t> WithoutSettings(const DecodedImage& image, const WriteSettings&,
+                                          const ProgressFn& progress) {
+    return Write(image, progress);
+}
+
 } // namespace imaging
 
 template <const imaging::ImageCodec& Codec>

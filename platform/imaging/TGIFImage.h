@@ -12,14 +12,11 @@ namespace ximage3 {
 
 namespace imaging {
 // GIF's codec as its graphic uses it; its writer takes palette pictures only.
-inline constexpr ImageCodec GifImageCodec{
-    .name = "GIF",
-    .recognizes = HasGifSignature,
-    .decode = DecodeGif,
-    .encode = [](const DecodedImage& image, const WriteSettings&,
-                 const ProgressFn& progress) { return EncodeGif(image, progress); },
-    .palettesOnly = true,
-};
+inline constexpr ImageCodec GifImageCodec{.name = "GIF",
+                                          .recognizes = HasGifSignature,
+                                          .decode = DecodeGif,
+                                          .encode = WithoutSettings<EncodeGif>,
+                                          .palettesOnly = true};
 } // namespace imaging
 
 class XIMAGE3_API TGIFImage : public TCodecImage<imaging::GifImageCodec> {};

@@ -19,8 +19,7 @@ inline constexpr ImageCodec JpegImageCodec{
             return EncodeJpeg(image, settings.quality, progress);
         },
     .lowestQuality = 1,
-    .highestQuality = 100,
-};
+    .highestQuality = 100};
 } // namespace imaging
 
 class XIMAGE3_API TJPEGImage : public TCodecImage<imaging::JpegImageCodec> {};

@@ -9,13 +9,10 @@ namespace ximage3 {
 
 namespace imaging {
 // PNG's codec as its graphic uses it.
-inline constexpr ImageCodec PngImageCodec{
-    .name = "PNG",
-    .recognizes = HasPngSignature,
-    .decode = DecodePng,
-    .encode = [](const DecodedImage& image, const WriteSettings&,
-                 const ProgressFn& progress) { return EncodePng(image, progress); },
-};
+inline constexpr ImageCodec PngImageCodec{.name = "PNG",
+                                          .recognizes = HasPngSignature,
+                                          .decode = DecodePng,
+                                          .encode = WithoutSettings<EncodePng>};
 } // namespace imaging
 
 class XIMAGE3_API TPngImage : public TCodecImage<imaging::PngImageCodec> {};

@@ -22,8 +22,7 @@ inline constexpr ImageCodec WebpImageCodec{
         },
     .lowestQuality = 0,
     .highestQuality = 100,
-    .hasLossless = true,
-};
+    .hasLossless = true};
 } // namespace imaging
 
 class XIMAGE3_API TWebPImage : public TCodecImage<imaging::WebpImageCodec> {};
