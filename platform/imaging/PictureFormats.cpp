@@ -2,8 +2,8 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
-#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
 
 #include <mutex>
