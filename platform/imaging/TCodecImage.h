@@ -22,13 +22,13 @@ namespace ximage3 {
 namespace imaging {
 
 // What a writer may be told beyond the picture; a format without such settings ignores them.
-struct WriteSettings {
+struct XIMAGE3_API WriteSettings {
     int quality = 90;      // lossy quality, in the format's range
     bool lossless = false; // every pixel kept exactly
 };
 
 // A format's codec as TCodecImage uses it.
-struct ImageCodec {
+struct XIMAGE3_API ImageCodec {
     const char* name = ""; // in messages: "PNG"
     // True when a file beginning with these bytes is of the format.
     bool (*recognizes)(std::span<const std::uint8_t> firstBytes) = nullptr;
