@@ -204,19 +204,6 @@ void TBitmap::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-std::uint8_t* TGraphic::NewPictureFor(TBitmap& bitmap, int width, int height, TPixelFormat format,
-                                      HPALETTE palette) {
-    auto image = std::make_shared<BitmapImage>(width, height, format, palette,
-                                               BitmapImage::Contents::Undefined);
-    // Rows are padded to 32 bits; the padding is zero in every picture, whoever fills the rows.
-    const std::size_t used = (std::size_t(width) * std::size_t(BitsPerPixel(format)) + 7) / 8;
-    if (image->HasPixels() && used < image->stride)
-        for (int row = 0; row < height; ++row)
-            std::memset(image->Row(row) + used, 0, image->stride - used);
-    bitmap.Replace(std::move(image));
-    return bitmap.Empty() ? nullptr : static_cast<std::uint8_t*>(bitmap.ScanLine(0));
-}
-
 void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
     bitmap.Assign(this);
 }

@@ -1,6 +1,12 @@
 #include "platform/graphics/TGraphic.h"
 
 #include "platform/core/Exception.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapImage.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace ximage3 {
 
@@ -17,6 +23,19 @@ void TGraphic::Progress(TProgressStage stage, int percentDone, const std::string
     // may be a const one (a save).
     OnProgress(const_cast<TGraphic*>(this), stage, static_cast<std::uint8_t>(percent), redrawNow,
                ready, message);
+}
+
+std::uint8_t* TGraphic::NewPictureFor(TBitmap& bitmap, int width, int height, TPixelFormat format,
+                                      HPALETTE palette) {
+    auto image = std::make_shared<BitmapImage>(width, height, format, palette,
+                                               BitmapImage::Contents::Undefined);
+    // Rows are padded to 32 bits; the padding is zero in every picture, whoever fills the rows.
+    const std::size_t used = (std::size_t(width) * std::size_t(BitsPerPixel(format)) + 7) / 8;
+    if (image->HasPixels() && used < image->stride)
+        for (int row = 0; row < height; ++row)
+            std::memset(image->Row(row) + used, 0, image->stride - used);
+    bitmap.Replace(std::move(image));
+    return bitmap.Empty() ? nullptr : static_cast<std::uint8_t*>(bitmap.ScanLine(0));
 }
 
 } // namespace ximage3

@@ -2,11 +2,14 @@
 // bitmap: palette indexes with their palette, or true colour, top row first. The readers and
 // writers of the formats (PngCodec.h, GifCodec.h, JpegCodec.h, WebpCodec.h) depend on this, the
 // class library's core and their own library, nothing more, so that each can be tested and
-// fuzzed alone.
+// fuzzed alone: what they share about pictures (the greys, composing alpha, the consistency
+// check) is here.
 #pragma once
 
 #include "platform/core/Api.h"
+#include "platform/core/Exception.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,4 +74,42 @@ struct XIMAGE3_API DecodeLimits {
 // milliseconds of work, not every row). It may throw to stop the work.
 using ProgressFn = std::function<void(int percentDone)>;
 
+// The palette of a grey picture: 256 greys in order, index g the grey g.
+inline std::vector<PaletteEntry> Greys() {
+    std::vector<PaletteEntry> greys(256);
+    for (int g = 0; g < 256; ++g)
+        greys[std::size_t(g)] = {std::uint8_t(g), std::uint8_t(g), std::uint8_t(g), 255};
+    return greys;
+}
+
+// One channel of a pixel of that alpha (255 opaque) over a background channel, rounded to the
+// nearest value: truncating would darken every half-transparent pixel on white by up to one.
+constexpr std::uint8_t ComposeOver(std::uint8_t value, std::uint8_t alpha,
+                                   std::uint8_t background) {
+    return static_cast<std::uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
 } // namespace ximage3::imaging
+
+namespace ximage3 {
+
+// A consistent picture: its sizes, its pixel bytes, its palette and the indexes in it (see
+// TImageGraphic::SetImage); else EInvalidGraphicOperation. Readers check what they give and
+// writers what they take.
+inline void CheckDecodedImage(const imaging::DecodedImage& image) {
+    using imaging::Layout;
+    if (image.width < 0 || image.height < 0 || (image.width == 0) != (image.height == 0))
+        throw EInvalidGraphicOperation("Invalid picture size");
+    if (image.pixels.size() != image.Stride() * std::size_t(image.height))
+        throw EInvalidGraphicOperation("Picture pixels do not fit its size");
+    if (image.layout != Layout::Indexed8 || image.Empty()) return;
+    if (image.palette.empty() || image.palette.size() > 256)
+        throw EInvalidGraphicOperation("A palette picture needs 1 to 256 colours");
+    if (image.transparentIndex >= int(image.palette.size()))
+        throw EInvalidGraphicOperation("Transparent index outside the palette");
+    const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
+    if (highest >= image.palette.size())
+        throw EInvalidGraphicOperation("Pixel index outside the palette");
+}
+
+} // namespace ximage3

@@ -1,7 +1,6 @@
 #include "platform/imaging/GifCodec.h"
 
 #include "platform/core/Exception.h"
-#include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/RowProgress.h"
 
 #include <algorithm>

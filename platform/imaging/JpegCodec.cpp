@@ -1,7 +1,6 @@
 #include "platform/imaging/JpegCodec.h"
 
 #include "platform/core/Exception.h"
-#include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/ExifOrientation.h"
 
 #include <algorithm>
@@ -123,15 +122,6 @@ void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, int width, bool inve
         rgb[1] = Product(255 - cmyk[1], 255 - cmyk[3]);
         rgb[2] = Product(255 - cmyk[2], 255 - cmyk[3]);
     }
-}
-
-std::vector<PaletteEntry> Greys() {
-    std::vector<PaletteEntry> greys(256);
-    for (int i = 0; i < 256; ++i) {
-        const auto v = static_cast<std::uint8_t>(i);
-        greys[std::size_t(i)] = {v, v, v, 255};
-    }
-    return greys;
 }
 
 class JpegReader {
@@ -372,9 +362,8 @@ private:
             return;
         }
         for (int x = 0; x < image_.width; ++x, from += 4, to += 3) {
-            const int a = from[3];
-            for (int c = 0; c < 3; ++c)
-                to[c] = std::uint8_t((from[c] * a + 255 * (255 - a) + 127) / 255);
+            const std::uint8_t a = from[3];
+            for (int c = 0; c < 3; ++c) to[c] = ComposeOver(from[c], a, 255);
         }
     }
 

@@ -9,7 +9,10 @@
 namespace ximage3 {
 
 void RegisterPictureFormats() {
-    // Each format adds its line here, in the order the file dialog lists them. A registration
+    // Each format adds its line here. The order is the file dialog's and also the order in
+    // which TPicture::LoadFromFile asks the formats, the first that recognises a file reading
+    // it: a format with a weak signature comes after every format whose files it would take
+    // (tests/imaging/PictureFormatsTest.cpp checks each against those before it). A registration
     // of a known extension only writes its entry again, where it stands: so every call is
     // harmless, and one after a format was unregistered (a test's registry put back) has it again.
     TPicture::RegisterFileFormat<TPngImage>("png", "PNG images");

@@ -1,7 +1,6 @@
 #include "platform/imaging/PngCodec.h"
 
 #include "platform/core/Exception.h"
-#include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/RowProgress.h"
 
 #include <algorithm>
@@ -180,13 +179,6 @@ void Convert(const std::vector<std::uint8_t>& raw, std::size_t rawStride, const 
             break;
         }
     }
-}
-
-std::vector<PaletteEntry> Greys() {
-    std::vector<PaletteEntry> greys(256);
-    for (int g = 0; g < 256; ++g)
-        greys[g] = {std::uint8_t(g), std::uint8_t(g), std::uint8_t(g), 255};
-    return greys;
 }
 
 } // namespace

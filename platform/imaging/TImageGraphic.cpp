@@ -24,29 +24,7 @@ int IndexIn(const std::uint8_t* row, int x, int bits) {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-// a over b, for alpha a of 255: rounded to nearest.
-std::uint8_t Over(std::uint8_t value, std::uint8_t alpha, std::uint8_t background) {
-    const int mixed = value * alpha + background * (255 - alpha);
-    return static_cast<std::uint8_t>((mixed + 127) / 255);
-}
-
 } // namespace
-
-void CheckDecodedImage(const DecodedImage& image) {
-    if (image.width < 0 || image.height < 0 || (image.width == 0) != (image.height == 0))
-        throw EInvalidGraphicOperation("Invalid picture size");
-    if (image.pixels.size() != image.Stride() * std::size_t(image.height))
-        throw EInvalidGraphicOperation("Picture pixels do not fit its size");
-    if (image.layout != Layout::Indexed8) return;
-    if (image.Empty()) return;
-    if (image.palette.empty() || image.palette.size() > 256)
-        throw EInvalidGraphicOperation("A palette picture needs 1 to 256 colours");
-    if (image.transparentIndex >= int(image.palette.size()))
-        throw EInvalidGraphicOperation("Transparent index outside the palette");
-    const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
-    if (highest >= image.palette.size())
-        throw EInvalidGraphicOperation("Pixel index outside the palette");
-}
 
 DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
     DecodedImage image;
@@ -171,49 +149,64 @@ void TImageGraphic::Assign(const TPersistent* Source) {
 }
 
 void TImageGraphic::CopyToBitmap(TBitmap& bitmap) const {
-    if (Empty()) {
+    ToBitmap(image_, bitmap);
+}
+
+DecodedImage TImageGraphic::ReducedTo256Colours(const DecodedImage& image) const {
+    TBitmap reduced;
+    ToBitmap(image, reduced);
+    reduced.SetPixelFormat(pf8bit);
+    return DecodedFromBitmap(reduced);
+}
+
+void TImageGraphic::ToBitmap(const DecodedImage& image, TBitmap& bitmap) const {
+    if (image.Empty()) {
         bitmap.Assign(nullptr);
         return;
     }
-    const int width = image_.width;
-    const int height = image_.height;
-    if (image_.layout == Layout::Indexed8) {
+    const int width = image.width;
+    const int height = image.height;
+    if (image.layout == Layout::Indexed8) {
         LOGPALETTE lp{};
         lp.palVersion = 0x300;
-        lp.palNumEntries = static_cast<std::uint16_t>(image_.palette.size());
-        for (std::size_t i = 0; i < image_.palette.size(); ++i) {
-            const auto& entry = image_.palette[i];
+        lp.palNumEntries = static_cast<std::uint16_t>(image.palette.size());
+        for (std::size_t i = 0; i < image.palette.size(); ++i) {
+            const auto& entry = image.palette[i];
             lp.palPalEntry[i] = {entry.red, entry.green, entry.blue, 0};
         }
         std::uint8_t* top = NewPictureFor(bitmap, width, height, pf8bit, CreatePalette(&lp));
         const std::size_t stride = std::size_t(bitmap.Stride());
         for (int row = 0; row < height; ++row)
-            std::memcpy(top - stride * std::size_t(row), image_.Row(row), std::size_t(width));
+            std::memcpy(top - stride * std::size_t(row), image.Row(row), std::size_t(width));
         return;
     }
-    const bool alpha = image_.layout == Layout::Rgba32;
+    const bool alpha = image.layout == Layout::Rgba32;
     std::uint8_t* top = NewPictureFor(bitmap, width, height, alpha ? pf32bit : pf24bit, nullptr);
     const std::size_t stride = std::size_t(bitmap.Stride());
-    const TColor background = ColorToRGB(background_);
-    const std::uint8_t backRed = GetRValue(background);
-    const std::uint8_t backGreen = GetGValue(background);
-    const std::uint8_t backBlue = GetBValue(background);
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t* from = image_.Row(row);
-        std::uint8_t* to = top - stride * std::size_t(row);
-        if (!alpha) {
+    if (!alpha) {
+        for (int row = 0; row < height; ++row) {
+            const std::uint8_t* from = image.Row(row);
+            std::uint8_t* to = top - stride * std::size_t(row);
             for (int x = 0; x < width; ++x, from += 3, to += 3) {
                 to[0] = from[2];
                 to[1] = from[1];
                 to[2] = from[0];
             }
-            continue;
         }
+        return;
+    }
+    const TColor background = ColorToRGB(background_);
+    const std::uint8_t backRed = GetRValue(background);
+    const std::uint8_t backGreen = GetGValue(background);
+    const std::uint8_t backBlue = GetBValue(background);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* from = image.Row(row);
+        std::uint8_t* to = top - stride * std::size_t(row);
         for (int x = 0; x < width; ++x, from += 4, to += 4) {
             const std::uint8_t a = from[3];
-            to[0] = a == 255 ? from[2] : Over(from[2], a, backBlue);
-            to[1] = a == 255 ? from[1] : Over(from[1], a, backGreen);
-            to[2] = a == 255 ? from[0] : Over(from[0], a, backRed);
+            to[0] = a == 255 ? from[2] : imaging::ComposeOver(from[2], a, backBlue);
+            to[1] = a == 255 ? from[1] : imaging::ComposeOver(from[1], a, backGreen);
+            to[2] = a == 255 ? from[0] : imaging::ComposeOver(from[0], a, backRed);
             to[3] = 0xFF;
         }
     }

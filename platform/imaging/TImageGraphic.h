@@ -1,6 +1,7 @@
 // The graphic of a picture file format read and written through a library of the field (PNG,
 // GIF, JPEG, WebP): it holds the picture as the format's reader gave it (DecodedImage.h), and
-// the format supplies only its reader, its writer and its name.
+// the format supplies only its reader, its writer and its name (TCodecImage.h makes a format's
+// class from its codec).
 #pragma once
 
 #include "platform/core/Api.h"
@@ -65,7 +66,15 @@ protected:
     // true colour as 24 bits, pictures with alpha composed onto the background as 32 bits.
     void CopyToBitmap(TBitmap& bitmap) const override;
 
+    // A true-colour picture (one assigned from a deeper bitmap or another format) reduced to 256
+    // colours as TBitmap::SetPixelFormat(pf8bit) reduces a bitmap, alpha first composed onto the
+    // background colour, for a writer of palette pictures only.
+    imaging::DecodedImage ReducedTo256Colours(const imaging::DecodedImage& image) const;
+
 private:
+    // The picture as CopyToBitmap makes it.
+    void ToBitmap(const imaging::DecodedImage& image, TBitmap& bitmap) const;
+
     imaging::DecodedImage image_;
     TColor background_ = clWhite;
 };
@@ -73,7 +82,5 @@ private:
 // The picture of a bitmap as a format's writer takes it: 1-, 4- and 8-bit bitmaps as indexes
 // with their palette (its entry count), 24- and 32-bit ones as Rgb24.
 XIMAGE3_API imaging::DecodedImage DecodedFromBitmap(const TBitmap& bitmap);
-// A consistent picture (see SetImage), else EInvalidGraphicOperation.
-XIMAGE3_API void CheckDecodedImage(const imaging::DecodedImage& image);
 
 } // namespace ximage3

@@ -2,25 +2,19 @@
 #pragma once
 
 #include "platform/core/Api.h"
-#include "platform/imaging/TImageGraphic.h"
-
-#include <cstdint>
-#include <span>
+#include "platform/imaging/PngCodec.h"
+#include "platform/imaging/TCodecImage.h"
 
 namespace ximage3 {
 
-class XIMAGE3_API TPngImage : public TImageGraphic {
-public:
-    // True for bytes that begin with the PNG signature.
-    static bool Recognizes(std::span<const std::uint8_t> firstBytes);
+namespace imaging {
+// PNG's codec as its graphic uses it.
+inline constexpr ImageCodec PngImageCodec{.name = "PNG",
+                                          .recognizes = HasPngSignature,
+                                          .decode = DecodePng,
+                                          .encode = WithoutSettings<EncodePng>};
+} // namespace imaging
 
-protected:
-    const char* FormatName() const override { return "PNG"; }
-    imaging::DecodedImage Decode(std::span<const std::uint8_t> file,
-                                 const imaging::DecodeLimits& limits,
-                                 const imaging::ProgressFn& progress) const override;
-    std::vector<std::uint8_t> Encode(const imaging::DecodedImage& image,
-                                     const imaging::ProgressFn& progress) const override;
-};
+class XIMAGE3_API TPngImage : public TCodecImage<imaging::PngImageCodec> {};
 
 } // namespace ximage3

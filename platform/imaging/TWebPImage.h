@@ -1,40 +1,30 @@
-// WebP pictures as a graphic of the class library (WebpCodec.h reads and writes them).
+// WebP pictures as a graphic of the class library (WebpCodec.h reads and writes them): lossy at
+// a CompressionQuality of 0 (smallest) to 100 (best), or Lossless. Palette pictures are written
+// lossless either way, and read back as true colour.
 #pragma once
 
 #include "platform/core/Api.h"
-#include "platform/imaging/TImageGraphic.h"
-
-#include <cstdint>
-#include <span>
+#include "platform/imaging/TCodecImage.h"
+#include "platform/imaging/WebpCodec.h"
 
 namespace ximage3 {
 
-class XIMAGE3_API TWebPImage : public TImageGraphic {
-public:
-    // "RIFF", a size and "WEBP".
-    static bool Recognizes(std::span<const std::uint8_t> firstBytes);
+namespace imaging {
+// WebP's codec as its graphic uses it, with a quality of 0 to 100, lossy or lossless.
+inline constexpr ImageCodec WebpImageCodec{
+    .name = "WebP",
+    .recognizes = HasWebpSignature,
+    .decode = DecodeWebp,
+    .encode =
+        [](const DecodedImage& image, const WriteSettings& settings, const ProgressFn& progress) {
+            return EncodeWebp(image, {.quality = settings.quality, .lossless = settings.lossless},
+                              progress);
+        },
+    .lowestQuality = 0,
+    .highestQuality = 100,
+    .hasLossless = true};
+} // namespace imaging
 
-    // The lossy quality SaveToFile writes at, 0 (smallest) to 100 (best); 90 unless set, as
-    // TJPEGImage's. Another value raises EInvalidGraphicOperation and keeps the current one.
-    int CompressionQuality() const { return quality_; }
-    void SetCompressionQuality(int quality);
-
-    // Written lossless instead of lossy; false unless set. Palette pictures are written lossless
-    // either way, and read back as true colour.
-    bool Lossless() const { return lossless_; }
-    void SetLossless(bool lossless) { lossless_ = lossless; }
-
-protected:
-    const char* FormatName() const override { return "WebP"; }
-    imaging::DecodedImage Decode(std::span<const std::uint8_t> file,
-                                 const imaging::DecodeLimits& limits,
-                                 const imaging::ProgressFn& progress) const override;
-    std::vector<std::uint8_t> Encode(const imaging::DecodedImage& image,
-                                     const imaging::ProgressFn& progress) const override;
-
-private:
-    int quality_ = 90;
-    bool lossless_ = false;
-};
+class XIMAGE3_API TWebPImage : public TCodecImage<imaging::WebpImageCodec> {};
 
 } // namespace ximage3

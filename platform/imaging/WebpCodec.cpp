@@ -1,7 +1,6 @@
 #include "platform/imaging/WebpCodec.h"
 
 #include "platform/core/Exception.h"
-#include "platform/imaging/TImageGraphic.h"
 
 #include <cstring>
 #include <exception>

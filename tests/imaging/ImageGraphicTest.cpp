@@ -84,22 +84,28 @@ TEST(ImageGraphic, TrueColourBecomesBlueGreenRedAndAlphaIsComposedOntoTheBackgro
     EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
     EXPECT_EQ(Bytes(bitmap, 0, 3), (std::vector<std::uint8_t>{30, 20, 10}));
 
-    // Opaque, half and fully transparent pixels of the same colour.
-    graphic.SetImage(
-        Picture(3, 1, Layout::Rgba32, {200, 100, 0, 255, 200, 100, 0, 128, 200, 100, 0, 0}));
+    // Opaque, half and fully transparent pixels of the same colour; then one whose composed
+    // channels lie just past half-way between two values: rounded up, where truncation would
+    // give one less.
+    graphic.SetImage(Picture(4, 1, Layout::Rgba32,
+                             {200, 100, 0, 255, 200, 100, 0, 128, 200, 100, 0, 0, 1, 2, 3, 128}));
     struct Case {
         TColor background;
         std::vector<std::uint8_t> expected;
     };
     const Case cases[] = {
-        {clWhite, {0, 100, 200, 0xFF, 127, 177, 227, 0xFF, 255, 255, 255, 0xFF}},
-        {clBlack, {0, 100, 200, 0xFF, 0, 50, 100, 0xFF, 0, 0, 0, 0xFF}},
+        {clWhite,
+         {0, 100, 200, 0xFF, 127, 177, 227, 0xFF, 255, 255, 255, 0xFF, 129, 128, 128, 0xFF}},
+        {clBlack, {0, 100, 200, 0xFF, 0, 50, 100, 0xFF, 0, 0, 0, 0xFF, 2, 1, 1, 0xFF}},
+        // Each channel over its own channel of the background: red and blue swapped would show.
+        {RGB(0, 50, 100),
+         {0, 100, 200, 0xFF, 50, 75, 100, 0xFF, 100, 50, 0, 0xFF, 51, 26, 1, 0xFF}},
     };
     for (const Case& c : cases) {
         graphic.SetBackgroundColor(c.background);
         bitmap.Assign(&graphic);
         EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
-        EXPECT_EQ(Bytes(bitmap, 0, 12), c.expected) << "background " << c.background;
+        EXPECT_EQ(Bytes(bitmap, 0, 16), c.expected) << "background " << c.background;
     }
 }
 
