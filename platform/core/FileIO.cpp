@@ -221,19 +221,19 @@ bool CanNameUnnamedFiles() {
 // goes when this ends, unless it has taken the name.
 class Temporary {
 public:
-    explicit Temporary(const std::string& target) {
+    // Made with `mode`, less the umask.
+    Temporary(const std::string& target, mode_t mode) {
         if (CanNameUnnamedFiles()) {
-            fd_ = Calls().open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            fd_ = Calls().open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
             // Old kernels take O_TMPFILE for O_DIRECTORY and say EISDIR.
             error_ = fd_ < 0 ? errno : 0;
             if (fd_ >= 0 || (error_ != EOPNOTSUPP && error_ != EISDIR && error_ != EINVAL)) return;
         }
-        // 0666 and O_TMPFILE's mode alike are narrowed by the umask, as for any new file.
         for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
             name_ = TemporaryName(target);
             fd_ =
                 Calls().open(name_.c_str(),
-                             O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+                             O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
             error_ = fd_ < 0 ? errno : 0;
             if (error_ != 0 && error_ != EEXIST) break;
         }
@@ -251,17 +251,19 @@ public:
     // Why it could not be made, when get() is negative.
     int error() const { return error_; }
 
-    // The finished file takes the name `target`, replacing what is there. Returns 0 or the
-    // error number of the call that failed.
-    int TakeName(const std::string& target) {
+    // The finished file takes the name `target`, replacing the file there if `replacing`.
+    // Returns 0 or the error number of the call that failed.
+    int TakeName(const std::string& target, bool replacing) {
         if (name_.empty()) {
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
             const auto link = [&](const std::string& to) {
                 return Calls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(),
                                       AT_SYMLINK_FOLLOW) == 0;
             };
-            if (link(target)) return 0;
-            if (errno != EEXIST) return errno;
+            if (!replacing) {
+                if (link(target)) return 0;
+                if (errno != EEXIST) return errno; // else made meanwhile: replaced as below
+            }
             // No call puts an unnamed file in the place of another: it gets a name of its own,
             // which the rename below takes away at once (left by a kill, a later save removes it).
             for (int tries = 0; tries < 100 && name_.empty(); ++tries) {
@@ -349,19 +351,22 @@ void WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_
     }
 
     RemoveStaleTemporaries(FolderOf(target));
-    Temporary file(target);
+    // A new file gets what any does, 0666 less the umask; one that replaces a file is the
+    // saver's alone until it has the old one's owner and permissions.
+    Temporary file(target, exists ? 0600 : 0666);
     if (file.get() < 0) throw EFCreateError(fileName, Reason(file.error()), exists);
     const auto fail = [&](int error) { throw EWriteError(fileName, Reason(error), exists); };
+    if (const int error = WriteAll(file.get(), bytes)) fail(error);
     if (exists) {
         KeepOwner(file.get(), old);
-        // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+        // After the owner and after the bytes: a change of owner, and a write by a user, clear the
+        // set-user-ID and set-group-ID bits.
         if (::fchmod(file.get(), old.st_mode & 07777) != 0) fail(errno);
     }
-    if (const int error = WriteAll(file.get(), bytes)) fail(error);
     // On disk before it takes the name, so that after a crash the name holds the old file or
     // the new one whole, never a new one not yet written.
     if (Calls().fsync(file.get()) != 0) fail(errno);
-    if (const int error = file.TakeName(target)) fail(error);
+    if (const int error = file.TakeName(target, exists)) fail(error);
 }
 
 } // namespace ximage3
