@@ -348,8 +348,8 @@ TEST_P(SaveTest, AFailingCallKeepsTheOldFileAndLeavesNothing) {
     }
 }
 
-// Saves of a quarter of a megabyte killed at random points, until at least a hundred kills fell while a
-// save ran: each time the name holds the old file or the new one, whole, and what the kill
+// Saves of a quarter of a megabyte killed at random points, until at least a hundred kills fell
+// while a save ran: each time the name holds the old file or the new one, whole, and what the kill
 // left does not outlive the next save in the folder.
 TEST_P(SaveTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
     const V first(256 << 10, 0xA1);
@@ -443,8 +443,17 @@ TEST(UnprivilegedRun, TheFileTestsPassAsNobodyToo) {
         ::_exit(127);
     }
     ASSERT_GT(child, 0);
+    // A run that hangs is stopped, so that this test fails rather than waits.
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the run as nobody took more than four minutes";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(WIFEXITED(status)) << "the run as nobody ended with " << status;
     if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "cannot become nobody here";
     if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "nobody may not run " << self;
