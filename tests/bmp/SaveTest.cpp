@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -377,23 +378,27 @@ TEST_P(SaveTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
         ::close(ready[0]);
         return started ? child : pid_t{-1};
     };
-    // How long a save takes here, child and all, so that the kills fall all over one.
+    // How long a save takes here, child and all (the middle of five): where the kills start.
+    // The span they fall in then follows what they hit, a little shorter after a save that
+    // ended first, a little longer after a kill, so that they land all over a save on a
+    // machine of any speed and load.
     using Clock = std::chrono::steady_clock;
-    Clock::duration longest{};
-    for (const V* bytes : {&second, &first, &second, &first}) {
+    std::vector<Clock::duration> took;
+    for (const V* bytes : {&second, &first, &second, &first, &second}) {
         const auto start = Clock::now();
         const pid_t child = startSave(*bytes);
         ASSERT_GT(child, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        longest = std::max(longest, Clock::now() - start);
+        took.push_back(Clock::now() - start);
     }
+    std::nth_element(took.begin(), took.begin() + 2, took.end());
+    const auto middle = std::chrono::duration_cast<std::chrono::microseconds>(took[2]).count();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> delay(
-        0, 2 * std::chrono::duration_cast<std::chrono::microseconds>(longest).count());
+    double span = static_cast<double>(middle) * 1.5;
     int kills = 0, kept = 0, replaced = 0;
     V current = first;
     for (int round = 0; kills < 100 && round < 1000; ++round) {
@@ -401,7 +406,8 @@ TEST_P(SaveTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
         const V& next = current == first ? second : first;
         const pid_t child = startSave(next);
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        std::uniform_real_distribution<double> delay(0, span);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::llround(delay(random))));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -413,6 +419,7 @@ TEST_P(SaveTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
             ++kills;
             ++(now == current ? kept : replaced);
         }
+        span = std::max(50.0, span * (killed ? 1.05 : 0.9));
         current = now;
         Save("other.bin");
         ASSERT_EQ(FilesHere(), (std::vector<std::string>{"other.bin", "out.bin"}));
