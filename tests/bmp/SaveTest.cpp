@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -437,8 +438,12 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, SaveTest,
 TEST(UnprivilegedRun, TheFileTestsPassAsNobodyToo) {
     if (::geteuid() != 0) GTEST_SKIP() << "not root: the file tests ran unprivileged already";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(out[0]);
+        if (::dup2(out[1], STDOUT_FILENO) < 0 || ::dup2(out[1], STDERR_FILENO) < 0) ::_exit(125);
         if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
             ::_exit(125);
         if (::access(self.c_str(), X_OK) != 0) ::_exit(126);
@@ -449,22 +454,34 @@ TEST(UnprivilegedRun, TheFileTestsPassAsNobodyToo) {
         ::execl(self.c_str(), self.c_str(), "--gtest_filter=BmpFileTest.*:*SaveTest.*", nullptr);
         ::_exit(127);
     }
+    ::close(out[1]);
     ASSERT_GT(child, 0);
-    // A run that hangs is stopped, so that this test fails rather than waits.
-    int status = 0;
+    // The run's report is kept for a failure (its skipped tests are not this test's), and a run
+    // that hangs is stopped, so that this test fails rather than waits.
+    std::string report;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) == 0) {
             ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the run as nobody took more than four minutes";
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        report.append(buffer, static_cast<std::size_t>(n));
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "the run as nobody ended with " << status;
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the run as nobody ended with " << status << ":\n" << report;
     if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "cannot become nobody here";
     if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "nobody may not run " << self;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a file test failed as nobody (its output is above)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a file test failed as nobody:\n" << report;
+    EXPECT_NE(report.find("[  PASSED  ]"), std::string::npos) << report;
 }
 
 } // namespace
