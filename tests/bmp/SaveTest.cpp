@@ -60,11 +60,10 @@ struct FakeCalls {
             errno = EOPNOTSUPP;
             return -1;
         }
-        const std::string call = unnamed ? "unnamed" : (flags & O_CREAT) ? "named" : "open";
+        const char* call = unnamed ? "unnamed" : "named";
         if (Fails(call, call)) return -1;
-        const int fd = ::open(path, flags, mode);
-        if (call != "open") temporary = fd;
-        return fd;
+        temporary = ::open(path, flags, mode);
+        return temporary;
     }
     static ssize_t Write(int fd, const void* bytes, size_t count) {
         if (log.empty() || log.back() != "write" + Fd(fd)) log.push_back("write" + Fd(fd));
