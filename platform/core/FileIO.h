@@ -45,11 +45,15 @@ private:
 };
 
 // Replaces the file with the bytes, whole or not at all: they are written to a temporary file
-// beside it, which then takes its name (an existing file keeps its permissions; a link is
-// followed); a device or pipe is written to directly. A file that cannot be created raises
-// EFCreateError, a failed write EWriteError; either carries the name as passed, the system's
-// reason as Cause ("Permission denied", "No space left on device") and ExistingKept: true when
-// a file of that name was there and is as it was. No temporary file is left behind.
+// beside it, which takes its name once it is complete and on disk; a save that is killed
+// leaves the old file or the new one, and no temporary file that outlives the next save in
+// that folder. Links are followed to the file they lead to (a dangling link creates it); a
+// device or pipe is written to directly. A file the user may not write is refused as opening
+// it for writing would be, though the folder may allow replacing it; a replaced file keeps its
+// permissions and, where the process may, its owner and group. A file that cannot be created
+// raises EFCreateError, a failed write EWriteError; either carries the name as passed, the
+// system's reason as Cause ("Permission denied", "Too many levels of symbolic links", "No space
+// left on device") and ExistingKept: true when a file of that name was there and is as it was.
 XIMAGE3_API void WriteFileReplacing(const std::string& fileName,
                                     std::span<const std::uint8_t> bytes);
 

@@ -3,6 +3,7 @@
 // when it is a regular file under the size cap.
 #include "platform/bmp/BmpImage.h"
 #include "platform/core/FileIO.h"
+#include "tests/bmp/FileTestFolder.h"
 #include "tests/bmp/GoodFiles.h"
 
 #include <algorithm>
@@ -23,97 +24,8 @@ using namespace ximage3;
 
 namespace {
 
-namespace fs = std::filesystem;
 using bmp::BmpImage;
-using V = std::vector<std::uint8_t>;
-
-// A fresh folder for each test, removed afterwards; tests use names relative to it.
-class BmpFileTest : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("bmpfile-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-    static void WriteBytes(const std::string& name, const V& bytes) {
-        std::ofstream out(name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
-
-    fs::path dir_;
-    fs::path previous_;
-};
-
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
-// What a file error says beyond its message, in one line: "name | cause | kept".
-template <class E>
-std::string FieldsOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        if constexpr (requires { e.ExistingKept; })
-            return e.FileName + " | " + e.Cause + " | " + (e.ExistingKept ? "kept" : "not kept");
-        else
-            return e.FileName + " | " + e.Cause;
-    }
-    return "(no exception)";
-}
-
-// Runs `body` in a child process and gives what it returned: for what the test's own process
-// must not do (drop root's rights, mount a file system). A child that cannot finish says why.
-std::string InChild(const std::function<std::string()>& body) {
-    int out[2];
-    if (::pipe(out) != 0) return "(no pipe)";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        std::string text;
-        try {
-            text = body();
-        } catch (const std::exception& e) {
-            text = std::string("(child threw: ") + e.what() + ")";
-        }
-        const ssize_t written = ::write(out[1], text.data(), text.size());
-        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
-}
-
-// Root reads and writes whatever the permissions say; the permission tests run their body as
-// the unprivileged user "nobody" then, so that they test the same thing under CI's root.
-std::string WithoutRootsRights(const std::function<std::string()>& body) {
-    if (::geteuid() != 0) return body();
-    return InChild([&]() -> std::string {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "(cannot become nobody)";
-        return body();
-    });
-}
+using BmpFileTest = FileTestFolder;
 
 TEST_F(BmpFileTest, ReadsTheSamePictureAsDecodingTheBytes) {
     const V bytes = bmptest::Build(bmptest::GoodFiles()[0].layout);
@@ -253,14 +165,6 @@ TEST_F(BmpFileTest, AFullDiskIsAWriteError) {
     // A device holds no file to keep.
     EXPECT_EQ(FieldsOf<EWriteError>([&] { bmp::WriteBmpFile("/dev/full", image); }),
               "/dev/full | No space left on device | not kept");
-}
-
-// The files in the test's folder, by name.
-std::vector<std::string> FilesHere() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Writes past `bytes` fail with EFBIG while this lives, as on a full disk or at a quota.
