@@ -255,9 +255,8 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     const std::uint64_t rawStride =
         (std::uint64_t(ihdr.width) * Channels(ihdr.color_type) * ihdr.bit_depth + 7) / 8;
     const std::uint64_t rawBytes = plan.raw ? rawStride * ihdr.height : 0;
-    if (pixelBytes + rawBytes > limits.maxPixelBytes)
-        Fail("the picture is larger than the limit: " + std::to_string(ihdr.width) + " x " +
-             std::to_string(ihdr.height));
+    CheckPictureSize(ihdr.width, ihdr.height, pixelBytes + rawBytes, limits.maxPixels,
+                     limits.maxPixelBytes);
 
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
