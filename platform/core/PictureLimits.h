@@ -31,6 +31,7 @@ XIMAGE3_API void SetDefaultPictureLimits(const TPictureLimits& limits);
 // its size, the limit it is over and how to raise it; Reason: the part after the colon.
 class XIMAGE3_API EPictureTooLarge : public EInvalidGraphic {
 public:
+    // The refusal of `fileName` (empty when there is none) for `reason`.
     EPictureTooLarge(const std::string& reason, const std::string& fileName);
 };
 
