@@ -341,8 +341,9 @@ BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSi
     // An embedded picture is measured as the bitmap it becomes, at most 32 bits a pixel.
     const std::uint32_t stride = RowStride(image.width, embedded ? 32 : image.bitsPerPixel);
     const std::uint64_t rows = static_cast<std::uint64_t>(image.height);
-    if (stride == 0 || rows > UINT64_MAX / stride || stride * rows > limits.maxPixelBytes)
-        Invalid("pixel data over the cap");
+    if (stride == 0 || rows > UINT64_MAX / stride) Invalid("pixel data over the cap");
+    CheckPictureSize(std::uint64_t(image.width), rows, stride * rows, limits.maxPixels,
+                     limits.maxPixelBytes);
     if (!embedded) image.stride = stride;
     const std::uint64_t pixelBytes = std::uint64_t{image.stride} * rows;
 

@@ -30,6 +30,7 @@
 
 #include "platform/core/Api.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PictureLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +124,9 @@ struct XIMAGE3_API DecodeLimits {
     // ReadBmpFile refuses larger files before reading them (272 MiB): room for the largest
     // picture under the pixel cap, its headers, and the few percent an RLE stream may add.
     std::uint64_t maxFileBytes = 272ull << 20;
+    // Width times height at most this (TPictureLimits' default); over it, or over maxPixelBytes,
+    // the reader raises EPictureTooLarge (PictureLimits.h), naming the size and the limit.
+    std::uint64_t maxPixels = TPictureLimits{}.MaxPixels;
 };
 
 // The bytes per row of a picture of the given width and bit count, or 0 when that is not

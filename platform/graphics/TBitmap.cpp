@@ -35,6 +35,7 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
                               "the bitmap holds a " + format +
                                   " picture, and no registered picture format reads " + format,
                               fileName);
+    graphic->Limits = bitmap.Limits;
     graphic->LoadFromBytes(loaded.embedded, fileName);
     if (graphic->Width() != loaded.width || graphic->Height() != loaded.height)
         throw EInvalidGraphic("Bitmap image is not valid",
@@ -209,7 +210,7 @@ void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadedBmp loaded = LoadBmpFile(fileName);
+    LoadedBmp loaded = LoadBmpFile(fileName, Limits);
     if (loaded.image) {
         Replace(std::move(loaded.image));
         return;

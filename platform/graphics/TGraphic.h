@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/Api.h"
+#include "platform/core/PictureLimits.h"
 #include "platform/core/TObject.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsTypes.h"
@@ -55,6 +56,11 @@ public:
     // Fired while a long operation (reading, reducing colours, writing) goes on; called on the
     // thread doing the work, which waits for it.
     TProgressEvent OnProgress;
+
+    // How large a picture LoadFromFile and LoadFromBytes take (PictureLimits.h): the process's
+    // defaults when the graphic was made. A larger one raises EPictureTooLarge before anything
+    // is allocated for it, and the previous picture stays.
+    TPictureLimits Limits = DefaultPictureLimits();
 
     // Assign (from TPersistent): each format says which sources it takes.
 

@@ -108,6 +108,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (!graphicClass) throw UnknownFormat(fileName);
     std::unique_ptr<TGraphic> graphic = graphicClass->Create();
     graphic->OnProgress = OnProgress;
+    graphic->Limits = Limits;
     graphic->LoadFromFile(fileName);
     graphic_ = std::move(graphic);
 }

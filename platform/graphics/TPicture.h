@@ -60,6 +60,9 @@ public:
     // Given to the graphic that LoadFromFile makes, before it reads: the format's progress
     // while it reads, with the graphic as Sender.
     TProgressEvent OnProgress;
+    // Given to the graphic that LoadFromFile makes, before it reads: how large a picture it
+    // takes (PictureLimits.h); the process's defaults when the picture was made.
+    TPictureLimits Limits = DefaultPictureLimits();
 
     // Registers a file format: its extension without the dot ("bmp"), the description shown in
     // a file dialog ("Bitmaps") and its class. An extension registered before (letter case

@@ -8,6 +8,7 @@
 
 #include "platform/core/Api.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PictureLimits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -63,11 +64,16 @@ struct XIMAGE3_API DecodedImage {
 };
 
 // Caps on what a file may make a reader allocate, checked from the file's header before the
-// pixels are allocated: a header claiming 100000 x 100000 pixels costs nothing.
+// pixels are allocated: a header claiming 100000 x 100000 pixels costs nothing. Over maxPixels
+// or maxPixelBytes a reader raises EPictureTooLarge (PictureLimits.h), naming the size and the
+// limit; a graphic reads with its Limits (TGraphic.h).
 struct XIMAGE3_API DecodeLimits {
-    int maxDimension = 32768;                   // width and height each at most this
-    std::uint64_t maxPixelBytes = 512ull << 20; // the decoded pixels at most this (512 MiB)
-    std::uint64_t maxFileBytes = 512ull << 20;  // files larger than this are not read
+    int maxDimension = 32768; // width and height each at most this
+    // What the reading may allocate: the decoded pixels and the reader's own buffers of the
+    // picture's size (rows of the file's samples, a progressive JPEG's coefficients) together.
+    std::uint64_t maxPixelBytes = TPictureLimits{}.MaxBytes;
+    std::uint64_t maxFileBytes = 512ull << 20;            // files larger than this are not read
+    std::uint64_t maxPixels = TPictureLimits{}.MaxPixels; // width times height at most this
 };
 
 // Told how far a reading or writing has come, 0 to 100, now and then (about every 1 % or a few

@@ -116,10 +116,12 @@ DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& l
     // The screen, widened to hold a frame that reaches past it; checked before allocation.
     const long long width = std::max<long long>(g->SWidth, (long long)frame.Left + frame.Width);
     const long long height = std::max<long long>(g->SHeight, (long long)frame.Top + frame.Height);
-    if (width > limits.maxDimension || height > limits.maxDimension ||
-        std::uint64_t(width) * std::uint64_t(height) > limits.maxPixelBytes)
+    if (width > limits.maxDimension || height > limits.maxDimension)
         Fail("the picture is larger than the limit: " + std::to_string(width) + " x " +
              std::to_string(height));
+    CheckPictureSize(std::uint64_t(width), std::uint64_t(height),
+                     std::uint64_t(width) * std::uint64_t(height), limits.maxPixels,
+                     limits.maxPixelBytes);
 
     DecodedImage image;
     image.width = int(width);

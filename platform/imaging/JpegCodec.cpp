@@ -148,10 +148,16 @@ public:
         image.layout = grey ? Layout::Indexed8 : Layout::Rgb24;
         CheckSize(image);
         if (grey) image.palette = Greys();
-        image.pixels.resize(image.Stride() * std::size_t(image.height));
         if (cmyk_) cmykRow_.resize(std::size_t(image.width) * 4);
+        if (orientation != 1) {
+            // Turned a band of rows at a time into the picture as it stands: no second copy.
+            orientation_ = orientation;
+            band_.resize(std::size_t(kBandRows) * image.Stride());
+            if (orientation >= 5) std::swap(image.width, image.height);
+        }
+        image.pixels.resize(image.Stride() * std::size_t(image.height));
         if (!ReadPixels(image)) Fail();
-        return detail::ApplyExifOrientation(std::move(image), orientation);
+        return image;
     }
 
 private:
@@ -160,21 +166,24 @@ private:
             throw EInvalidGraphic("Picture of " + std::to_string(image.width) + " x " +
                                   std::to_string(image.height) + " pixels is larger than " +
                                   std::to_string(limits_.maxDimension) + " pixels a side");
-        const std::uint64_t bytes = std::uint64_t(image.Stride()) * std::uint64_t(image.height);
-        if (bytes > limits_.maxPixelBytes)
-            throw EInvalidGraphic("Picture of " + std::to_string(image.width) + " x " +
-                                  std::to_string(image.height) + " pixels needs " +
-                                  std::to_string(bytes) + " bytes, more than the limit of " +
-                                  std::to_string(limits_.maxPixelBytes));
+        std::uint64_t bytes = std::uint64_t(image.Stride()) * std::uint64_t(image.height);
+        // A progressive file's coefficients are all held until its last scan: a block of 64
+        // two-byte coefficients for every 8 x 8 samples of each component.
+        if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info_)))
+            for (int c = 0; c < info_.num_components; ++c)
+                bytes += std::uint64_t(info_.comp_info[c].width_in_blocks) *
+                         info_.comp_info[c].height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+        CheckPictureSize(std::uint64_t(image.width), std::uint64_t(image.height), bytes,
+                         limits_.maxPixels, limits_.maxPixelBytes);
     }
 
     bool ReadHeader() {
         if (setjmp(state_.jump)) return false;
         jpeg_create_decompress(&info_);
-        // What a progressive file's coefficients may take (2 bytes a sample, up to 4 samples a
-        // pixel) in proportion to the pixels allowed; libjpeg refuses more instead of taking it.
-        const std::uint64_t memory = limits_.maxPixelBytes * 3 + (16u << 20);
-        info_.mem->max_memory_to_use = long(std::min<std::uint64_t>(memory, LONG_MAX));
+        // libjpeg's own buffers never past the whole reading's bound: it refuses more instead of
+        // taking it.
+        info_.mem->max_memory_to_use =
+            long(std::min<std::uint64_t>(limits_.maxPixelBytes, LONG_MAX));
         state_.progressManager.progress_monitor = MonitorProgress;
         info_.progress = &state_.progressManager;
         jpeg_mem_src(&info_, file_.data(), static_cast<unsigned long>(file_.size()));
@@ -192,6 +201,14 @@ private:
         info_.dct_method = JDCT_ISLOW;
         jpeg_start_decompress(&info_);
         const bool inverted = info_.saw_Adobe_marker;
+        const int width = int(info_.output_width);
+        const int height = int(info_.output_height);
+        const std::size_t stride = std::size_t(width) * std::size_t(BytesPerPixel(image.layout));
+        // Where stored row `top` goes: the picture's row, or the band's while it is turned.
+        const auto rowAt = [&](int top) {
+            return band_.empty() ? image.Row(top)
+                                 : band_.data() + std::size_t(top % kBandRows) * stride;
+        };
         JSAMPROW rows[kRowBatch];
         while (info_.output_scanline < info_.output_height) {
             const int top = int(info_.output_scanline);
@@ -199,15 +216,22 @@ private:
             if (cmyk_) {
                 rows[0] = cmykRow_.data();
                 read = jpeg_read_scanlines(&info_, rows, 1);
-                if (read == 1) CmykToRgb(cmykRow_.data(), image.Row(top), image.width, inverted);
+                if (read == 1) CmykToRgb(cmykRow_.data(), rowAt(top), width, inverted);
             } else {
-                const int count = std::min(kRowBatch, image.height - top);
-                for (int i = 0; i < count; ++i) rows[i] = image.Row(top + i);
+                int count = std::min(kRowBatch, height - top);
+                if (!band_.empty()) count = std::min(count, kBandRows - top % kBandRows);
+                for (int i = 0; i < count; ++i) rows[i] = rowAt(top + i);
                 read = jpeg_read_scanlines(&info_, rows, JDIMENSION(count));
             }
             if (read == 0) {
                 std::snprintf(state_.message, sizeof state_.message, "No scan lines decoded");
                 return false;
+            }
+            const int done = int(info_.output_scanline);
+            if (!band_.empty() && (done % kBandRows == 0 || done == height)) {
+                const int first = (done - 1) / kBandRows * kBandRows;
+                detail::PlaceStoredRows(band_.data(), first, done - first, width, height,
+                                        orientation_, image);
             }
         }
         jpeg_finish_decompress(&info_);
@@ -238,6 +262,10 @@ private:
     jpeg_decompress_struct info_{};
     bool cmyk_ = false;
     std::vector<std::uint8_t> cmykRow_;
+    // Rows of a picture that is turned as it is read (orientation_ other than 1).
+    static constexpr int kBandRows = 64;
+    int orientation_ = 1;
+    std::vector<std::uint8_t> band_;
 };
 
 // The compressed bytes go into a vector, a buffer at a time.

@@ -109,75 +109,71 @@ Plan PlanFor(const spng_ihdr& ihdr, bool hasTrns) {
     return {opaque ? Layout::Rgb24 : Layout::Rgba32, SPNG_FMT_PNG, 0, true};
 }
 
-// The file's samples (`raw`, host-endian at 16 bits) as the picture's pixels.
-void Convert(const std::vector<std::uint8_t>& raw, std::size_t rawStride, const spng_ihdr& ihdr,
-             const spng_trns* trns, DecodedImage& image) {
-    const int width = image.width;
+// A row of the file's samples (`from`, host-endian at 16 bits) as a row of the picture's
+// pixels; `samples` is room for a row of unpacked samples where a tRNS grey needs them.
+void ConvertRow(const std::uint8_t* from, std::uint8_t* to, int width, const spng_ihdr& ihdr,
+                const spng_trns* trns, std::vector<std::uint8_t>& samples) {
     const int bits = ihdr.bit_depth;
     const int type = ihdr.color_type;
-    std::vector<std::uint8_t> samples(bits < 8 && trns ? std::size_t(width) : 0);
-    for (int top = 0; top < image.height; ++top) {
-        const std::uint8_t* from = raw.data() + std::size_t(top) * rawStride;
-        std::uint8_t* to = image.Row(top);
-        if (bits < 8) {
-            const int scale = type == SPNG_COLOR_TYPE_INDEXED ? 1 : 255 / ((1 << bits) - 1);
-            if (!trns) {
-                UnpackRow(from, to, width, bits, scale);
-                continue;
-            }
-            // Grey with a tRNS grey: compared at the file's depth, before scaling.
-            UnpackRow(from, samples.data(), width, bits, 1);
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t g = samples[x];
-                const std::uint8_t grey = std::uint8_t(g * scale);
-                to[4 * x] = to[4 * x + 1] = to[4 * x + 2] = grey;
-                to[4 * x + 3] = g == trns->gray ? 0 : 255;
-            }
-            continue;
+    if (bits < 8) {
+        const int scale = type == SPNG_COLOR_TYPE_INDEXED ? 1 : 255 / ((1 << bits) - 1);
+        if (!trns) {
+            UnpackRow(from, to, width, bits, scale);
+            return;
         }
-        if (bits == 8) {
-            // Grey (+ tRNS) or grey with alpha: the 8-bit cases spng does not give as RGBA.
-            const int channels = Channels(type);
-            for (int x = 0; x < width; ++x, from += channels, to += 4) {
-                to[0] = to[1] = to[2] = from[0];
-                to[3] = channels == 2 ? from[1] : from[0] == trns->gray ? 0 : 255;
-            }
-            continue;
+        // Grey with a tRNS grey: compared at the file's depth, before scaling.
+        samples.resize(std::size_t(width));
+        UnpackRow(from, samples.data(), width, bits, 1);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t g = samples[x];
+            const std::uint8_t grey = std::uint8_t(g * scale);
+            to[4 * x] = to[4 * x + 1] = to[4 * x + 2] = grey;
+            to[4 * x + 3] = g == trns->gray ? 0 : 255;
         }
-        const auto* wide = reinterpret_cast<const std::uint16_t*>(from);
-        switch (type) {
-        case SPNG_COLOR_TYPE_GRAYSCALE:
-            if (!trns) {
-                for (int x = 0; x < width; ++x) to[x] = To8(wide[x]);
-                break;
-            }
-            for (int x = 0; x < width; ++x, to += 4) {
-                to[0] = to[1] = to[2] = To8(wide[x]);
-                to[3] = wide[x] == trns->gray ? 0 : 255;
-            }
-            break;
-        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-            for (int x = 0; x < width; ++x, wide += 2, to += 4) {
-                to[0] = to[1] = to[2] = To8(wide[0]);
-                to[3] = To8(wide[1]);
-            }
-            break;
-        case SPNG_COLOR_TYPE_TRUECOLOR:
-            if (!trns) {
-                for (int x = 0; x < 3 * width; ++x) to[x] = To8(wide[x]);
-                break;
-            }
-            for (int x = 0; x < width; ++x, wide += 3, to += 4) {
-                for (int c = 0; c < 3; ++c) to[c] = To8(wide[c]);
-                const bool key =
-                    wide[0] == trns->red && wide[1] == trns->green && wide[2] == trns->blue;
-                to[3] = key ? 0 : 255;
-            }
-            break;
-        default:
-            for (int x = 0; x < 4 * width; ++x) to[x] = To8(wide[x]);
+        return;
+    }
+    if (bits == 8) {
+        // Grey (+ tRNS) or grey with alpha: the 8-bit cases spng does not give as RGBA.
+        const int channels = Channels(type);
+        for (int x = 0; x < width; ++x, from += channels, to += 4) {
+            to[0] = to[1] = to[2] = from[0];
+            to[3] = channels == 2 ? from[1] : from[0] == trns->gray ? 0 : 255;
+        }
+        return;
+    }
+    const auto* wide = reinterpret_cast<const std::uint16_t*>(from);
+    switch (type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        if (!trns) {
+            for (int x = 0; x < width; ++x) to[x] = To8(wide[x]);
             break;
         }
+        for (int x = 0; x < width; ++x, to += 4) {
+            to[0] = to[1] = to[2] = To8(wide[x]);
+            to[3] = wide[x] == trns->gray ? 0 : 255;
+        }
+        break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        for (int x = 0; x < width; ++x, wide += 2, to += 4) {
+            to[0] = to[1] = to[2] = To8(wide[0]);
+            to[3] = To8(wide[1]);
+        }
+        break;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        if (!trns) {
+            for (int x = 0; x < 3 * width; ++x) to[x] = To8(wide[x]);
+            break;
+        }
+        for (int x = 0; x < width; ++x, wide += 3, to += 4) {
+            for (int c = 0; c < 3; ++c) to[c] = To8(wide[c]);
+            const bool key =
+                wide[0] == trns->red && wide[1] == trns->green && wide[2] == trns->blue;
+            to[3] = key ? 0 : 255;
+        }
+        break;
+    default:
+        for (int x = 0; x < 4 * width; ++x) to[x] = To8(wide[x]);
+        break;
     }
 }
 
@@ -241,15 +237,17 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
         image.palette = Greys();
     }
 
-    // Sizes before allocation: the picture, and the file's samples where they go first.
+    // Sizes before allocation: the picture, and the file's samples where they go first: a row
+    // at a time, converted as it comes, but all of them for an interlaced file, whose passes
+    // come back to every row.
     const std::uint64_t pixelBytes =
         std::uint64_t(ihdr.width) * ihdr.height * std::uint64_t(BytesPerPixel(image.layout));
     const std::uint64_t rawStride =
         (std::uint64_t(ihdr.width) * Channels(ihdr.color_type) * ihdr.bit_depth + 7) / 8;
-    const std::uint64_t rawBytes = plan.raw ? rawStride * ihdr.height : 0;
-    if (pixelBytes + rawBytes > limits.maxPixelBytes)
-        Fail("the picture is larger than the limit: " + std::to_string(ihdr.width) + " x " +
-             std::to_string(ihdr.height));
+    const bool rawRows = plan.raw && ihdr.interlace_method;
+    const std::uint64_t rawBytes = !plan.raw ? 0 : rawRows ? rawStride * ihdr.height : rawStride;
+    CheckPictureSize(ihdr.width, ihdr.height, pixelBytes + rawBytes, limits.maxPixels,
+                     limits.maxPixelBytes);
 
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
@@ -262,14 +260,19 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::uint8_t* target = plan.raw ? raw.data() : image.pixels.data();
     const std::size_t targetStride = plan.raw ? std::size_t(rawStride) : image.Stride();
     if (rowBytes != targetStride) Fail("decoding: unexpected row size");
+    const spng_trns* key = keyColour ? &trns : nullptr;
+    std::vector<std::uint8_t> samples;
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
     for (;;) {
         spng_row_info info{};
         Check(spng_get_row_info(c, &info), "decoding");
-        const int status =
-            spng_decode_row(c, target + std::size_t(info.row_num) * targetStride, targetStride);
+        std::uint8_t* row =
+            plan.raw && !rawRows ? target : target + std::size_t(info.row_num) * targetStride;
+        const int status = spng_decode_row(c, row, targetStride);
+        if (plan.raw && !rawRows && (status == 0 || status == SPNG_EOI))
+            ConvertRow(row, image.Row(int(info.row_num)), image.width, ihdr, key, samples);
         rows.RowDone();
         if (status == SPNG_EOI) break;
         Check(status, "IDAT");
@@ -277,7 +280,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     // The chunks after the pixels, up to IEND: a file without it is truncated.
     Check(spng_decode_chunks(c), "after IDAT");
 
-    if (plan.raw) Convert(raw, targetStride, ihdr, keyColour ? &trns : nullptr, image);
+    if (rawRows)
+        for (int top = 0; top < image.height; ++top)
+            ConvertRow(raw.data() + std::size_t(top) * targetStride, image.Row(top), image.width,
+                       ihdr, key, samples);
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
         if (highest >= image.palette.size()) Fail("a pixel's index is outside the palette");

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/FileIO.h"
+#include "platform/core/PictureLimits.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/TBitmap.h"
 
@@ -75,8 +76,15 @@ DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
     return image;
 }
 
+imaging::DecodeLimits TImageGraphic::ReadLimits() const {
+    imaging::DecodeLimits limits;
+    limits.maxPixels = Limits.MaxPixels;
+    limits.maxPixelBytes = Limits.MaxBytes;
+    return limits;
+}
+
 void TImageGraphic::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadFileBytes(fileName, Limits.maxFileBytes), fileName);
+    LoadFromBytes(ReadFileBytes(fileName, ReadLimits().maxFileBytes), fileName);
 }
 
 void TImageGraphic::LoadFromBytes(std::span<const std::uint8_t> bytes,
@@ -85,9 +93,12 @@ void TImageGraphic::LoadFromBytes(std::span<const std::uint8_t> bytes,
     DecodedImage decoded;
     std::optional<std::string> fault; // why the bytes are not a picture of this format
     try {
-        decoded =
-            Decode(bytes, Limits, [this](int percent) { Progress(psRunning, percent, "Reading"); });
+        decoded = Decode(bytes, ReadLimits(),
+                         [this](int percent) { Progress(psRunning, percent, "Reading"); });
         CheckDecodedImage(decoded);
+    } catch (const EPictureTooLarge& e) {
+        Progress(psEnding, 100, "Reading");
+        throw EPictureTooLarge(e.Reason, fileName);
     } catch (const EInvalidGraphic& e) {
         fault = e.Reason.empty() ? e.Message : e.Reason;
     } catch (const EInvalidGraphicOperation& e) {

@@ -22,8 +22,9 @@ public:
     bool Empty() const override { return image_.Empty(); }
 
     // Reads the file whole and decodes it. EFOpenError for a file that cannot be opened;
-    // EInvalidGraphic, naming the file, for one that is not a valid picture of this format or is
-    // larger than the limits. On an error the previous picture stays.
+    // EInvalidGraphic, naming the file, for one that is not a valid picture of this format, and
+    // its EPictureTooLarge for one larger than Limits (TGraphic.h). On an error the previous
+    // picture stays.
     void LoadFromFile(const std::string& fileName) override;
     // Decodes a whole file held in memory, `fileName` naming it in errors: EInvalidGraphic as
     // above, and the previous picture stays.
@@ -48,9 +49,6 @@ public:
     TColor BackgroundColor() const { return background_; }
     void SetBackgroundColor(TColor color) { background_ = color; }
 
-    // What reading may allocate (DecodedImage.h).
-    imaging::DecodeLimits Limits;
-
 protected:
     // The format's name in messages: "PNG".
     virtual const char* FormatName() const = 0;
@@ -74,6 +72,8 @@ protected:
 private:
     // The picture as CopyToBitmap makes it.
     void ToBitmap(const imaging::DecodedImage& image, TBitmap& bitmap) const;
+    // Limits as the formats' readers take them.
+    imaging::DecodeLimits ReadLimits() const;
 
     imaging::DecodedImage image_;
     TColor background_ = clWhite;

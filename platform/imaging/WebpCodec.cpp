@@ -36,18 +36,18 @@ std::string StatusText(VP8StatusCode status) {
     }
 }
 
-void CheckSize(int width, int height, Layout layout, const DecodeLimits& limits) {
+// `perPixel`: the bytes the reading allocates a pixel besides the picture's own.
+void CheckSize(int width, int height, Layout layout, const DecodeLimits& limits,
+               std::uint64_t perPixel = 0) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width <= 0 || height <= 0) throw EInvalidGraphic("Picture of " + size + " pixels");
     if (width > limits.maxDimension || height > limits.maxDimension)
         throw EInvalidGraphic("Picture of " + size + " pixels is larger than " +
                               std::to_string(limits.maxDimension) + " pixels a side");
     const std::uint64_t bytes =
-        std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(BytesPerPixel(layout));
-    if (bytes > limits.maxPixelBytes)
-        throw EInvalidGraphic("Picture of " + size + " pixels needs " + std::to_string(bytes) +
-                              " bytes, more than the limit of " +
-                              std::to_string(limits.maxPixelBytes));
+        std::uint64_t(width) * std::uint64_t(height) * (BytesPerPixel(layout) + perPixel);
+    CheckPictureSize(std::uint64_t(width), std::uint64_t(height), bytes, limits.maxPixels,
+                     limits.maxPixelBytes);
 }
 
 DecodedImage Allocated(int width, int height, Layout layout) {
@@ -137,24 +137,52 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (header != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(header));
     const Layout layout =
         features.has_alpha || features.has_animation ? Layout::Rgba32 : Layout::Rgb24;
-    CheckSize(features.width, features.height, layout, limits);
+    // What libwebp allocates besides: an animation's decoder composes on two canvases of its
+    // own, and the lossless decoder holds the picture as 32-bit pixels while it undoes its
+    // transforms.
+    const std::uint64_t extra = features.has_animation ? 8 : features.format == 2 ? 4 : 0;
+    CheckSize(features.width, features.height, layout, limits, extra);
     if (features.has_animation) {
         DecodedImage image = FirstFrame(file, limits);
         if (progress) progress(100);
         return image;
     }
-    // Straight into the picture's rows (what WebPDecodeRGBInto does, with the reason kept).
-    DecodedImage image = Allocated(features.width, features.height, layout);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
     config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = image.pixels.data();
-    config.output.u.RGBA.stride = int(image.Stride());
-    config.output.u.RGBA.size = image.pixels.size();
+    // A lossy picture goes straight into the picture's rows (what WebPDecodeRGBInto does, with
+    // the reason kept). A lossless one into libwebp's buffer first, copied once it has decoded:
+    // its memory is touched only as far as the data really goes, so that a few bytes claiming
+    // 16384 x 16384 pixels cost nothing, and libwebp's own 32-bit copy is gone by the time
+    // ours is made.
+    const bool lossless = features.format == 2;
+    DecodedImage image;
+    if (!lossless) {
+        image = Allocated(features.width, features.height, layout);
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = image.pixels.data();
+        config.output.u.RGBA.stride = int(image.Stride());
+        config.output.u.RGBA.size = image.pixels.size();
+    }
     const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+    if (status != VP8_STATUS_OK) {
+        WebPFreeDecBuffer(&config.output);
+        throw EInvalidGraphic(StatusText(status));
+    }
+    if (lossless) {
+        try {
+            image = Allocated(features.width, features.height, layout);
+        } catch (...) {
+            WebPFreeDecBuffer(&config.output);
+            throw;
+        }
+        const WebPRGBABuffer& decoded = config.output.u.RGBA;
+        for (int top = 0; top < image.height; ++top)
+            std::memcpy(image.Row(top),
+                        decoded.rgba + std::size_t(top) * std::size_t(decoded.stride),
+                        image.Stride());
+    }
     WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(status));
     if (progress) progress(100);
     return image;
 }

@@ -131,7 +131,7 @@ void PrintTo(const BadFile& c, std::ostream* os) {
 }
 
 // Wide limits: only the file's own consistency stops these.
-constexpr DecodeLimits kNoCap{INT32_MAX, UINT64_MAX, UINT64_MAX};
+constexpr DecodeLimits kNoCap{INT32_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
 
 FileLayout Good8() {
     FileLayout s;
@@ -394,7 +394,7 @@ std::vector<BadFile> BadFiles() {
                         s.width = 30000;
                         s.height = 30000;
                     })),
-         "pixel data over the cap"},
+         "(900,000,000) are more than the limit of 178,956,970 pixels"},
         {"bit_count_0_uncompressed",
          Build(With(Embedded(5, kPngStart), [](FileLayout& s) { s.compression = 0; })),
          "unsupported bit count"},
@@ -488,9 +488,12 @@ std::vector<BadFile> BadFiles() {
         {"size_near_2_to_64", Build(Claim(INT32_MAX, INT32_MAX, 32)), "dimensions over the cap"},
         {"size_near_2_to_64_1bit_uncapped", Build(Claim(INT32_MAX, INT32_MAX, 1)),
          "truncated pixel data", kNoCap},
-        {"bytes_over_cap", Build(Claim(32768, 32768, 8)), "pixel data over the cap"},
-        {"bytes_over_cap_32bit", Build(Claim(16384, 8193, 32)), "pixel data over the cap"},
-        {"within_cap_in_a_tiny_file", Build(Claim(16384, 16384, 8)), "truncated pixel data"},
+        {"pixels_over_cap", Build(Claim(32768, 32768, 8)),
+         "32768 x 32768 pixels (1,073,741,824) are more than the limit of 178,956,970 pixels"},
+        {"pixels_over_cap_by_one", Build(Claim(13377, 13378, 8)), "are more than the limit"},
+        {"bytes_over_cap_32bit", Build(Claim(16384, 8193, 32)),
+         "need 536,936,448 bytes to read, more than the limit of 268,435,456 bytes"},
+        {"within_cap_in_a_tiny_file", Build(Claim(13376, 13376, 8)), "truncated pixel data"},
         // An 8-bit picture may count more than 256 colours, but the table it states must be
         // there: these files hold 256 entries.
         {"colour_count_257", Build(With(Good8(), [](FileLayout& s) { s.colorsUsed = 257; })),
@@ -613,7 +616,11 @@ TEST_P(BadFileTest, IsRefusedForItsReason) {
         (void)DecodeBmp(b.file, b.limits);
         FAIL() << "decoded a file that is not valid";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+        // A picture too large says so, and how large; any other fault is the plain message.
+        if (dynamic_cast<const EPictureTooLarge*>(&e))
+            EXPECT_EQ(std::string(e.what()), "The picture is too large to read: " + e.Reason);
+        else
+            EXPECT_STREQ(e.what(), "Bitmap image is not valid");
         EXPECT_NE(e.Reason.find(b.reason), std::string::npos)
             << "reason \"" << e.Reason << "\", expected \"" << b.reason << "\"";
     }
@@ -681,6 +688,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"width_over_cap", Good8(), {.maxDimension = 1, .maxPixelBytes = 1000}, false},
         LimitCase{"bytes_at_cap", Good8(), {.maxDimension = 1000, .maxPixelBytes = 8}, true},
         LimitCase{"bytes_over_cap", Good8(), {.maxDimension = 1000, .maxPixelBytes = 7}, false},
+        LimitCase{"pixels_at_cap", Good8(), {.maxPixels = 4}, true},
+        LimitCase{"pixels_over_cap", Good8(), {.maxPixels = 3}, false},
         // An RLE stream of one end code may claim any picture; only the cap stops it.
         LimitCase{"rle_at_cap",
                   Rle8Picture(100, 100),

@@ -256,6 +256,24 @@ TEST(JpegOrientation, ADamagedExifBlockLeavesThePictureAsStored) {
     EXPECT_EQ(image.height, 16);
 }
 
+// A picture of more rows than the reader turns at a time, baseline and progressive: turned
+// while it is read, it is the stored picture turned afterwards, every byte.
+TEST(JpegOrientation, ATallPictureIsTurnedWhileItIsReadExactlyAsWhole) {
+    const DecodedImage source = Gradient(150, 201, Layout::Rgb24);
+    for (const bool progressive : {false, true}) {
+        const Bytes plain = WriteJpeg(source, {.progressive = progressive});
+        const DecodedImage stored = DecodeJpeg(plain, kLimits);
+        for (const int orientation : {3, 6, 7}) {
+            const DecodedImage turned = DecodeJpeg(WithExif(plain, orientation, false), kLimits);
+            const DecodedImage expected =
+                imaging::detail::ApplyExifOrientation(stored, orientation);
+            ASSERT_EQ(turned.width, expected.width);
+            EXPECT_TRUE(turned.pixels == expected.pixels)
+                << "orientation " << orientation << (progressive ? ", progressive" : "");
+        }
+    }
+}
+
 // Beyond the JPEG reader: pictures larger than the tiles the turn is done in, every pixel
 // checked. A pixel holds its source column and row; where it shows is worked out by hand.
 TEST(JpegOrientation, EveryPixelOfALargePictureLandsWhereItsOrientationSays) {
@@ -309,6 +327,17 @@ TEST(JpegOrientation, EveryPixelOfALargePictureLandsWhereItsOrientationSays) {
                     ADD_FAILURE() << "orientation " << orientation << ": (" << x << ", " << y
                                   << ") is not at (" << tx << ", " << ty << ")";
             }
+        // The same turn a band of rows at a time, as the reader does it: bands of the reader's
+        // 64 rows (the last one short) and of 23, which cross the tiles of the turn.
+        for (const int band : {64, 23}) {
+            DecodedImage placed = turned;
+            std::fill(placed.pixels.begin(), placed.pixels.end(), std::uint8_t(0xEE));
+            for (int top = 0; top < h; top += band)
+                imaging::detail::PlaceStoredRows(source.Row(top), top, std::min(band, h - top), w,
+                                                 h, orientation, placed);
+            EXPECT_TRUE(placed.pixels == turned.pixels)
+                << "orientation " << orientation << ", bands of " << band;
+        }
     }
 }
 

@@ -53,7 +53,7 @@ void WriteRlePicture(std::int32_t width, std::int32_t height) {
 TEST_F(DemoTest, AHugePictureTinyOnDiskWorksUnderTheCapAndIsRefusedOverIt) {
     struct Case {
         std::int32_t width, height;
-        bool works; // 8-bit: one byte a pixel against the reader's cap of 256 MiB
+        bool works; // against the cap of 178,956,970 pixels
     } cases[] = {{10000, 6000, true}, {20000, 20000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -79,7 +79,11 @@ TEST_F(DemoTest, AHugePictureTinyOnDiskWorksUnderTheCapAndIsRefusedOverIt) {
             EXPECT_EQ(frames.size(), 25u);
         } else {
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0], "Bitmap image is not valid");
+            EXPECT_EQ(errors[0].rfind("plim256b.bmp is too large to read: 20000 x 20000 pixels "
+                                      "(400,000,000) are more than the limit of 178,956,970",
+                                      0),
+                      0u)
+                << errors[0];
             EXPECT_EQ(xmg->DisplayBitmap(), nullptr);
             Form1->Button1->Click(); // harmless
         }

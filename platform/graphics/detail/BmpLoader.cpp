@@ -137,14 +137,27 @@ std::shared_ptr<BitmapImage> ReadRows(const ReadOnlyFile& file, const bmp::BmpLa
 
 } // namespace
 
-LoadedBmp LoadBmpFile(const std::string& fileName) {
-    const bmp::DecodeLimits limits;
+LoadedBmp LoadBmpFile(const std::string& fileName, const TPictureLimits& pictureLimits) {
+    // The pixels are read straight into the picture: they are all the reading allocates, and an
+    // RLE stream may be a few per cent longer than the pixels it makes.
+    bmp::DecodeLimits limits;
+    limits.maxPixels = pictureLimits.MaxPixels;
+    limits.maxPixelBytes = pictureLimits.MaxBytes;
+    const std::uint64_t slack = pictureLimits.MaxBytes / 16 + (1u << 20);
+    limits.maxFileBytes =
+        pictureLimits.MaxBytes > UINT64_MAX - slack ? UINT64_MAX : pictureLimits.MaxBytes + slack;
     const ReadOnlyFile file(fileName, limits.maxFileBytes);
     const std::vector<std::uint8_t> head = ReadHead(file);
     // A file that shrank since it was opened is as long as what could be read of it.
     const std::uint64_t size =
         head.size() < std::min<std::uint64_t>(file.Size(), kHeadBytes) ? head.size() : file.Size();
-    const bmp::BmpLayout layout = bmp::ReadBmpLayout(head, size, limits);
+    const bmp::BmpLayout layout = [&] {
+        try {
+            return bmp::ReadBmpLayout(head, size, limits);
+        } catch (const EPictureTooLarge& e) {
+            throw EPictureTooLarge(e.Reason, fileName);
+        }
+    }();
     const bmp::BmpImage& d = layout.image;
 
     LoadedBmp loaded;

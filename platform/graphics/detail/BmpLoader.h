@@ -20,9 +20,10 @@ struct LoadedBmp {
     std::vector<std::uint8_t> embedded;
 };
 
-// Reads and checks the file (EFOpenError, EInvalidGraphic, EReadError as bmp::ReadBmpFile).
-// The picture takes the file's size, its colours and a format that keeps them: 1, 4 (for 2 and
-// 4-bit files), 8 or 24 bits, 32 bits for files with alpha.
-LoadedBmp LoadBmpFile(const std::string& fileName);
+// Reads and checks the file (EFOpenError, EInvalidGraphic, EReadError as bmp::ReadBmpFile;
+// EPictureTooLarge, naming the file, over `limits`). The picture takes the file's size, its
+// colours and a format that keeps them: 1, 4 (for 2 and 4-bit files), 8 or 24 bits, 32 bits
+// for files with alpha.
+LoadedBmp LoadBmpFile(const std::string& fileName, const TPictureLimits& limits);
 
 } // namespace ximage3

@@ -20,6 +20,8 @@
 #include "platform/graphics/detail/SourcePixels.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace ximage3 {
@@ -82,27 +84,36 @@ void PackRow(const std::uint8_t* indexes, int width, TPixelFormat format, std::u
 
 class Reduction {
 public:
+    // `slots`: how many bands may run at once (the pool's threads and this one).
     Reduction(const BitmapImage& source, const std::array<TColor, 256>& colors,
-              const std::vector<TColor>& palette, bool dither, BitmapImage& target)
+              const std::vector<TColor>& palette, bool dither, BitmapImage& target, int slots)
         : source_(source), pixels_(source, colors), target_(target),
           map_(palette.data(), static_cast<int>(palette.size()),
                dither ? NearestColorMap::kNearMiddle : NearestColorMap::kExact),
           dither_(dither), bands_((source.height + kBandRows - 1) / kBandRows) {
-        const std::size_t bands = std::size_t(bands_), width = std::size_t(source.width);
-        if (dither_) errors_.assign(bands * 2 * ErrorRow(), 0);
-        if (source.format < pf24bit) scratch_.resize(bands * width * 4);
-        indexes_.resize(bands * width);
+        // Rows for the bands running at once, not for every band: a tall picture's bands would
+        // otherwise take half a byte a pixel of the picture.
+        slots = std::clamp(std::min(slots, bands_), 1, kMaxSlots);
+        free_ = slots == kMaxSlots ? ~std::uint64_t{0} : (std::uint64_t{1} << slots) - 1;
+        const std::size_t count = std::size_t(slots), width = std::size_t(source.width);
+        if (dither_) errors_.resize(count * 2 * ErrorRow());
+        if (source.format < pf24bit) scratch_.resize(count * width * 4);
+        indexes_.resize(count * width);
     }
 
     int Bands() const { return bands_; }
 
-    // The rows of band `band`, with storage of its own. Allocates nothing.
+    // The rows of band `band`, in the storage of a slot no other band uses meanwhile.
+    // Allocates nothing.
     void Run(int band) {
+        const Slot taken(free_);
         const int first = band * kBandRows, end = std::min(source_.height, first + kBandRows);
-        const std::size_t width = std::size_t(source_.width), slot = std::size_t(band);
+        const std::size_t width = std::size_t(source_.width), slot = std::size_t(taken.index);
         std::uint8_t* scratch = scratch_.data() + slot * width * 4;
         std::uint8_t* thrown = indexes_.data() + slot * width;
         std::int32_t* errors = errors_.data() + slot * 2 * ErrorRow();
+        // Each band starts from no error, as if it had storage of its own.
+        if (dither_) std::fill(errors, errors + 2 * ErrorRow(), 0);
         for (int top = dither_ ? std::max(0, first - kWarmRows) : first; top < end; ++top) {
             const int bottomUp = source_.RowFromTop(top);
             const std::uint8_t* bgr = pixels_.Row(bottomUp, scratch);
@@ -127,6 +138,27 @@ public:
     }
 
 private:
+    static constexpr int kMaxSlots = 64;
+
+    // A slot of the storage taken from the free ones for the life of a band, a bit a slot: there
+    // are never more bands running than slots, so one is always free.
+    struct Slot {
+        explicit Slot(std::atomic<std::uint64_t>& free) : free_(free) {
+            std::uint64_t seen = free_.load(std::memory_order_acquire);
+            for (;;) {
+                index = std::countr_zero(seen);
+                if (free_.compare_exchange_weak(seen, seen & ~(std::uint64_t{1} << index),
+                                                std::memory_order_acquire))
+                    return;
+            }
+        }
+        ~Slot() { free_.fetch_or(std::uint64_t{1} << index, std::memory_order_release); }
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        std::atomic<std::uint64_t>& free_;
+        int index = 0;
+    };
+
     // The target's row with its bytes past the pixels cleared (all of it below 8 bits, where the
     // pixels are set bit by bit): the target's memory comes unfilled.
     std::uint8_t* ClearedPadding(int bottomUp) {
@@ -144,9 +176,10 @@ private:
     const NearestColorMap map_;
     const bool dither_;
     const int bands_;
-    std::vector<std::int32_t> errors_;  // two rows a band, (width + 2) * 3 each
-    std::vector<std::uint8_t> scratch_; // a row a band, 4 bytes a pixel (expanded source)
-    std::vector<std::uint8_t> indexes_; // a row a band
+    std::atomic<std::uint64_t> free_{0}; // the slots no band holds, a bit each
+    std::vector<std::int32_t> errors_;   // two rows a slot, (width + 2) * 3 each
+    std::vector<std::uint8_t> scratch_;  // a row a slot, 4 bytes a pixel (expanded source)
+    std::vector<std::uint8_t> indexes_;  // a row a slot
 };
 
 } // namespace
@@ -157,7 +190,7 @@ void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colo
     const long pixelCount = long(source.width) * source.height;
     int helpers = pixelCount < kPixelsForThreads ? 0 : PoolHelpers();
     if (threads > 0) helpers = std::min(helpers, threads - 1);
-    Reduction job(source, colors, palette, dither == dmFloydSteinberg, target);
+    Reduction job(source, colors, palette, dither == dmFloydSteinberg, target, helpers + 1);
 
     // Without progress to tell, one run of the pool; with it, runs of two bands a thread, the
     // progress told between them on this thread, outside the pool: a handler may use the pool

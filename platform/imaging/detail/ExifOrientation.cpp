@@ -61,29 +61,47 @@ Mapping MappingFor(int orientation, long w, long h) {
 // quarter reads the source down its columns, and a tile keeps the source rows it reads in cache.
 constexpr int kTile = 64;
 
+// Writes the target's pixels in columns [left0, right) of rows [top0, bottom) from the source
+// rows at `from` (`stride` bytes apart, the first of them source row `fromTop`), through the
+// mapping's inverse.
 template <int Bytes>
-void Remap(const DecodedImage& from, DecodedImage& to, const Mapping& m) {
+void Remap(const std::uint8_t* from, std::ptrdiff_t stride, int fromTop, DecodedImage& to,
+           const Mapping& m, int left0, int right, int top0, int bottom) {
     // Each target pixel's source through the inverse of the mapping: its coefficients are 0 and
     // +-1 and its determinant +-1, so the inverse is the adjugate times the determinant.
     const long det = m.bx * m.cy - m.cx * m.by; // +-1
-    const std::ptrdiff_t stride = std::ptrdiff_t(from.Stride());
     // The step in the source per step of tx.
     const std::ptrdiff_t step = -m.by * det * stride + m.cy * det * Bytes;
-    for (int band = 0; band < to.height; band += kTile) {
-        const int bandEnd = std::min(to.height, band + kTile);
-        for (int left = 0; left < to.width; left += kTile) {
-            const int count = std::min(to.width, left + kTile) - left;
+    for (int band = top0; band < bottom; band += kTile) {
+        const int bandEnd = std::min(bottom, band + kTile);
+        for (int left = left0; left < right; left += kTile) {
+            const int count = std::min(right, left + kTile) - left;
             for (int ty = band; ty < bandEnd; ++ty) {
                 const long dx = left - m.ax;
                 const long dy = ty - m.ay;
                 const long x = (m.cy * dx - m.cx * dy) * det;
                 const long y = (-m.by * dx + m.bx * dy) * det;
-                const std::uint8_t* in = from.pixels.data() + y * stride + x * Bytes;
+                const std::uint8_t* in = from + (y - fromTop) * stride + x * Bytes;
                 std::uint8_t* out = to.Row(ty) + std::ptrdiff_t(left) * Bytes;
                 for (int i = 0; i < count; ++i, out += Bytes, in += step)
                     std::memcpy(out, in, Bytes);
             }
         }
+    }
+}
+
+void RemapAny(const std::uint8_t* from, std::ptrdiff_t stride, int fromTop, DecodedImage& to,
+              const Mapping& m, int left, int right, int top, int bottom) {
+    switch (BytesPerPixel(to.layout)) {
+    case 1:
+        Remap<1>(from, stride, fromTop, to, m, left, right, top, bottom);
+        break;
+    case 3:
+        Remap<3>(from, stride, fromTop, to, m, left, right, top, bottom);
+        break;
+    default:
+        Remap<4>(from, stride, fromTop, to, m, left, right, top, bottom);
+        break;
     }
 }
 
@@ -100,18 +118,30 @@ DecodedImage ApplyExifOrientation(DecodedImage image, int orientation) {
     turned.height = swaps ? image.width : image.height;
     turned.pixels.resize(image.pixels.size());
     const Mapping m = MappingFor(orientation, image.width, image.height);
-    switch (BytesPerPixel(image.layout)) {
-    case 1:
-        Remap<1>(image, turned, m);
-        break;
-    case 3:
-        Remap<3>(image, turned, m);
-        break;
-    default:
-        Remap<4>(image, turned, m);
-        break;
-    }
+    RemapAny(image.pixels.data(), std::ptrdiff_t(image.Stride()), 0, turned, m, 0, turned.width, 0,
+             turned.height);
     return turned;
+}
+
+void PlaceStoredRows(const std::uint8_t* rows, int top, int count, int storedWidth,
+                     int storedHeight, int orientation, DecodedImage& target) {
+    if (count <= 0 || storedWidth <= 0) return;
+    const Mapping m =
+        MappingFor(orientation < 1 || orientation > 8 ? 1 : orientation, storedWidth, storedHeight);
+    // The band's corners where the mapping puts them: the target's rectangle it fills.
+    long left = 0, right = 0, up = 0, down = 0;
+    bool first = true;
+    for (const long x : {0L, long(storedWidth) - 1})
+        for (const long y : {long(top), long(top) + count - 1}) {
+            const long tx = m.ax + m.bx * x + m.cx * y;
+            const long ty = m.ay + m.by * x + m.cy * y;
+            left = first ? tx : std::min(left, tx), right = first ? tx : std::max(right, tx);
+            up = first ? ty : std::min(up, ty), down = first ? ty : std::max(down, ty);
+            first = false;
+        }
+    const std::ptrdiff_t stride =
+        std::ptrdiff_t(storedWidth) * std::ptrdiff_t(BytesPerPixel(target.layout));
+    RemapAny(rows, stride, top, target, m, int(left), int(right) + 1, int(up), int(down) + 1);
 }
 
 } // namespace imaging::detail

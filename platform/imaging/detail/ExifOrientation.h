@@ -19,4 +19,11 @@ int ReadExifOrientation(std::span<const std::uint8_t> app1);
 // values out of range give the picture unchanged.
 DecodedImage ApplyExifOrientation(DecodedImage image, int orientation);
 
+// The same turn a band of rows at a time, as a reader gives them, with no second copy of the
+// picture: rows `top` to `top + count - 1` of a stored picture of storedWidth x storedHeight
+// (at `rows`, storedWidth pixels each, no padding) are written where `orientation` puts them in
+// `target`, which has the turned size and its pixels allocated.
+void PlaceStoredRows(const std::uint8_t* rows, int top, int count, int storedWidth,
+                     int storedHeight, int orientation, DecodedImage& target);
+
 } // namespace ximage3::imaging::detail
