@@ -118,6 +118,11 @@ const DeferredIndexes* BitmapAccess::DeferredDraw(const TBitmap& bitmap) {
     return bitmap.image_->Deferred();
 }
 
+std::uint8_t* BitmapAccess::Take(TBitmap& bitmap, std::shared_ptr<BitmapImage> image) {
+    bitmap.Replace(std::move(image));
+    return bitmap.Empty() ? nullptr : static_cast<std::uint8_t*>(bitmap.ScanLine(0));
+}
+
 DeferredIndexes* BitmapAccess::DeferDraw(TBitmap& bitmap) {
     if (!bitmap.deferDraws_ || bitmap.Empty() || bitmap.PixelFormat() != pf32bit) return nullptr;
     // Every pixel is about to be replaced: a shared picture is left to the others uncopied.

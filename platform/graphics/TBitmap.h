@@ -115,9 +115,8 @@ protected:
     void CopyToBitmap(TBitmap& bitmap) const override;
 
 private:
+    // The canvas and the display reach the picture and the deferred draws through it, and
     // TGraphic::NewPictureFor gives a bitmap a picture for a conversion to fill.
-    friend class TGraphic;
-    // The canvas and the display reach the picture and the deferred draws through it.
     friend class BitmapAccess;
 
     void Replace(std::shared_ptr<BitmapImage> image);

@@ -1,7 +1,7 @@
 #include "platform/graphics/TGraphic.h"
 
 #include "platform/core/Exception.h"
-#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 
 #include <cstring>
@@ -34,8 +34,7 @@ std::uint8_t* TGraphic::NewPictureFor(TBitmap& bitmap, int width, int height, TP
     if (image->HasPixels() && used < image->stride)
         for (int row = 0; row < height; ++row)
             std::memset(image->Row(row) + used, 0, image->stride - used);
-    bitmap.Replace(std::move(image));
-    return bitmap.Empty() ? nullptr : static_cast<std::uint8_t*>(bitmap.ScanLine(0));
+    return BitmapAccess::Take(bitmap, std::move(image));
 }
 
 } // namespace ximage3

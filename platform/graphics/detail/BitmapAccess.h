@@ -1,9 +1,13 @@
-// What the canvas and the display reach of a TBitmap beyond its public interface: the picture
-// itself and the draws it keeps as indexes. Private to the class library. Defined with TBitmap
-// (TBitmap.cpp), so that this header, which the canvas includes, needs none of TBitmap's.
+// What the canvas, the display and the graphics' readers reach of a TBitmap beyond its public
+// interface: the picture itself and the draws it keeps as indexes. Private to the class library.
+// Defined with TBitmap (TBitmap.cpp), so that this header, which the canvas includes, needs none of
+// TBitmap's.
 #pragma once
 
 #include "platform/graphics/detail/BitmapImage.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace ximage3 {
 
@@ -20,6 +24,9 @@ public:
     static DeferredIndexes* DeferDraw(TBitmap& bitmap);
     // The pending draw's indexes, or null when the pixel memory holds the pixels.
     static const DeferredIndexes* DeferredDraw(const TBitmap& bitmap);
+    // For a reader filling a bitmap: the bitmap takes the picture; its first row, or null
+    // when the picture has no pixels.
+    static std::uint8_t* Take(TBitmap& bitmap, std::shared_ptr<BitmapImage> image);
 };
 
 } // namespace ximage3
