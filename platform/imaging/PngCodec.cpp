@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,56 @@ using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
 [[noreturn]] void Fail(const std::string& reason) {
     throw EInvalidGraphic(reason);
+}
+
+// The file as spng reads it, with how far it has read: a fault is then named after the chunk
+// spng was reading, not after the step that asked for it (a second IHDR is found while looking
+// for tRNS).
+struct Stream {
+    std::span<const std::uint8_t> file;
+    std::size_t at = 0;
+};
+
+int ReadStream(spng_ctx*, void* user, void* to, std::size_t length) {
+    auto& stream = *static_cast<Stream*>(user);
+    if (length > stream.file.size() - stream.at) return SPNG_IO_EOF;
+    std::memcpy(to, stream.file.data() + stream.at, length);
+    stream.at += length;
+    return 0;
+}
+
+std::uint32_t Big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The type of the chunk that holds the file's byte `offset`, or "" before the first chunk or
+// where the chunks' lengths lead past the end.
+std::string ChunkAt(std::span<const std::uint8_t> file, std::size_t offset) {
+    std::size_t start = kSignature.size();
+    while (start <= offset && file.size() - start >= 8) {
+        const std::uint64_t end = start + 12 + std::uint64_t(Big32(&file[start]));
+        if (offset < end) {
+            std::string type(reinterpret_cast<const char*>(&file[start + 4]), 4);
+            for (char& ch : type)
+                if (!std::isalpha(static_cast<unsigned char>(ch))) ch = '?';
+            return type;
+        }
+        start = std::size_t(std::min<std::uint64_t>(end, file.size()));
+    }
+    return {};
+}
+
+// The reason of a failed step: the chunk being read when it failed where there is one (else the
+// step), and spng's account of the fault.
+[[noreturn]] void FailAt(const Stream& stream, int status, const char* step) {
+    const std::size_t last = stream.at == 0 ? 0 : stream.at - 1;
+    // Past the end, the chunk at fault is the one whose bytes were being asked for.
+    const std::string chunk =
+        ChunkAt(stream.file, status == SPNG_IO_EOF || status == SPNG_EOI ? stream.at : last);
+    const std::string where = chunk.empty() ? step : chunk;
+    if (status == SPNG_EOI || status == SPNG_IO_EOF)
+        Fail(where + ": the file ends early (" + spng_strerror(status) + ")");
+    Fail(where + ": " + spng_strerror(status));
 }
 
 void Check(int status, const char* what) {
@@ -200,9 +251,9 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
-    // Every IDAT chunk's CRC guards the compressed bytes already; zlib's Adler-32 over the
-    // inflated rows would check the same bytes a second time, for about 3 % of the decoding.
-    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    // zlib's Adler-32 is checked too: a file whose bytes were changed and its CRCs made again
+    // would otherwise give wrong pixels, for a saving of a few per cent.
+    Context ctx(spng_ctx_new(0));
     if (!ctx) throw std::bad_alloc();
     spng_ctx* c = ctx.get();
     const auto side = std::uint32_t(std::max(limits.maxDimension, 1));
@@ -212,13 +263,17 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     // A CRC error in a critical chunk is an error (spng's default); in an ancillary chunk the
     // chunk is dropped, as it is one we ignore anyway.
     Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD), "CRC checking");
-    Check(spng_set_png_buffer(c, file.data(), file.size()), "reading");
+    Stream stream{file};
+    Check(spng_set_png_stream(c, ReadStream, &stream), "reading");
+    const auto checkRead = [&stream](int status, const char* step) {
+        if (status != 0) FailAt(stream, status, step);
+    };
 
     spng_ihdr ihdr{};
-    Check(spng_get_ihdr(c, &ihdr), "IHDR");
+    checkRead(spng_get_ihdr(c, &ihdr), "IHDR");
     spng_trns trns{};
     const int trnsStatus = spng_get_trns(c, &trns);
-    if (trnsStatus != 0 && trnsStatus != SPNG_ECHUNKAVAIL) Check(trnsStatus, "tRNS");
+    if (trnsStatus != SPNG_ECHUNKAVAIL) checkRead(trnsStatus, "tRNS");
     const bool hasTrns = trnsStatus == 0;
 
     DecodedImage image;
@@ -230,7 +285,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     image.layout = plan.layout;
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
-        Check(spng_get_plte(c, &plte), "PLTE");
+        checkRead(spng_get_plte(c, &plte), "PLTE");
         if (plte.n_entries == 0 || plte.n_entries > 256) Fail("PLTE: no colours");
         image.palette.resize(plte.n_entries);
         for (std::uint32_t i = 0; i < plte.n_entries; ++i)
@@ -262,8 +317,9 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
     rowBytes /= ihdr.height;
-    Check(spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
-          "decoding");
+    checkRead(
+        spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
+        "decoding");
 
     image.pixels.resize(std::size_t(pixelBytes));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(rawBytes));
@@ -275,15 +331,15 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
     for (;;) {
         spng_row_info info{};
-        Check(spng_get_row_info(c, &info), "decoding");
+        checkRead(spng_get_row_info(c, &info), "decoding");
         const int status =
             spng_decode_row(c, target + std::size_t(info.row_num) * targetStride, targetStride);
         rows.RowDone();
         if (status == SPNG_EOI) break;
-        Check(status, "IDAT");
+        checkRead(status, "IDAT");
     }
     // The chunks after the pixels, up to IEND: a file without it is truncated.
-    Check(spng_decode_chunks(c), "after IDAT");
+    checkRead(spng_decode_chunks(c), "after IDAT");
 
     if (plan.raw) Convert(raw, targetStride, ihdr, keyColour ? &trns : nullptr, image);
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {

@@ -121,6 +121,20 @@ std::vector<std::uint8_t> Expanded(const DecodedImage& image, bool& alpha) {
     return out;
 }
 
+// The RIFF container as a whole, before any decoding: the decoder reads the chunk of the
+// picture and stops, so that bytes put into that chunk, which leave its tail as a junk chunk past
+// the picture, would go unnoticed.
+void CheckContainer(std::span<const std::uint8_t> file) {
+    const WebPData data{file.data(), file.size()};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(
+        WebPDemuxPartial(&data, &state), WebPDemuxDelete);
+    if (state == WEBP_DEMUX_DONE && demux) return;
+    if (state == WEBP_DEMUX_PARSE_ERROR || !demux)
+        throw EInvalidGraphic("The WebP container is corrupt: its chunks do not fit together");
+    throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+}
+
 } // namespace
 
 bool HasWebpSignature(std::span<const std::uint8_t> firstBytes) {
@@ -139,6 +153,7 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     const Layout layout =
         features.has_alpha || features.has_animation ? Layout::Rgba32 : Layout::Rgb24;
     CheckSize(features.width, features.height, layout, limits);
+    CheckContainer(file);
     if (features.has_animation) {
         DecodedImage image = FirstFrame(file, limits);
         if (progress) progress(100);
