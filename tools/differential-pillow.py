@@ -228,7 +228,7 @@ def main():
                 if args.keep:
                     folder = os.path.join(args.keep, fmt, c.replace(" ", "_").replace(",", ""))
                     os.makedirs(folder, exist_ok=True)
-                    with open(os.path.join(folder, "%05d_%s.%s" % (i, name, fmt)), "wb") as f:
+                    with open(os.path.join(folder, "%05d_%s.%s" % (i, name.rsplit(".", 1)[0], fmt)), "wb") as f:
                         f.write(data)
         print("## %s: %d seeds (%s), %d mutated files" % (
             fmt, len(seeds), ", ".join("%s %d" % kv for kv in sorted(seed_classes.items())),

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -57,21 +56,49 @@ std::uint32_t Big32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+bool IsLetter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Calls visit(start, type) for each chunk whose header is in the file, in order, until it returns
+// false, IEND has been visited or a chunk's length leads past the end.
+template <class Visit>
+void ForEachChunk(std::span<const std::uint8_t> file, Visit visit) {
+    std::size_t start = kSignature.size();
+    while (file.size() - start >= 8) {
+        const std::string type(reinterpret_cast<const char*>(&file[start + 4]), 4);
+        if (!visit(start, type) || type == "IEND") return;
+        const std::uint64_t end = start + 12 + std::uint64_t(Big32(&file[start]));
+        if (end > file.size()) return;
+        start = std::size_t(end);
+    }
+}
+
 // The type of the chunk that holds the file's byte `offset`, or "" before the first chunk or
 // where the chunks' lengths lead past the end.
 std::string ChunkAt(std::span<const std::uint8_t> file, std::size_t offset) {
-    std::size_t start = kSignature.size();
-    while (start <= offset && file.size() - start >= 8) {
-        const std::uint64_t end = start + 12 + std::uint64_t(Big32(&file[start]));
-        if (offset < end) {
-            std::string type(reinterpret_cast<const char*>(&file[start + 4]), 4);
-            for (char& ch : type)
-                if (!std::isalpha(static_cast<unsigned char>(ch))) ch = '?';
-            return type;
-        }
-        start = std::size_t(std::min<std::uint64_t>(end, file.size()));
-    }
-    return {};
+    std::string found;
+    ForEachChunk(file, [&](std::size_t start, const std::string& type) {
+        if (offset < start) return false;
+        if (offset - start >= 12 + std::uint64_t(Big32(&file[start]))) return true;
+        found = type;
+        for (char& ch : found)
+            if (!IsLetter(std::uint8_t(ch))) ch = '?';
+        return false;
+    });
+    return found;
+}
+
+// Chunk types are four letters; spng skips any other type with a small first letter as an
+// unknown ancillary chunk, so that a tRNS whose name was damaged (and its CRC made again) would
+// be lost without a word.
+void CheckChunkTypes(std::span<const std::uint8_t> file) {
+    ForEachChunk(file, [](std::size_t, const std::string& type) {
+        if (!std::all_of(type.begin(), type.end(),
+                         [](char ch) { return IsLetter(std::uint8_t(ch)); }))
+            Fail("a chunk's type is not four letters (the file is corrupt)");
+        return true;
+    });
 }
 
 // The reason of a failed step: the chunk being read when it failed where there is one (else the
@@ -251,6 +278,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
+    CheckChunkTypes(file);
     // zlib's Adler-32 is checked too: a file whose bytes were changed and its CRCs made again
     // would otherwise give wrong pixels, for a saving of a few per cent.
     Context ctx(spng_ctx_new(0));
@@ -260,9 +288,9 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     const std::size_t chunkCap = std::min<std::size_t>(kChunkCacheBytes, limits.maxFileBytes);
     Check(spng_set_image_limits(c, side, side), "limits");
     Check(spng_set_chunk_limits(c, chunkCap, chunkCap), "limits");
-    // A CRC error in a critical chunk is an error (spng's default); in an ancillary chunk the
-    // chunk is dropped, as it is one we ignore anyway.
-    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD), "CRC checking");
+    // A CRC error is an error in any chunk: ancillary ones include tRNS, which changes the
+    // picture, and a damaged chunk's type cannot be trusted to tell which one it was.
+    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR), "CRC checking");
     Stream stream{file};
     Check(spng_set_png_stream(c, ReadStream, &stream), "reading");
     const auto checkRead = [&stream](int status, const char* step) {

@@ -121,18 +121,24 @@ std::vector<std::uint8_t> Expanded(const DecodedImage& image, bool& alpha) {
     return out;
 }
 
-// The RIFF container as a whole, before any decoding: the decoder reads the chunk of the
-// picture and stops, so that bytes put into that chunk, which leave its tail as a junk chunk past
-// the picture, would go unnoticed.
-void CheckContainer(std::span<const std::uint8_t> file) {
+// The RIFF container checked as a whole, before any decoding, and the bytes of its first frame
+// (the ALPH and VP8 or VP8L chunks), which point into `file`. The decoder alone reads the picture's
+// chunk and stops, and a lossless one reads on past the chunk's end to the end of the buffer:
+// bytes put into that chunk would go unnoticed, its tail left as a junk chunk or past the RIFF.
+std::span<const std::uint8_t> CheckedFrame(std::span<const std::uint8_t> file) {
     const WebPData data{file.data(), file.size()};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(
         WebPDemuxPartial(&data, &state), WebPDemuxDelete);
-    if (state == WEBP_DEMUX_DONE && demux) return;
     if (state == WEBP_DEMUX_PARSE_ERROR || !demux)
         throw EInvalidGraphic("The WebP container is corrupt: its chunks do not fit together");
-    throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+    if (state != WEBP_DEMUX_DONE) throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+        throw EInvalidGraphic("The WebP container holds no picture");
+    const std::span<const std::uint8_t> bytes(frame.fragment.bytes, frame.fragment.size);
+    WebPDemuxReleaseIterator(&frame);
+    return bytes;
 }
 
 } // namespace
@@ -153,12 +159,18 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     const Layout layout =
         features.has_alpha || features.has_animation ? Layout::Rgba32 : Layout::Rgb24;
     CheckSize(features.width, features.height, layout, limits);
-    CheckContainer(file);
+    const std::span<const std::uint8_t> frame = CheckedFrame(file);
     if (features.has_animation) {
         DecodedImage image = FirstFrame(file, limits);
         if (progress) progress(100);
         return image;
     }
+    // The frame is the picture: its own size must be the file's.
+    WebPBitstreamFeatures own;
+    const VP8StatusCode frameHeader = WebPGetFeatures(frame.data(), frame.size(), &own);
+    if (frameHeader != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(frameHeader));
+    if (own.width != features.width || own.height != features.height)
+        throw EInvalidGraphic("The WebP picture's size is not its header's");
     // Straight into the picture's rows (what WebPDecodeRGBInto does, with the reason kept).
     DecodedImage image = Allocated(features.width, features.height, layout);
     WebPDecoderConfig config;
@@ -168,7 +180,7 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     config.output.u.RGBA.rgba = image.pixels.data();
     config.output.u.RGBA.stride = int(image.Stride());
     config.output.u.RGBA.size = image.pixels.size();
-    const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+    const VP8StatusCode status = WebPDecode(frame.data(), frame.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(status));
     if (progress) progress(100);

@@ -371,6 +371,20 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "checksum"},
         FaultCase{"idat_adler32", GoodRgbWithWrongAdler32, "IDAT"},
+        // An ancillary chunk's CRC counts too: this one would have made a colour transparent.
+        FaultCase{"trns_crc",
+                  [] {
+                      Bytes trns = imagingtest::Chunk("tRNS", {0, 90, 0, 90, 0, 90});
+                      trns.back() ^= 0x01;
+                      return GoodRgbWith(trns, "IDAT");
+                  },
+                  "tRNS: invalid chunk checksum"},
+        FaultCase{
+            "chunk_type_not_letters",
+            [] {
+                return GoodRgbWith(imagingtest::Chunk("t\xC1NS", {0, 90, 0, 90, 0, 90}), "IDAT");
+            },
+            "not four letters"},
         // Faults found while looking for the chunks before the pixels are named after their
         // chunk, not after the step that asked for them.
         FaultCase{"second_ihdr",

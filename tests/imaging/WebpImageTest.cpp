@@ -138,6 +138,19 @@ Bytes BytesInThePictureChunk(const Bytes& f) {
     return b;
 }
 
+// The picture's chunk and the RIFF both said to end four bytes early: those bytes are past the
+// container, where the decoder alone would read on into them.
+Bytes ChunkCutShort(const Bytes& f) {
+    Bytes b = f;
+    for (const std::size_t at : {std::size_t(4), std::size_t(16)}) {
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | b[at + std::size_t(i)];
+        size -= 4;
+        for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(size >> (8 * i));
+    }
+    return b;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, WebpRefused,
     testing::Values(RefusedCase{"lossyHalf", false, Half, "ends early"},
@@ -154,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Corrupt WebP data"},
                     RefusedCase{"lossyJunkChunk", false, BytesInThePictureChunk, "container"},
                     RefusedCase{"losslessJunkChunk", true, BytesInThePictureChunk, "container"},
+                    RefusedCase{"lossyChunkCutShort", false, ChunkCutShort, "WebP"},
+                    RefusedCase{"losslessChunkCutShort", true, ChunkCutShort, "WebP"},
                     RefusedCase{"notVp8", false,
                                 [](const Bytes& f) {
                                     Bytes b = f;
