@@ -1,6 +1,7 @@
 #include "platform/imaging/GifCodec.h"
 
 #include "platform/core/Exception.h"
+#include "platform/imaging/detail/GifLzwCheck.h"
 #include "platform/imaging/detail/RowProgress.h"
 
 #include <algorithm>
@@ -138,6 +139,11 @@ DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& l
     const int background = image.transparentIndex >= 0             ? image.transparentIndex
                            : g->SBackGroundColor < map->ColorCount ? g->SBackGroundColor
                                                                    : 0;
+    // giflib has just read the frame's minimum code size; its sub-blocks follow.
+    const detail::GifLzwCheck lzw =
+        detail::CheckGifLzw(file.subspan(source.at), file[source.at - 1],
+                            std::uint64_t(frame.Width) * std::uint64_t(frame.Height));
+    if (!lzw.fault.empty()) Fail("pixels: " + lzw.fault);
     image.pixels.assign(image.Stride() * std::size_t(image.height), std::uint8_t(background));
 
     std::vector<int> order;

@@ -21,9 +21,10 @@ XIMAGE3_API bool HasGifSignature(std::span<const std::uint8_t> firstBytes);
 // offset; the rest of the screen holds the transparent index when there is one, else the
 // screen's background index (0 when that is outside the palette). A frame reaching past the
 // screen widens the picture to hold it rather than losing pixels. Raises EInvalidGraphic with
-// a Reason for a truncated or corrupt file, one without a colour map, a pixel outside its
-// colour map, or a screen larger than the limits (checked before anything of that size is
-// allocated).
+// a Reason for a truncated or corrupt file (LZW codes included: one the table does not hold
+// yet is refused, not decoded as whatever it held before), one without a colour map, a pixel
+// outside its colour map, or a screen larger than the limits (checked before anything of that size
+// is allocated).
 XIMAGE3_API DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                    const ProgressFn& progress);
 

@@ -35,6 +35,84 @@ using Context = std::unique_ptr<spng_ctx, ContextFree>;
     throw EInvalidGraphic(reason);
 }
 
+// The file as spng reads it, with how far it has read: a fault is then named after the chunk
+// spng was reading, not after the step that asked for it (a second IHDR is found while looking
+// for tRNS).
+struct Stream {
+    std::span<const std::uint8_t> file;
+    std::size_t at = 0;
+};
+
+int ReadStream(spng_ctx*, void* user, void* to, std::size_t length) {
+    auto& stream = *static_cast<Stream*>(user);
+    if (length > stream.file.size() - stream.at) return SPNG_IO_EOF;
+    std::memcpy(to, stream.file.data() + stream.at, length);
+    stream.at += length;
+    return 0;
+}
+
+std::uint32_t Big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+bool IsLetter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Calls visit(start, type) for each chunk whose header is in the file, in order, until it returns
+// false, IEND has been visited or a chunk's length leads past the end.
+template <class Visit>
+void ForEachChunk(std::span<const std::uint8_t> file, Visit visit) {
+    std::size_t start = kSignature.size();
+    while (file.size() - start >= 8) {
+        const std::string type(reinterpret_cast<const char*>(&file[start + 4]), 4);
+        if (!visit(start, type) || type == "IEND") return;
+        const std::uint64_t end = start + 12 + std::uint64_t(Big32(&file[start]));
+        if (end > file.size()) return;
+        start = std::size_t(end);
+    }
+}
+
+// The type of the chunk that holds the file's byte `offset`, or "" before the first chunk or
+// where the chunks' lengths lead past the end.
+std::string ChunkAt(std::span<const std::uint8_t> file, std::size_t offset) {
+    std::string found;
+    ForEachChunk(file, [&](std::size_t start, const std::string& type) {
+        if (offset < start) return false;
+        if (offset - start >= 12 + std::uint64_t(Big32(&file[start]))) return true;
+        found = type;
+        for (char& ch : found)
+            if (!IsLetter(std::uint8_t(ch))) ch = '?';
+        return false;
+    });
+    return found;
+}
+
+// Chunk types are four letters; spng skips any other type with a small first letter as an
+// unknown ancillary chunk, so that a tRNS whose name was damaged (and its CRC made again) would
+// be lost without a word.
+void CheckChunkTypes(std::span<const std::uint8_t> file) {
+    ForEachChunk(file, [](std::size_t, const std::string& type) {
+        if (!std::all_of(type.begin(), type.end(),
+                         [](char ch) { return IsLetter(std::uint8_t(ch)); }))
+            Fail("a chunk's type is not four letters (the file is corrupt)");
+        return true;
+    });
+}
+
+// The reason of a failed step: the chunk being read when it failed where there is one (else the
+// step), and spng's account of the fault.
+[[noreturn]] void FailAt(const Stream& stream, int status, const char* step) {
+    const std::size_t last = stream.at == 0 ? 0 : stream.at - 1;
+    // Past the end, the chunk at fault is the one whose bytes were being asked for.
+    const std::string chunk =
+        ChunkAt(stream.file, status == SPNG_IO_EOF || status == SPNG_EOI ? stream.at : last);
+    const std::string where = chunk.empty() ? step : chunk;
+    if (status == SPNG_EOI || status == SPNG_IO_EOF)
+        Fail(where + ": the file ends early (" + spng_strerror(status) + ")");
+    Fail(where + ": " + spng_strerror(status));
+}
+
 void Check(int status, const char* what) {
     if (status == 0) return;
     if (status == SPNG_EOI) Fail(std::string(what) + ": the file ends early");
@@ -188,25 +266,30 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
-    // Every IDAT chunk's CRC guards the compressed bytes already; zlib's Adler-32 over the
-    // inflated rows would check the same bytes a second time, for about 3 % of the decoding.
-    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    CheckChunkTypes(file);
+    // zlib's Adler-32 is checked too: a file whose bytes were changed and its CRCs made again
+    // would otherwise give wrong pixels, for a saving of a few per cent.
+    Context ctx(spng_ctx_new(0));
     if (!ctx) throw std::bad_alloc();
     spng_ctx* c = ctx.get();
     const auto side = std::uint32_t(std::max(limits.maxDimension, 1));
     const std::size_t chunkCap = std::min<std::size_t>(kChunkCacheBytes, limits.maxFileBytes);
     Check(spng_set_image_limits(c, side, side), "limits");
     Check(spng_set_chunk_limits(c, chunkCap, chunkCap), "limits");
-    // A CRC error in a critical chunk is an error (spng's default); in an ancillary chunk the
-    // chunk is dropped, as it is one we ignore anyway.
-    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD), "CRC checking");
-    Check(spng_set_png_buffer(c, file.data(), file.size()), "reading");
+    // A CRC error is an error in any chunk: ancillary ones include tRNS, which changes the
+    // picture, and a damaged chunk's type cannot be trusted to tell which one it was.
+    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR), "CRC checking");
+    Stream stream{file};
+    Check(spng_set_png_stream(c, ReadStream, &stream), "reading");
+    const auto checkRead = [&stream](int status, const char* step) {
+        if (status != 0) FailAt(stream, status, step);
+    };
 
     spng_ihdr ihdr{};
-    Check(spng_get_ihdr(c, &ihdr), "IHDR");
+    checkRead(spng_get_ihdr(c, &ihdr), "IHDR");
     spng_trns trns{};
     const int trnsStatus = spng_get_trns(c, &trns);
-    if (trnsStatus != 0 && trnsStatus != SPNG_ECHUNKAVAIL) Check(trnsStatus, "tRNS");
+    if (trnsStatus != SPNG_ECHUNKAVAIL) checkRead(trnsStatus, "tRNS");
     const bool hasTrns = trnsStatus == 0;
 
     DecodedImage image;
@@ -218,7 +301,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     image.layout = plan.layout;
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
-        Check(spng_get_plte(c, &plte), "PLTE");
+        checkRead(spng_get_plte(c, &plte), "PLTE");
         if (plte.n_entries == 0 || plte.n_entries > 256) Fail("PLTE: no colours");
         image.palette.resize(plte.n_entries);
         for (std::uint32_t i = 0; i < plte.n_entries; ++i)
@@ -252,8 +335,9 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
     rowBytes /= ihdr.height;
-    Check(spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
-          "decoding");
+    checkRead(
+        spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
+        "decoding");
 
     image.pixels.resize(std::size_t(pixelBytes));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(rawBytes));
@@ -267,7 +351,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
     for (;;) {
         spng_row_info info{};
-        Check(spng_get_row_info(c, &info), "decoding");
+        checkRead(spng_get_row_info(c, &info), "decoding");
         std::uint8_t* row =
             plan.raw && !rawRows ? target : target + std::size_t(info.row_num) * targetStride;
         const int status = spng_decode_row(c, row, targetStride);
@@ -275,10 +359,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
             ConvertRow(row, image.Row(int(info.row_num)), image.width, ihdr, key, samples);
         rows.RowDone();
         if (status == SPNG_EOI) break;
-        Check(status, "IDAT");
+        checkRead(status, "IDAT");
     }
     // The chunks after the pixels, up to IEND: a file without it is truncated.
-    Check(spng_decode_chunks(c), "after IDAT");
+    checkRead(spng_decode_chunks(c), "after IDAT");
 
     if (rawRows)
         for (int top = 0; top < image.height; ++top)

@@ -24,8 +24,9 @@ XIMAGE3_API bool HasPngSignature(std::span<const std::uint8_t> firstBytes);
 // Gamma and colour-space chunks (gAMA, cHRM, sRGB, iCCP) are ignored: the samples are taken as
 // they are, as the rest of the class library takes its bitmaps' colours.
 // Raises EInvalidGraphic with a Reason for a file that is truncated or corrupt (a CRC error in
-// a critical chunk, no IEND) or larger than the limits, which are checked from IHDR before the
-// pixels are allocated.
+// a critical chunk, zlib's Adler-32 over the pixels, no IEND) or larger than the limits, which
+// are checked from IHDR before the pixels are allocated. A Reason about the file's chunks begins
+// with the type of the chunk at fault ("IHDR: invalid chunk position").
 XIMAGE3_API DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                    const ProgressFn& progress);
 

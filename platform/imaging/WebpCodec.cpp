@@ -120,6 +120,26 @@ std::vector<std::uint8_t> Expanded(const DecodedImage& image, bool& alpha) {
     return out;
 }
 
+// The RIFF container checked as a whole, before any decoding, and the bytes of its first frame
+// (the ALPH and VP8 or VP8L chunks), which point into `file`. The decoder alone reads the picture's
+// chunk and stops, and a lossless one reads on past the chunk's end to the end of the buffer:
+// bytes put into that chunk would go unnoticed, its tail left as a junk chunk or past the RIFF.
+std::span<const std::uint8_t> CheckedFrame(std::span<const std::uint8_t> file) {
+    const WebPData data{file.data(), file.size()};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(
+        WebPDemuxPartial(&data, &state), WebPDemuxDelete);
+    if (state == WEBP_DEMUX_PARSE_ERROR || !demux)
+        throw EInvalidGraphic("The WebP container is corrupt: its chunks do not fit together");
+    if (state != WEBP_DEMUX_DONE) throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+        throw EInvalidGraphic("The WebP container holds no picture");
+    const std::span<const std::uint8_t> bytes(frame.fragment.bytes, frame.fragment.size);
+    WebPDemuxReleaseIterator(&frame);
+    return bytes;
+}
+
 } // namespace
 
 bool HasWebpSignature(std::span<const std::uint8_t> firstBytes) {
@@ -142,11 +162,18 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     // transforms.
     const std::uint64_t extra = features.has_animation ? 8 : features.format == 2 ? 4 : 0;
     CheckSize(features.width, features.height, layout, limits, extra);
+    const std::span<const std::uint8_t> frame = CheckedFrame(file);
     if (features.has_animation) {
         DecodedImage image = FirstFrame(file, limits);
         if (progress) progress(100);
         return image;
     }
+    // The frame is the picture: its own size must be the file's.
+    WebPBitstreamFeatures own;
+    const VP8StatusCode frameHeader = WebPGetFeatures(frame.data(), frame.size(), &own);
+    if (frameHeader != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(frameHeader));
+    if (own.width != features.width || own.height != features.height)
+        throw EInvalidGraphic("The WebP picture's size is not its header's");
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
     config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;
@@ -164,7 +191,7 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
         config.output.u.RGBA.stride = int(image.Stride());
         config.output.u.RGBA.size = image.pixels.size();
     }
-    const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+    const VP8StatusCode status = WebPDecode(frame.data(), frame.size(), &config);
     if (status != VP8_STATUS_OK) {
         WebPFreeDecBuffer(&config.output);
         throw EInvalidGraphic(StatusText(status));

@@ -16,7 +16,8 @@ XIMAGE3_API bool HasWebpSignature(std::span<const std::uint8_t> firstBytes);
 
 // Reads a whole WebP file: Rgba32 when it has alpha, else Rgb24. An animation gives its first
 // frame as shown (on the canvas, composed by libwebp), as Rgba32. Raises EInvalidGraphic (with a
-// Reason) for a file that is not a WebP, ends early or is corrupt, or is larger than `limits`,
+// Reason) for a file that is not a WebP, ends early or is corrupt (its RIFF container is checked
+// whole by libwebp's demuxer before decoding: no junk chunk is let by), or larger than `limits`,
 // whose size (a VP8X file's canvas) is checked before anything is allocated.
 XIMAGE3_API DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                     const ProgressFn& progress = {});

@@ -1,55 +1,8 @@
-// libFuzzer entry for the WebP reader and its graphic. Any input must either be refused with
-// EInvalidGraphic or give a consistent picture that becomes a bitmap of its size and that our
-// writer writes lossless and our reader reads back pixel for pixel.
-#include "platform/core/Exception.h"
-#include "platform/graphics/TBitmap.h"
-#include "platform/imaging/TWebPImage.h"
-#include "platform/imaging/WebpCodec.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <span>
-
-using namespace ximage3;
-
-namespace {
-
-// Smaller than the program's caps so that each input runs fast; the checks are the same.
-constexpr imaging::DecodeLimits kLimits{
-    .maxDimension = 4096, .maxPixelBytes = 256u << 10, .maxFileBytes = 1u << 20};
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-// The same pixels; a picture whose alpha is all opaque may come back without alpha.
-bool SamePixels(const imaging::DecodedImage& a, const imaging::DecodedImage& b) {
-    if (a.layout == b.layout) return a.pixels == b.pixels;
-    if (a.layout != imaging::Layout::Rgba32 || b.layout != imaging::Layout::Rgb24) return false;
-    for (std::size_t i = 0, j = 0; i < a.pixels.size(); i += 4, j += 3)
-        if (a.pixels[i + 3] != 255 || std::memcmp(&a.pixels[i], &b.pixels[j], 3) != 0) return false;
-    return true;
-}
-
-} // namespace
+// libFuzzer entry for the WebP reader and its graphic, decoding only (WebpFuzz.h says what each
+// input must give): writing every picture again would spend most of each run in the encoder.
+#include "tests/fuzz/WebpFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    imaging::DecodedImage image;
-    try {
-        image = imaging::DecodeWebp(std::span<const std::uint8_t>(data, size), kLimits);
-    } catch (const EInvalidGraphic&) {
-        return 0;
-    }
-    Check(!image.Empty() && image.pixels.size() == image.Stride() * std::size_t(image.height));
-    Check(image.layout == imaging::Layout::Rgb24 || image.layout == imaging::Layout::Rgba32);
-    TWebPImage webp;
-    webp.SetImage(image);
-    TBitmap bitmap;
-    bitmap.Assign(&webp);
-    Check(bitmap.Width() == image.width && bitmap.Height() == image.height);
-    const imaging::DecodedImage back =
-        imaging::DecodeWebp(imaging::EncodeWebp(image, {.lossless = true}), kLimits);
-    Check(back.width == image.width && back.height == image.height && SamePixels(image, back));
+    (void)webpfuzz::Read(data, size);
     return 0;
 }

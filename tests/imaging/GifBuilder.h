@@ -3,6 +3,7 @@
 // seeds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <gif_lib.h>
 #include <memory>
@@ -81,6 +82,49 @@ inline Bytes BuildGif(const GifParts& parts) {
         }
     }
     Require(EGifCloseFile(gif, &error));
+    return out;
+}
+
+// A one-frame GIF of width x height over a four-colour screen map whose LZW data is `codes` as
+// given, each written at the width a reader expects at that point: data giflib's writer never
+// makes (codes the table does not hold yet, a first code that is no colour).
+inline Bytes GifWithCodes(int width, int height, const std::vector<int>& codes) {
+    constexpr int kMinCodeSize = 2;
+    const int clear = 1 << kMinCodeSize;
+    Bytes out = {'G',
+                 'I',
+                 'F',
+                 '8',
+                 '9',
+                 'a',
+                 GifByteType(width),
+                 GifByteType(width >> 8),
+                 GifByteType(height),
+                 GifByteType(height >> 8),
+                 0x81,
+                 0,
+                 0};
+    for (int i = 0; i < 4; ++i) out.insert(out.end(), {GifByteType(60 * i), 0, 0});
+    out.insert(out.end(), {',', 0, 0, 0, 0, GifByteType(width), GifByteType(width >> 8),
+                           GifByteType(height), GifByteType(height >> 8), 0, kMinCodeSize});
+    Bytes packed;
+    std::uint32_t acc = 0;
+    int held = 0, running = clear + 2, bits = kMinCodeSize + 1;
+    for (const int code : codes) {
+        acc |= std::uint32_t(code) << held;
+        for (held += bits; held >= 8; held -= 8, acc >>= 8) packed.push_back(GifByteType(acc));
+        // The width grows once the count of codes read passes what it holds, up to 12 bits.
+        if (running < 4097 && ++running > (1 << bits) && bits < 12) ++bits;
+        if (code == clear) running = clear + 2, bits = kMinCodeSize + 1;
+    }
+    if (held) packed.push_back(GifByteType(acc));
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+        out.push_back(GifByteType(n));
+        out.insert(out.end(), packed.begin() + std::ptrdiff_t(at),
+                   packed.begin() + std::ptrdiff_t(at + n));
+    }
+    out.insert(out.end(), {0, ';'});
     return out;
 }
 

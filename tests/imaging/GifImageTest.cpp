@@ -152,6 +152,53 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CodesCase {
+    const char* name;
+    int width, height;
+    std::vector<int> codes;
+    std::vector<std::uint8_t> pixels;
+};
+void PrintTo(const CodesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class GifCodes : public ::testing::TestWithParam<CodesCase> {};
+
+// Sound LZW data that the check before decoding must let through, as giflib decodes it.
+TEST_P(GifCodes, SoundDataIsRead) {
+    const CodesCase& c = GetParam();
+    const DecodedImage image =
+        imaging::DecodeGif(imagingtest::GifWithCodes(c.width, c.height, c.codes), {}, {});
+    EXPECT_EQ(image.pixels, c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, GifCodes,
+    ::testing::Values(
+        // 6 is the entry its own code defines: the previous string and its first colour.
+        CodesCase{"code_of_the_entry_it_defines", 3, 1, {4, 1, 6, 5}, {1, 1, 1}},
+        // Codes after a clear are colours again, the table starting over.
+        CodesCase{"clear_in_the_middle", 4, 1, {4, 2, 3, 4, 0, 6, 5}, {2, 3, 0, 0}},
+        // No end code: the frame ends with its last pixel.
+        CodesCase{"no_end_code", 2, 1, {4, 3, 3}, {3, 3}},
+        // From the fourth code after the clear the codes take four bits; 8 is then "2 3".
+        CodesCase{"wider_codes", 8, 1, {4, 0, 1, 2, 3, 6, 8}, {0, 1, 2, 3, 0, 1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A frame long and varied enough that the table fills, the writer clears it and the codes reach
+// twelve bits: read back as written.
+TEST(GifCodes, AFullTableAndItsClearsAreRead) {
+    DecodedImage image{.width = 128, .height = 96, .layout = Layout::Indexed8};
+    for (int i = 0; i < 256; ++i)
+        image.palette.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 255});
+    std::uint32_t noise = 1;
+    for (int i = 0; i < image.width * image.height; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        image.pixels.push_back(std::uint8_t(noise >> 24));
+    }
+    EXPECT_EQ(imaging::DecodeGif(imaging::EncodeGif(image, {}), {}, {}).pixels, image.pixels);
+}
+
 struct RoundTripCase {
     int entries;
     std::size_t mapEntries; // the colour map written: a power of two
@@ -250,6 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                       return f;
                   },
                   "outside the colour map"},
+        // 2 x 2 pixels over the codes: clear, colour 1, then 7 where the table holds up to 6.
+        FaultCase{"lzw_code_not_yet_defined",
+                  [] {
+                      return imagingtest::GifWithCodes(2, 2, {4, 1, 7, 5});
+                  },
+                  "code not yet defined"},
+        // After a clear, the first code must be a colour: 6 is a string the table lost.
+        FaultCase{"lzw_first_code_no_colour",
+                  [] {
+                      return imagingtest::GifWithCodes(2, 2, {4, 1, 6, 4, 6, 1, 5});
+                  },
+                  "first code that is no colour"},
         FaultCase{"screen_past_limit",
                   [] {
                       return BuildGif({65535, 65535, 0, kGlobal, {{.pixels = {1}}}});

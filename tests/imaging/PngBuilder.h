@@ -2,6 +2,7 @@
 // interlacing and fault can be made exactly: for the tests and the fuzzer's seeds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include <zlib.h>
@@ -15,8 +16,9 @@ inline void PutBig32(Bytes& out, std::uint32_t value) {
 }
 
 // A PNG file's parts: IHDR's fields, the samples of each row as the file holds them (packed,
-// big-endian at 16 bits), PLTE and tRNS when not empty. Build() filters nothing (filter 0),
-// interlaces when asked, and writes IHDR, PLTE, tRNS, IDAT, IEND.
+// big-endian at 16 bits), PLTE and tRNS when not empty, ancillary chunks. Build() filters nothing
+// (filter 0), interlaces when asked, and writes IHDR, PLTE, tRNS, IDAT, IEND with the ancillary
+// chunks where they are asked for.
 struct PngParts {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
@@ -27,6 +29,10 @@ struct PngParts {
     std::vector<int> samples;
     Bytes plte;
     Bytes trns;
+    // Whole chunks (Chunk()) put in after IHDR, after PLTE and tRNS, and after the pixels.
+    std::vector<Bytes> beforePalette, beforeData, afterData;
+    // The compressed pixels split over IDAT chunks of at most this many bytes (0: one chunk).
+    std::size_t idatBytes = 0;
 };
 
 inline int ChannelsOf(int colorType) {
@@ -98,9 +104,15 @@ inline Bytes Build(const PngParts& p) {
     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto add = [&file](const Bytes& chunk) { file.insert(file.end(), chunk.begin(), chunk.end()); };
     add(Chunk("IHDR", Ihdr(p)));
+    for (const Bytes& chunk : p.beforePalette) add(chunk);
     if (!p.plte.empty()) add(Chunk("PLTE", p.plte));
     if (!p.trns.empty()) add(Chunk("tRNS", p.trns));
-    add(Chunk("IDAT", idat));
+    for (const Bytes& chunk : p.beforeData) add(chunk);
+    const std::size_t step = p.idatBytes ? p.idatBytes : idat.size();
+    for (std::size_t at = 0; at < idat.size(); at += step)
+        add(Chunk("IDAT", Bytes(idat.begin() + std::ptrdiff_t(at),
+                                idat.begin() + std::ptrdiff_t(std::min(idat.size(), at + step)))));
+    for (const Bytes& chunk : p.afterData) add(chunk);
     add(Chunk("IEND", {}));
     return file;
 }

@@ -309,6 +309,26 @@ std::size_t ChunkAt(const Bytes& file, const char* type) {
     return text.find(type);
 }
 
+// GoodRgb with `chunk` put in before the chunk of type `before`.
+Bytes GoodRgbWith(const Bytes& chunk, const char* before) {
+    Bytes f = GoodRgb();
+    f.insert(f.begin() + std::ptrdiff_t(ChunkAt(f, before) - 4), chunk.begin(), chunk.end());
+    return f;
+}
+
+// GoodRgb with the last byte of its IDAT's data (zlib's Adler-32) changed and the chunk's CRC
+// made right again: only zlib's own check can tell.
+Bytes GoodRgbWithWrongAdler32() {
+    Bytes f = GoodRgb();
+    const std::size_t type = ChunkAt(f, "IDAT");
+    const std::size_t length = std::size_t(f[type - 2]) << 8 | f[type - 1];
+    f[type + 4 + length - 1] ^= 0x01;
+    const std::uint32_t crc = std::uint32_t(crc32(0, &f[type], uInt(4 + length)));
+    for (int i = 0; i < 4; ++i)
+        f[type + 4 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+    return f;
+}
+
 using imagingtest::FaultCase;
 
 class PngFaults : public imagingtest::FaultFiles {};
@@ -350,6 +370,41 @@ INSTANTIATE_TEST_SUITE_P(
                       return f;
                   },
                   "checksum"},
+        FaultCase{"idat_adler32", GoodRgbWithWrongAdler32, "IDAT"},
+        // An ancillary chunk's CRC counts too: this one would have made a colour transparent.
+        FaultCase{"trns_crc",
+                  [] {
+                      Bytes trns = imagingtest::Chunk("tRNS", {0, 90, 0, 90, 0, 90});
+                      trns.back() ^= 0x01;
+                      return GoodRgbWith(trns, "IDAT");
+                  },
+                  "tRNS: invalid chunk checksum"},
+        FaultCase{
+            "chunk_type_not_letters",
+            [] {
+                return GoodRgbWith(imagingtest::Chunk("t\xC1NS", {0, 90, 0, 90, 0, 90}), "IDAT");
+            },
+            "not four letters"},
+        // Faults found while looking for the chunks before the pixels are named after their
+        // chunk, not after the step that asked for them.
+        FaultCase{"second_ihdr",
+                  [] {
+                      PngParts p{.width = 4, .height = 3, .bitDepth = 8, .colorType = 2};
+                      return GoodRgbWith(imagingtest::Chunk("IHDR", imagingtest::Ihdr(p)), "IDAT");
+                  },
+                  "IHDR: invalid chunk position"},
+        FaultCase{"unknown_critical_chunk",
+                  [] {
+                      return GoodRgbWith(imagingtest::Chunk("ABCD", {1, 2}), "IDAT");
+                  },
+                  "ABCD: "},
+        FaultCase{"truncated_in_ihdr",
+                  [] {
+                      Bytes f = GoodRgb();
+                      f.resize(20);
+                      return f;
+                  },
+                  "IHDR: the file ends early"},
         FaultCase{"zlib_stream",
                   [] {
                       PngParts p{.width = 4, .height = 3, .bitDepth = 8, .colorType = 2};

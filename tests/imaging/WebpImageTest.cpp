@@ -125,31 +125,58 @@ Bytes Half(const Bytes& f) {
     return Bytes(f.begin(), f.begin() + long(f.size() / 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WebpRefused,
-                         testing::Values(RefusedCase{"lossyHalf", false, Half, "ends early"},
-                                         RefusedCase{"losslessHalf", true, Half, "ends early"},
-                                         RefusedCase{"headerOnly", false,
-                                                     [](const Bytes& f) {
-                                                         return Bytes(f.begin(), f.begin() + 16);
-                                                     },
-                                                     "ends early"},
-                                         RefusedCase{"losslessGarbled", true,
-                                                     [](const Bytes& f) {
-                                                         Bytes b = f;
-                                                         for (std::size_t i = 21; i < b.size(); ++i)
-                                                             b[i] = 0xFF;
-                                                         return b;
-                                                     },
-                                                     "Corrupt WebP data"},
-                                         RefusedCase{"notVp8", false,
-                                                     [](const Bytes& f) {
-                                                         Bytes b = f;
-                                                         b[12] = 'X', b[13] = 'Y', b[14] = 'Z',
-                                                         b[15] = 'W';
-                                                         return b;
-                                                     },
-                                                     "WebP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Bytes put into the picture's chunk (VP8 or VP8L, the one after the file header) near its end,
+// the RIFF's size grown to match: the chunk's own size ends it early, and its tail is left as a
+// junk chunk that the decoder alone would never look at.
+Bytes BytesInThePictureChunk(const Bytes& f) {
+    Bytes b = f;
+    const std::size_t size =
+        std::size_t(b[16]) | std::size_t(b[17]) << 8 | std::size_t(b[18]) << 16;
+    b.insert(b.begin() + std::ptrdiff_t(20 + size - 2), {1, 2, 3, 4, 5});
+    const std::uint32_t riff = std::uint32_t(b.size() - 8);
+    for (int i = 0; i < 4; ++i) b[std::size_t(4 + i)] = std::uint8_t(riff >> (8 * i));
+    return b;
+}
+
+// The picture's chunk and the RIFF both said to end four bytes early: those bytes are past the
+// container, where the decoder alone would read on into them.
+Bytes ChunkCutShort(const Bytes& f) {
+    Bytes b = f;
+    for (const std::size_t at : {std::size_t(4), std::size_t(16)}) {
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | b[at + std::size_t(i)];
+        size -= 4;
+        for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(size >> (8 * i));
+    }
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WebpRefused,
+    testing::Values(RefusedCase{"lossyHalf", false, Half, "ends early"},
+                    RefusedCase{"losslessHalf", true, Half, "ends early"},
+                    RefusedCase{"headerOnly", false,
+                                [](const Bytes& f) { return Bytes(f.begin(), f.begin() + 16); },
+                                "ends early"},
+                    RefusedCase{"losslessGarbled", true,
+                                [](const Bytes& f) {
+                                    Bytes b = f;
+                                    for (std::size_t i = 21; i < b.size(); ++i) b[i] = 0xFF;
+                                    return b;
+                                },
+                                "Corrupt WebP data"},
+                    RefusedCase{"lossyJunkChunk", false, BytesInThePictureChunk, "container"},
+                    RefusedCase{"losslessJunkChunk", true, BytesInThePictureChunk, "container"},
+                    RefusedCase{"lossyChunkCutShort", false, ChunkCutShort, "WebP"},
+                    RefusedCase{"losslessChunkCutShort", true, ChunkCutShort, "WebP"},
+                    RefusedCase{"notVp8", false,
+                                [](const Bytes& f) {
+                                    Bytes b = f;
+                                    b[12] = 'X', b[13] = 'Y', b[14] = 'Z', b[15] = 'W';
+                                    return b;
+                                },
+                                "WebP"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 WebPBitstreamFeatures FeaturesOf(const Bytes& file) {
     WebPBitstreamFeatures features;
