@@ -116,12 +116,12 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--cpus", help="taskset processor list for every run, e.g. 0 or 0-7")
     parser.add_argument("--per-photo", action="store_true", help="also a line per photo")
-    parser.add_argument("--only", help="comma-separated labels to run (default: all)")
+    parser.add_argument("--only", help="labels to run, separated by semicolons (default: all)")
     args = parser.parse_args()
     tool = shutil.which("butteraugli_main") or shutil.which("butteraugli")
     runs = reducers(args.build, args.cpus)
     if args.only:
-        wanted = args.only.split(",")
+        wanted = args.only.split(";")
         runs = [r for r in runs if r[0] in wanted]
     measures = ["PSNR, dB", "PSNR after a 3 x 3 box blur", "SSIM of luma", "SSIM of luma, blurred"]
     if tool:

@@ -20,7 +20,9 @@
 #include "platform/graphics/detail/SourcePixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 
 namespace ximage3 {
 
@@ -45,24 +47,71 @@ int Clamp(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
+// How much of each pixel's error goes on to its neighbours (in Floyd-Steinberg's shares of it),
+// in 256ths; the rest is dropped. With 256 colours a photo's errors are a few levels, and three
+// eighths of them keep its gradients from banding while leaving little of the grain that full
+// diffusion scatters over flat skies and skin. Where the error is large and the picture smooth
+// around the pixel (a wide gradient between distant palette colours) the share rises to the
+// whole: there a damped error would leave bands. With 16 or 2 colours every error is large: the
+// whole is always carried on. PATHS.md beside this file has the figures.
+constexpr int kWhole = 256, kQuietShare = 96;
+constexpr int kLargeFrom = 25, kLargeAt = 200; // squared error, channels summed: ramp 0 .. 1
+constexpr int kSmoothTo = 4, kRoughAt = 12;    // level steps around the pixel: ramp 1 .. 0
+// An error unit: a channel level in 4096ths (Floyd-Steinberg's sixteenths of the 256ths).
+constexpr int kErrorShift = 12;
+
+// The share carried on for each squared error and each roughness, once for all reductions.
+struct Shares {
+    std::array<int, kLargeAt + 1> large{};  // 0 .. 256
+    std::array<int, kRoughAt + 1> smooth{}; // 256 .. 0
+    Shares() {
+        for (int m = 0; m <= kLargeAt; ++m)
+            large[std::size_t(m)] =
+                std::clamp((m - kLargeFrom) * 256 / (kLargeAt - kLargeFrom), 0, 256);
+        for (int a = 0; a <= kRoughAt; ++a)
+            smooth[std::size_t(a)] =
+                std::clamp((kRoughAt - a) * 256 / (kRoughAt - kSmoothTo), 0, 256);
+    }
+    // For a pixel whose error is `squared` where its neighbours differ by `rough`, the least
+    // share being `least`.
+    int Share(int least, int squared, int rough) const {
+        const int full = large[std::size_t(std::min(squared, kLargeAt))] *
+                         smooth[std::size_t(std::min(rough, kRoughAt))];
+        return least + (((kWhole - least) * full) >> 16);
+    }
+};
+const Shares kShares;
+
 // One row with error diffusion: `above` holds the errors sent down to this row, `below` receives
 // this row's; both have one pixel of margin either side, and every slot of `below` is written.
-// The errors for the row below are summed in registers and each slot stored once, when no later
-// pixel adds to it.
+// `up` is the source row above (the row itself for the top one). The errors for the row below
+// are summed in registers and each slot stored once, when no later pixel adds to it.
 template <int Step>
-void DitherRow(const std::uint8_t* bgr, int width, const NearestColorMap& map,
-               const std::int32_t* above, std::int32_t* below, std::uint8_t* indexes) {
-    int carry[3] = {};  // 7/16 of the left neighbour's error, in sixteenths
+void DitherRow(const std::uint8_t* bgr, const std::uint8_t* up, int width,
+               const NearestColorMap& map, int least, const std::int32_t* above,
+               std::int32_t* below, std::uint8_t* indexes) {
+    constexpr int kHalf = 1 << (kErrorShift - 1);
+    int carry[3] = {};  // 7/16 of the left neighbour's error
     int left[3] = {};   // the slot below-left, all but this pixel's 3/16
     int middle[3] = {}; // the slot below, all but this pixel's 5/16 and the next one's 3/16
-    for (int x = 0; x < width; ++x, bgr += Step) {
+    for (int x = 0; x < width; ++x, bgr += Step, up += Step) {
         const std::int32_t* in = above + 3 * (x + 1);
-        const int r = Clamp(bgr[2] + ((in[0] + carry[0] + 8) >> 4));
-        const int g = Clamp(bgr[1] + ((in[1] + carry[1] + 8) >> 4));
-        const int b = Clamp(bgr[0] + ((in[2] + carry[2] + 8) >> 4));
-        const int index = map.NearNearest(r, g, b);
+        const int r = Clamp(bgr[2] + ((in[0] + carry[0] + kHalf) >> kErrorShift));
+        const int g = Clamp(bgr[1] + ((in[1] + carry[1] + kHalf) >> kErrorShift));
+        const int b = Clamp(bgr[0] + ((in[2] + carry[2] + kHalf) >> kErrorShift));
+        const int index = map.Nearest(r, g, b);
         indexes[x] = static_cast<std::uint8_t>(index);
-        const int error[3] = {r - map.Red(index), g - map.Green(index), b - map.Blue(index)};
+        const int er = r - map.Red(index), eg = g - map.Green(index), eb = b - map.Blue(index);
+        int share = kWhole;
+        if (least < kWhole) {
+            const std::uint8_t* before = x > 0 ? bgr - Step : bgr;
+            const std::uint8_t* after = x + 1 < width ? bgr + Step : bgr;
+            int rough = 0;
+            for (int k = 0; k < 3; ++k)
+                rough += std::abs(after[k] - before[k]) + std::abs(bgr[k] - up[k]);
+            share = kShares.Share(least, er * er + eg * eg + eb * eb, rough);
+        }
+        const int error[3] = {share * er, share * eg, share * eb};
         std::int32_t* out = below + 3 * x; // the slot below-left, now complete
         for (int k = 0; k < 3; ++k) {
             out[k] = left[k] + 3 * error[k];
@@ -85,12 +134,12 @@ public:
     Reduction(const BitmapImage& source, const std::array<TColor, 256>& colors,
               const std::vector<TColor>& palette, bool dither, BitmapImage& target)
         : source_(source), pixels_(source, colors), target_(target),
-          map_(palette.data(), static_cast<int>(palette.size()),
-               dither ? NearestColorMap::kNearMiddle : NearestColorMap::kExact),
-          dither_(dither), bands_((source.height + kBandRows - 1) / kBandRows) {
+          map_(palette.data(), static_cast<int>(palette.size())), dither_(dither),
+          least_(target.format == pf8bit ? kQuietShare : kWhole),
+          bands_((source.height + kBandRows - 1) / kBandRows) {
         const std::size_t bands = std::size_t(bands_), width = std::size_t(source.width);
         if (dither_) errors_.assign(bands * 2 * ErrorRow(), 0);
-        if (source.format < pf24bit) scratch_.resize(bands * width * 4);
+        if (source.format < pf24bit) scratch_.resize(bands * 2 * width * 4);
         indexes_.resize(bands * width);
     }
 
@@ -100,12 +149,15 @@ public:
     void Run(int band) {
         const int first = band * kBandRows, end = std::min(source_.height, first + kBandRows);
         const std::size_t width = std::size_t(source_.width), slot = std::size_t(band);
-        std::uint8_t* scratch = scratch_.data() + slot * width * 4;
+        std::uint8_t* scratch = scratch_.data() + slot * 2 * width * 4;
         std::uint8_t* thrown = indexes_.data() + slot * width;
         std::int32_t* errors = errors_.data() + slot * 2 * ErrorRow();
         for (int top = dither_ ? std::max(0, first - kWarmRows) : first; top < end; ++top) {
             const int bottomUp = source_.RowFromTop(top);
-            const std::uint8_t* bgr = pixels_.Row(bottomUp, scratch);
+            // Rows expanded from fewer bits take turns in the band's two scratch rows: the one
+            // above is still wanted.
+            const std::uint8_t* bgr =
+                pixels_.Row(bottomUp, scratch + std::size_t(top & 1) * width * 4);
             std::uint8_t* out = top >= first ? ClearedPadding(bottomUp) : nullptr;
             std::uint8_t* indexes = out && target_.format == pf8bit ? out : thrown;
             if (!dither_) {
@@ -114,12 +166,16 @@ public:
                 else
                     NearestRow<4>(bgr, source_.width, map_, indexes);
             } else {
+                const std::uint8_t* up = bgr;
+                if (top > 0)
+                    up = pixels_.Row(source_.RowFromTop(top - 1),
+                                     scratch + std::size_t(~top & 1) * width * 4);
                 const std::int32_t* above = errors + std::size_t(top & 1) * ErrorRow();
                 std::int32_t* below = errors + std::size_t(~top & 1) * ErrorRow();
                 if (pixels_.Step() == 3)
-                    DitherRow<3>(bgr, source_.width, map_, above, below, indexes);
+                    DitherRow<3>(bgr, up, source_.width, map_, least_, above, below, indexes);
                 else
-                    DitherRow<4>(bgr, source_.width, map_, above, below, indexes);
+                    DitherRow<4>(bgr, up, source_.width, map_, least_, above, below, indexes);
             }
             if (out && target_.format != pf8bit)
                 PackRow(indexes, source_.width, target_.format, out);
@@ -143,9 +199,10 @@ private:
     BitmapImage& target_;
     const NearestColorMap map_;
     const bool dither_;
+    const int least_; // the least share of an error carried on, in 256ths
     const int bands_;
     std::vector<std::int32_t> errors_;  // two rows a band, (width + 2) * 3 each
-    std::vector<std::uint8_t> scratch_; // a row a band, 4 bytes a pixel (expanded source)
+    std::vector<std::uint8_t> scratch_; // two rows a band, 4 bytes a pixel (expanded source)
     std::vector<std::uint8_t> indexes_; // a row a band
 };
 
