@@ -40,14 +40,8 @@ bool MakePictures() {
     return true;
 }
 
-void BM_ReducePhoto(benchmark::State& state) {
-    TBitmap photo;
-    try {
-        photo.LoadFromFile(PicturePath("bmp"));
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+// Reduces `photo` (24 bits) to 256 colours each iteration, dithered when the argument is 1.
+void ReduceEachTime(benchmark::State& state, const TBitmap& photo) {
     const TDitherMode mode = state.range(0) ? dmFloydSteinberg : dmNearest;
     for (auto _ : state) {
         TBitmap reduced;
@@ -58,6 +52,17 @@ void BM_ReducePhoto(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * photo.Width() * photo.Height());
     state.SetLabel(state.range(0) ? "dither on" : "dither off");
+}
+
+void BM_ReducePhoto(benchmark::State& state) {
+    TBitmap photo;
+    try {
+        photo.LoadFromFile(PicturePath("bmp"));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    ReduceEachTime(state, photo);
 }
 BENCHMARK(BM_ReducePhoto)
     ->ArgName("dither")
@@ -86,15 +91,7 @@ void BM_ReduceSmallPhoto(benchmark::State& state, const std::string& name) {
         state.SkipWithError(e.what());
         return;
     }
-    const TDitherMode mode = state.range(0) ? dmFloydSteinberg : dmNearest;
-    for (auto _ : state) {
-        TBitmap reduced;
-        reduced.Assign(&photo);
-        reduced.SetDitherMode(mode);
-        reduced.SetPixelFormat(pf8bit);
-        benchmark::DoNotOptimize(reduced.PixelMemory());
-    }
-    state.SetItemsProcessed(state.iterations() * photo.Width() * photo.Height());
+    ReduceEachTime(state, photo);
 }
 
 void BM_ReadPhoto(benchmark::State& state, const std::string& ext) {
