@@ -293,7 +293,7 @@ TEST(Reduce, OneColourMoreThanTheTargetHoldsIsReduced) {
 // the pixel's colour plus the error sent to it (channel levels in 4096ths, rounded), the nearest
 // palette entry to that (the first on ties), and the share of the difference passed on, in
 // Floyd-Steinberg's sixteenths: 7 to the right, 3 below left, 5 below, 1 below right. The share,
-// in 256ths: all of it for 16 or 2 colours; for 256, at least 96, rising to all where the
+// in 256ths: all of it for 16 or 2 colours; for 256, at least 112, rising to all where the
 // squared error (channels summed) goes from 25 to 200 while the source around the pixel (its
 // left and right neighbours' difference and its own from the pixel above, channels summed) is
 // smooth: 4 or less, falling to none at 12.
@@ -336,7 +336,7 @@ std::vector<int> PlainDither(const std::vector<TColor>& picture, int width, int 
                              std::abs(channel(at(x, y), k) - channel(at(x, std::max(y - 1, 0)), k));
                 const int large = std::clamp((std::min(squared, 200) - 25) * 256 / 175, 0, 256);
                 const int smooth = std::clamp((12 - std::min(rough, 12)) * 256 / 8, 0, 256);
-                share = 96 + ((160 * large * smooth) >> 16);
+                share = 112 + ((144 * large * smooth) >> 16);
             }
             for (int k = 0; k < 3; ++k) {
                 const long e = long(share) * error[k];

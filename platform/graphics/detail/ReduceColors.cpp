@@ -47,13 +47,13 @@ int Clamp(int v) {
 }
 
 // How much of each pixel's error goes on to its neighbours (in Floyd-Steinberg's shares of it),
-// in 256ths; the rest is dropped. With 256 colours a photo's errors are a few levels, and three
-// eighths of them keep its gradients from banding while leaving little of the grain that full
+// in 256ths; the rest is dropped. With 256 colours a photo's errors are a few levels, and seven
+// sixteenths of them keep its gradients from banding while leaving little of the grain that full
 // diffusion scatters over flat skies and skin. Where the error is large and the picture smooth
 // around the pixel (a wide gradient between distant palette colours) the share rises to the
 // whole: there a damped error would leave bands. With 16 or 2 colours every error is large: the
 // whole is always carried on. PATHS.md beside this file has the figures.
-constexpr int kWhole = 256, kQuietShare = 96;
+constexpr int kWhole = 256, kQuietShare = 112;
 constexpr int kLargeFrom = 25, kLargeAt = 200; // squared error, channels summed: ramp 0 .. 1
 constexpr int kSmoothTo = 4, kRoughAt = 12;    // level steps around the pixel: ramp 1 .. 0
 // An error unit: a channel level in 4096ths (Floyd-Steinberg's sixteenths of the 256ths).
@@ -109,13 +109,15 @@ void DitherSpan(const std::uint8_t* bgr, const std::uint8_t* up, int lo, int hi,
         indexes[x] = static_cast<std::uint8_t>(index);
         const int er = r - map.Red(index), eg = g - map.Green(index), eb = b - map.Blue(index);
         int share = kWhole;
-        if (least < kWhole) {
+        if (const int squared = er * er + eg * eg + eb * eb; squared <= kLargeFrom) {
+            share = least; // the common case in a photo: no roughness to weigh
+        } else if (least < kWhole) {
             const std::uint8_t* before = x > 0 ? bgr - Step : bgr;
             const std::uint8_t* after = x + 1 < width ? bgr + Step : bgr;
             int rough = 0;
             for (int k = 0; k < 3; ++k)
                 rough += std::abs(after[k] - before[k]) + std::abs(bgr[k] - up[k]);
-            share = kShares.Share(least, er * er + eg * eg + eb * eb, rough);
+            share = kShares.Share(least, squared, rough);
         }
         const int error[3] = {share * er, share * eg, share * eb};
         std::int32_t* out = below + 3 * x; // the slot below-left, now complete
