@@ -441,6 +441,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DitherCase{"GradientTo8", pf8bit, Gradient, 150, 63},
                       DitherCase{"GradientTo4", pf4bit, Gradient, 90, 40},
                       DitherCase{"GreyTo1", pf1bit, GreyRamp, 101, 33},
+                      // Bands narrower than a strip, and one pixel wide.
+                      DitherCase{"NarrowBandsOfGradientTo8", pf8bit, Gradient, 5, 300},
+                      DitherCase{"OnePixelWideBandsTo4", pf4bit, Gradient, 1, 200},
                       // Large enough to be shared out to threads.
                       DitherCase{"BandsOfGrainySkyTo8", pf8bit, GrainySky, 330, 270},
                       DitherCase{"BandsOfGradientTo8", pf8bit, Gradient, 400, 200},
