@@ -151,7 +151,7 @@ int MapBits(const BitmapImage& source) {
 class Reduction {
 public:
     Reduction(const BitmapImage& source, const std::array<TColor, 256>& colors,
-              const std::vector<TColor>& palette, bool dither, BitmapImage& target)
+              const std::vector<TColor>& palette, bool dither, BitmapImage& target, int threads)
         : source_(source), pixels_(source, colors), target_(target),
           map_(palette.data(), static_cast<int>(palette.size()), MapBits(source)), dither_(dither),
           least_(target.format == pf8bit ? kQuietShare : kWhole),
@@ -165,14 +165,21 @@ public:
             for (std::size_t i = 0; i < bands; ++i) done_[i].store(0, std::memory_order_relaxed);
         }
         if (source.format < pf24bit && !dither_) scratch_.resize(bands * width * 4);
+        // A dithered band expands its rows and the one above into the rows of band % threads: by
+        // the time a thread takes band b + threads, band b has done every strip (a band that
+        // finishes has waited for all those above it, and no more than `threads` run at once).
+        if (source.format < pf24bit && dither_) {
+            slots_ = std::min(bands_, threads);
+            scratch_.resize(std::size_t(slots_) * (kBandRows + 1) * width * 4);
+        }
         indexes_.resize(bands * width);
     }
 
     int Bands() const { return bands_; }
 
     // The rows of band `band`, with storage of its own; with dithering, band - 1 must have been
-    // started already (on another thread, or finished). Allocates nothing but the rows of a
-    // dithered picture of fewer than 24 bits, expanded.
+    // started already (on another thread, or finished), on at most `threads` threads at once.
+    // Allocates nothing.
     void Run(int band) {
         if (dither_) return RunDithered(band);
         const int first = band * kBandRows, end = std::min(source_.height, first + kBandRows);
@@ -194,16 +201,26 @@ public:
 
 private:
     void RunDithered(int band) {
+        // However this returns, the band below must not wait for it for ever: it is told at last
+        // that every strip is done.
+        struct Finished {
+            std::atomic<int>& done;
+            int strips;
+            ~Finished() {
+                done.store(strips, std::memory_order_release);
+                done.notify_all();
+            }
+        } finished{done_[std::size_t(band)], strips_};
         const int first = band * kBandRows,
                   rows = std::min(source_.height, first + kBandRows) - first;
         const std::size_t width = std::size_t(source_.width);
         // The source rows first - 1 .. first + rows - 1 (the one above for the roughness).
         std::array<const std::uint8_t*, kBandRows + 1> source{};
-        std::vector<std::uint8_t> expanded;
-        if (source_.format < pf24bit) expanded.resize(std::size_t(rows + 1) * width * 4);
+        std::uint8_t* expanded =
+            scratch_.data() + std::size_t(slots_ ? band % slots_ : 0) * (kBandRows + 1) * width * 4;
         for (int i = first > 0 ? 0 : 1; i <= rows; ++i)
             source[std::size_t(i)] = pixels_.Row(source_.RowFromTop(first + i - 1),
-                                                 expanded.data() + std::size_t(i) * width * 4);
+                                                 expanded + std::size_t(i) * width * 4);
         if (first == 0) source[0] = source[1];
         std::array<std::uint8_t*, kBandRows> out{};
         for (int i = 0; i < rows; ++i)
@@ -272,7 +289,9 @@ private:
     const int strips_; // a dithered band's strips, the last reaching the row's end on every row
     std::vector<std::int32_t> errors_;         // see the constructor
     std::unique_ptr<std::atomic<int>[]> done_; // strips each dithered band has done
-    std::vector<std::uint8_t> scratch_;        // a row a band, 4 bytes a pixel (expanded source)
+    int slots_ = 0;                            // dithered bands' rows of expanded source
+    std::vector<std::uint8_t> scratch_;        // expanded source, 4 bytes a pixel: a row a band, or
+                                               // with dithering 65 rows a slot
     std::vector<std::uint8_t> indexes_;        // a row a band
 };
 
@@ -284,7 +303,7 @@ void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colo
     const long pixelCount = long(source.width) * source.height;
     int helpers = pixelCount < kPixelsForThreads ? 0 : PoolHelpers();
     if (threads > 0) helpers = std::min(helpers, threads - 1);
-    Reduction job(source, colors, palette, dither == dmFloydSteinberg, target);
+    Reduction job(source, colors, palette, dither == dmFloydSteinberg, target, helpers + 1);
 
     // Without progress to tell, one run of the pool; with it, runs of two bands a thread, the
     // progress told between them on this thread, outside the pool: a handler may use the pool
