@@ -1,9 +1,10 @@
 // Pictures: a 4000 x 3000 photo reduced to 256 colours by TBitmap::SetPixelFormat, with and
-// without dithering, and read from each format through TPicture::LoadFromFile and
-// TBitmap::Assign. The files are made at the start by tools/make-bench-pictures.py (Pillow) in
-// the folder of PICTURE_BENCH_DIR, or the build's bench-pictures folder; a format that no
-// registered class reads yet is reported as skipped. tools/compare-with-pillow.py puts these
-// figures beside Pillow's.
+// without dithering, scikit-image's photos (0.1 to 0.4 megapixels, where a fixed cost shows)
+// reduced the same way, and the large photo read from each format through
+// TPicture::LoadFromFile and TBitmap::Assign. The files are made at the start by
+// tools/make-bench-pictures.py (Pillow) in the folder of PICTURE_BENCH_DIR, or the build's
+// bench-pictures folder; a format that no registered class reads yet is reported as skipped.
+// tools/compare-with-pillow.py puts these figures beside Pillow's.
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"
@@ -39,14 +40,8 @@ bool MakePictures() {
     return true;
 }
 
-void BM_ReducePhoto(benchmark::State& state) {
-    TBitmap photo;
-    try {
-        photo.LoadFromFile(PicturePath("bmp"));
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+// Reduces `photo` (24 bits) to 256 colours each iteration, dithered when the argument is 1.
+void ReduceEachTime(benchmark::State& state, const TBitmap& photo) {
     const TDitherMode mode = state.range(0) ? dmFloydSteinberg : dmNearest;
     for (auto _ : state) {
         TBitmap reduced;
@@ -58,12 +53,46 @@ void BM_ReducePhoto(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * photo.Width() * photo.Height());
     state.SetLabel(state.range(0) ? "dither on" : "dither off");
 }
+
+void BM_ReducePhoto(benchmark::State& state) {
+    TBitmap photo;
+    try {
+        photo.LoadFromFile(PicturePath("bmp"));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    ReduceEachTime(state, photo);
+}
 BENCHMARK(BM_ReducePhoto)
     ->ArgName("dither")
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// scikit-image's photos, or those of the folder PICTURE_BENCH_PHOTOS names.
+std::string SmallPhotoPath(const std::string& name) {
+    const char* dir = std::getenv("PICTURE_BENCH_PHOTOS");
+    return (std::filesystem::path(dir && *dir ? dir
+                                              : "/usr/lib/python3/dist-packages/skimage/data") /
+            (name + ".png"))
+        .string();
+}
+
+void BM_ReduceSmallPhoto(benchmark::State& state, const std::string& name) {
+    TBitmap photo;
+    try {
+        TPicture picture;
+        picture.LoadFromFile(SmallPhotoPath(name));
+        photo.Assign(picture.Graphic());
+        photo.SetPixelFormat(pf24bit);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    ReduceEachTime(state, photo);
+}
 
 void BM_ReadPhoto(benchmark::State& state, const std::string& ext) {
     const std::string path = PicturePath(ext);
@@ -96,6 +125,14 @@ int main(int argc, char** argv) {
     for (const char* ext : {"bmp", "png", "gif", "jpg", "webp"})
         benchmark::RegisterBenchmark(("BM_ReadPhoto/" + std::string(ext)).c_str(), BM_ReadPhoto,
                                      std::string(ext))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    for (const char* name : {"astronaut", "coffee", "chelsea", "motorcycle_left"})
+        benchmark::RegisterBenchmark(("BM_ReduceSmallPhoto/" + std::string(name)).c_str(),
+                                     BM_ReduceSmallPhoto, std::string(name))
+            ->ArgName("dither")
+            ->Arg(1)
+            ->Arg(0)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     benchmark::Initialize(&argc, argv);

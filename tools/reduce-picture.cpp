@@ -1,10 +1,13 @@
-// reduce-picture IN OUT.bmp [--dither on|off] [--bits 8|4|1]: reads a picture of any format the
-// class library reads, reduces it to a palette the way TBitmap::SetPixelFormat does, and writes
-// it as a Windows bitmap. tools/compare-with-pillow.py measures its pictures against Pillow's.
+// reduce-picture IN OUT.bmp|OUT.png [--dither on|off] [--bits 8|4|1]: reads a picture of any
+// format the class library reads, reduces it to a palette the way TBitmap::SetPixelFormat does,
+// and writes it as a Windows bitmap, or as a PNG when OUT ends in .png.
+// tools/compare-with-pillow.py and tools/quantizer-compare.py measure its pictures against
+// other quantisers'.
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"
+#include "platform/imaging/TPngImage.h"
 
 #include <cstdio>
 #include <exception>
@@ -15,7 +18,8 @@ using namespace ximage3;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: reduce-picture IN OUT.bmp [--dither on|off] [--bits 8|4|1]\n");
+    std::fprintf(stderr,
+                 "usage: reduce-picture IN OUT.bmp|OUT.png [--dither on|off] [--bits 8|4|1]\n");
     return 2;
 }
 
@@ -46,7 +50,14 @@ int main(int argc, char** argv) {
         bitmap.SetPixelFormat(pf24bit);
         bitmap.SetDitherMode(dither);
         bitmap.SetPixelFormat(format);
-        bitmap.SaveToFile(argv[2]);
+        const std::string out = argv[2];
+        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0) {
+            TPngImage png;
+            png.Assign(&bitmap);
+            png.SaveToFile(out);
+        } else {
+            bitmap.SaveToFile(out);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "reduce-picture: %s\n", e.what());
         return 1;

@@ -1,6 +1,8 @@
-// Reducing a picture to a palette: pictures that fit keep their colours, dithering spreads the
-// error so that a blurred picture stays close, dmNearest picks the nearest entry, progress is
-// told in order, and the result does not depend on the threads.
+// Reducing a picture to a palette: pictures that fit keep their colours, one colour more does
+// not, dithering spreads the error as a plain single pass over the picture would (seams between
+// the bands the work is cut into included) so that a blurred picture stays close, dmNearest
+// picks the nearest entry, progress is told in order, and the result does not depend on the
+// threads.
 #include "GraphicsTestSupport.h"
 #include "platform/graphics/TCanvas.h"
 #include "platform/graphics/detail/BitmapAccess.h"
@@ -8,11 +10,14 @@
 #include "platform/graphics/detail/ConvertImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +261,194 @@ TEST(Reduce, PaletteFindsTheColourClusters) {
             worst = std::max(worst, SquaredDistance(ColorOf(b, x, y), twoClusters(x, y)));
     EXPECT_LE(worst, 3 * 8 * 8) << "each cluster's pixels lie within 8 of its mean a channel";
 }
+
+// One colour more than the target holds: the picture is reduced, not kept, and every pixel
+// takes its nearest palette colour (the last colour met has no entry of its own).
+TEST(Reduce, OneColourMoreThanTheTargetHoldsIsReduced) {
+    for (TPixelFormat target : {pf8bit, pf4bit, pf1bit}) {
+        const int entries = 1 << BitsPerPixel(target);
+        const ColorAt color = [&](int x, int y) {
+            const int i = (x + 17 * y) % (entries + 1);
+            return RGB(std::uint8_t(i * 255 / entries), std::uint8_t(128 + (i % 2) * 60),
+                       std::uint8_t(255 - i * 255 / entries));
+        };
+        TBitmap b;
+        Paint(b, 61, 23, color);
+        b.SetDitherMode(dmNearest);
+        b.SetPixelFormat(target);
+        ASSERT_EQ(b.PixelFormat(), target);
+        const auto colours = b.PaletteColors();
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 61; ++x) {
+                int least = SquaredDistance(colours[0], color(x, y));
+                for (int i = 1; i < entries; ++i)
+                    least = std::min(least, SquaredDistance(colours[std::size_t(i)], color(x, y)));
+                ASSERT_EQ(SquaredDistance(ColorOf(b, x, y), color(x, y)), least)
+                    << BitsPerPixel(target) << " bits, " << x << "," << y;
+            }
+    }
+}
+
+// The error diffusion the reduction ships, written plainly over the whole picture in one pass:
+// the pixel's colour plus the error sent to it (channel levels in 4096ths, rounded), the nearest
+// palette entry to that (the first on ties), and the share of the difference passed on, in
+// Floyd-Steinberg's sixteenths: 7 to the right, 3 below left, 5 below, 1 below right. The share,
+// in 256ths: all of it for 16 or 2 colours; for 256, at least 112, rising to all where the
+// squared error (channels summed) goes from 25 to 200 while the source around the pixel (its
+// left and right neighbours' difference and its own from the pixel above, channels summed) is
+// smooth: 4 or less, falling to none at 12.
+std::vector<int> PlainDither(const std::vector<TColor>& picture, int width, int height,
+                             const std::vector<TColor>& palette, bool fewColours) {
+    auto channel = [](TColor c, int k) {
+        return k == 0 ? GetRValue(c) : k == 1 ? GetGValue(c) : GetBValue(c);
+    };
+    auto at = [&](int x, int y) { return picture[std::size_t(y * width + x)]; };
+    std::vector<std::array<long, 3>> sent(std::size_t((width + 2) * (height + 1)), {0, 0, 0});
+    auto slot = [&](int x, int y) -> std::array<long, 3>& {
+        return sent[std::size_t(y * (width + 2) + x + 1)];
+    };
+    std::vector<int> indexes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int want[3];
+            for (int k = 0; k < 3; ++k) {
+                const long level = channel(at(x, y), k) + ((slot(x, y)[k] + 2048) >> 12);
+                want[k] = int(std::clamp(level, 0L, 255L));
+            }
+            const TColor wanted = RGB(want[0], want[1], want[2]);
+            int best = 0;
+            for (int i = 1; i < int(palette.size()); ++i)
+                if (SquaredDistance(palette[std::size_t(i)], wanted) <
+                    SquaredDistance(palette[std::size_t(best)], wanted))
+                    best = i;
+            indexes.push_back(best);
+            int error[3], squared = 0;
+            for (int k = 0; k < 3; ++k) {
+                error[k] = want[k] - channel(palette[std::size_t(best)], k);
+                squared += error[k] * error[k];
+            }
+            int share = 256;
+            if (!fewColours) {
+                int rough = 0;
+                for (int k = 0; k < 3; ++k)
+                    rough += std::abs(channel(at(std::min(x + 1, width - 1), y), k) -
+                                      channel(at(std::max(x - 1, 0), y), k)) +
+                             std::abs(channel(at(x, y), k) - channel(at(x, std::max(y - 1, 0)), k));
+                const int large = std::clamp((std::min(squared, 200) - 25) * 256 / 175, 0, 256);
+                const int smooth = std::clamp((12 - std::min(rough, 12)) * 256 / 8, 0, 256);
+                share = 112 + ((144 * large * smooth) >> 16);
+            }
+            for (int k = 0; k < 3; ++k) {
+                const long e = long(share) * error[k];
+                if (x + 1 < width) slot(x + 1, y)[k] += 7 * e;
+                slot(x - 1, y + 1)[k] += 3 * e;
+                slot(x, y + 1)[k] += 5 * e;
+                slot(x + 1, y + 1)[k] += e;
+            }
+        }
+    return indexes;
+}
+
+// A smooth picture with a little grain, as a photo's sky: small errors, partly damped.
+TColor GrainySky(int x, int y) {
+    const int grain = int((std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 29) - 4;
+    return RGB(std::uint8_t(std::clamp(60 + x / 3 + grain, 0, 255)),
+               std::uint8_t(std::clamp(110 + y / 2 + grain, 0, 255)),
+               std::uint8_t(std::clamp(200 - x / 5 + y / 7, 0, 255)));
+}
+
+struct DitherCase {
+    const char* name;
+    TPixelFormat target;
+    ColorAt picture;
+    int width, height;
+};
+
+void PrintTo(const DitherCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.width << " x " << c.height << ")";
+}
+
+class PlainDithering : public ::testing::TestWithParam<DitherCase> {
+protected:
+    // The indexes the library gave and those of the plain pass with the same palette (the
+    // library's), row by row from the top.
+    void Reduce(std::vector<int>& mine, std::vector<int>& plain, std::vector<TColor>& palette) {
+        const DitherCase c = GetParam();
+        std::vector<TColor> picture;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) picture.push_back(c.picture(x, y));
+        TBitmap b;
+        Paint(b, c.width, c.height, c.picture);
+        b.SetDitherMode(dmFloydSteinberg);
+        b.SetPixelFormat(c.target);
+        ASSERT_EQ(b.PixelFormat(), c.target);
+        const auto colours = b.PaletteColors();
+        palette.assign(colours.begin(), colours.begin() + (1 << BitsPerPixel(c.target)));
+        plain = PlainDither(picture, c.width, c.height, palette, c.target != pf8bit);
+        const BitmapImage& image = BitmapAccess::Image(b);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                mine.push_back(IndexAt(image.Row(image.RowFromTop(y)), x, image.format));
+    }
+};
+
+// The texture a row adds to the picture: the mean change, from the row above, of the difference
+// between the reduced luma and the original's. Where bands of rows were dithered apart and did
+// not meet (the errors coming down lost), it jumps at the band's first row.
+double RowTexture(const std::vector<int>& indexes, const std::vector<TColor>& palette,
+                  const ColorAt& original, int width, int y) {
+    auto luma = [](TColor c) {
+        return 0.299 * GetRValue(c) + 0.587 * GetGValue(c) + 0.114 * GetBValue(c);
+    };
+    auto noise = [&](int x, int row) {
+        return luma(palette[std::size_t(indexes[std::size_t(row * width + x)])]) -
+               luma(original(x, row));
+    };
+    double sum = 0;
+    for (int x = 0; x < width; ++x) sum += std::abs(noise(x, y) - noise(x, y - 1));
+    return sum / width;
+}
+
+// Pictures of one band (fewer than 64 rows) and of several, shared out to threads: the indexes
+// are the plain pass's, the rows where bands meet (64, 128, ...) first, and there the texture
+// is the plain pass's too.
+TEST_P(PlainDithering, IndexesAreThePlainPasses) {
+    const DitherCase c = GetParam();
+    std::vector<int> mine, plain;
+    std::vector<TColor> palette;
+    Reduce(mine, plain, palette);
+    for (int seam = 64; seam < c.height; seam += 64) {
+        EXPECT_NEAR(RowTexture(mine, palette, c.picture, c.width, seam),
+                    RowTexture(plain, palette, c.picture, c.width, seam), 0.02)
+            << "texture of row " << seam;
+        for (int y = seam - 1; y <= seam + 1; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(mine[std::size_t(y * c.width + x)], plain[std::size_t(y * c.width + x)])
+                    << "pixel " << x << "," << y << " by the rows where bands meet";
+    }
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(mine[i], plain[i])
+            << "pixel " << i % std::size_t(c.width) << "," << i / std::size_t(c.width);
+}
+
+TColor GreyRamp(int x, int y) {
+    return Grey((x + y) % 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reduce, PlainDithering,
+    ::testing::Values(DitherCase{"GrainySkyTo8", pf8bit, GrainySky, 120, 60},
+                      DitherCase{"GradientTo8", pf8bit, Gradient, 150, 63},
+                      DitherCase{"GradientTo4", pf4bit, Gradient, 90, 40},
+                      DitherCase{"GreyTo1", pf1bit, GreyRamp, 101, 33},
+                      // Bands narrower than a strip, and one pixel wide.
+                      DitherCase{"NarrowBandsOfGradientTo8", pf8bit, Gradient, 5, 300},
+                      DitherCase{"OnePixelWideBandsTo4", pf4bit, Gradient, 1, 200},
+                      // Large enough to be shared out to threads.
+                      DitherCase{"BandsOfGrainySkyTo8", pf8bit, GrainySky, 330, 270},
+                      DitherCase{"BandsOfGradientTo8", pf8bit, Gradient, 400, 200},
+                      DitherCase{"BandsOfGreyTo1", pf1bit, GreyRamp, 330, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgressCall {
     TProgressStage stage;

@@ -241,6 +241,10 @@ private:
     std::vector<Moment> m_;
 };
 
+std::uint8_t Channel(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
 // Lloyd's k-means over the occupied cells, each standing for its pixels at their mean: every
 // pass gives each cell to its nearest colour and moves each colour to the mean of its pixels.
 // Cells are assigned on the pool; the sums are made in cell order, so that the result does not
@@ -295,14 +299,118 @@ void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& 
     }
 }
 
-std::uint8_t Channel(double v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+// About this many of the picture's pixels, evenly spaced, are the sample that the colours are
+// moved on at last, and this many times.
+constexpr long kPixelsSampled = 1L << 16;
+constexpr int kSamplePasses = 8;
+
+// The nearest of `entries` (sorted by the sum of their channels, `sums` those) to `p`, starting
+// from `guess`: the search goes out from p's sum both ways and stops on each side where the
+// sums' difference alone puts an entry as far as the nearest found (a colour's distance is at
+// least its sum's difference over the square root of 3). Along the grey axis a photo's palette
+// spreads most, so few entries are tried. The least index wins ties, as the entries' order then
+// does not matter.
+std::size_t NearestSorted(const std::vector<std::array<int, 4>>& entries,
+                          const std::vector<int>& sums, const std::array<int, 3>& p,
+                          std::size_t guess) {
+    auto distance = [&p](const std::array<int, 4>& e) {
+        const int dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
+        return dr * dr + dg * dg + db * db;
+    };
+    std::size_t best = guess;
+    int bestDistance = distance(entries[guess]);
+    auto tryEntry = [&](std::size_t i) {
+        const int d = distance(entries[i]);
+        if (d < bestDistance || (d == bestDistance && entries[i][3] < entries[best][3]))
+            best = i, bestDistance = d;
+    };
+    const int sum = p[0] + p[1] + p[2];
+    const std::size_t start =
+        std::size_t(std::lower_bound(sums.begin(), sums.end(), sum) - sums.begin());
+    for (std::size_t i = start; i < entries.size(); ++i) {
+        const int d = sums[i] - sum;
+        if (d * d > 3 * bestDistance) break;
+        tryEntry(i);
+    }
+    for (std::size_t i = start; i-- > 0;) {
+        const int d = sum - sums[i];
+        if (d * d > 3 * bestDistance) break;
+        tryEntry(i);
+    }
+    return best;
+}
+
+// Lloyd's passes over a sample of the picture's own pixels at their exact colours, after those
+// over the cells: a cell's mean stands for up to 512 colours, whose nearest entries can differ
+// from the mean's. Each pass finds every pixel's nearest colour on the pool (NearestSorted,
+// from its colour of the pass before), until no pixel changes colour; the sums are made in the
+// sample's order, so that the result does not depend on the threads.
+void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
+                    std::vector<std::array<double, 3>>& palette) {
+    const long pixelCount = long(source.width) * source.height;
+    const long stride = std::max(1L, pixelCount / kPixelsSampled);
+    std::vector<std::array<int, 3>> sample;
+    std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
+    const int step = pixels.Step();
+    for (long next = 0; next < pixelCount;) {
+        const int y = int(next / source.width);
+        const long rowStart = long(y) * source.width, rowEnd = rowStart + source.width;
+        const std::uint8_t* p = pixels.Row(y, scratch.data());
+        for (; next < rowEnd; next += stride) {
+            const std::uint8_t* q = p + (next - rowStart) * step;
+            sample.push_back({q[2], q[1], q[0]});
+        }
+    }
+    const std::size_t k = palette.size();
+    std::vector<std::uint8_t> owner(sample.size(), 0); // an index into palette
+    std::vector<std::array<int, 4>> entries(k);        // red, green, blue, index into palette
+    std::vector<std::size_t> where(k);                 // palette index to entries' index
+    std::vector<int> sums(k);
+    constexpr int kChunk = 4096;
+    const int chunks = static_cast<int>((sample.size() + kChunk - 1) / kChunk);
+    for (int pass = 0; pass < kSamplePasses; ++pass) {
+        for (std::size_t j = 0; j < k; ++j)
+            entries[j] = {Channel(palette[j][0]), Channel(palette[j][1]), Channel(palette[j][2]),
+                          int(j)};
+        auto sum = [](const std::array<int, 4>& e) { return e[0] + e[1] + e[2]; };
+        std::sort(entries.begin(), entries.end(), [&sum](const auto& a, const auto& b) {
+            return sum(a) < sum(b) || (sum(a) == sum(b) && a[3] < b[3]);
+        });
+        for (std::size_t i = 0; i < k; ++i) {
+            where[std::size_t(entries[i][3])] = i;
+            sums[i] = sum(entries[i]);
+        }
+        std::atomic<bool> moved{false};
+        auto assign = [&](int chunk) {
+            const std::size_t end = std::min(sample.size(), std::size_t(chunk + 1) * kChunk);
+            bool changed = false;
+            for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
+                const auto nearest = std::uint8_t(
+                    entries[NearestSorted(entries, sums, sample[i], where[owner[i]])][3]);
+                changed = changed || nearest != owner[i];
+                owner[i] = nearest;
+            }
+            if (changed) moved.store(true, std::memory_order_relaxed);
+        };
+        ParallelFor(chunks, PoolHelpers(), assign);
+        if (pass > 0 && !moved.load()) break;
+        std::vector<std::array<std::int64_t, 4>> totals(k, {0, 0, 0, 0});
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            auto& s = totals[owner[i]];
+            s[0] += sample[i][0], s[1] += sample[i][1], s[2] += sample[i][2], ++s[3];
+        }
+        for (std::size_t j = 0; j < k; ++j)
+            if (const auto& s = totals[j]; s[3] > 0) {
+                const double n = double(s[3]);
+                palette[j] = {double(s[0]) / n, double(s[1]) / n, double(s[2]) / n};
+            }
+    }
 }
 
 } // namespace
 
 ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
-                         int maxColors, bool refine) {
+                         int maxColors) {
     const SourcePixels pixels(source, colors);
     ChosenPalette chosen;
     chosen.colors = DistinctColors(source, pixels, maxColors);
@@ -312,7 +420,8 @@ ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256
     }
     const std::vector<Cell> cells = Histogram(source, pixels);
     std::vector<std::array<double, 3>> palette = WuQuantizer(cells).Palette(maxColors);
-    if (refine) Refine(cells, palette);
+    Refine(cells, palette);
+    RefineOnPixels(source, pixels, palette);
     for (const auto& c : palette)
         chosen.colors.push_back(RGB(Channel(c[0]), Channel(c[1]), Channel(c[2])));
     if (chosen.colors.empty()) chosen.colors.push_back(clBlack);

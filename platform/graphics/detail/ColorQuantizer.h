@@ -22,9 +22,9 @@ struct ChosenPalette {
 
 // The palette for `source` (whose palette colours are `colors`) as a picture of at most
 // maxColors colours: its own colours, in the order first met bottom row first, when they are
-// few enough; otherwise Wu's variance split of a 5-5-5 histogram of them, with `refine` moved
-// by k-means passes over the histogram's cells (for the nearest colour, not for dithering).
+// few enough; otherwise Wu's variance split of a 5-5-5 histogram of them, moved by k-means
+// passes over the histogram's cells and then over a sample of the picture's pixels.
 ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256>& colors,
-                         int maxColors, bool refine);
+                         int maxColors);
 
 } // namespace ximage3

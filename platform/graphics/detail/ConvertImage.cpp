@@ -20,7 +20,7 @@ std::shared_ptr<BitmapImage> ReduceImage(const BitmapImage& source,
     constexpr int kPalettePercent = 10;
     const auto& progress = options.progress;
     if (progress) progress(psStarting, 0);
-    ChosenPalette chosen = PaletteFor(source, colors, targetColors, options.dither == dmNearest);
+    ChosenPalette chosen = PaletteFor(source, colors, targetColors);
     if (progress) progress(psRunning, kPalettePercent);
     std::vector<TColor> palette = chosen.colors;
     palette.resize(static_cast<std::size_t>(targetColors), clBlack);

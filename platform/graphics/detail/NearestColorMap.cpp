@@ -1,8 +1,9 @@
 // An entry is a candidate for a cell when its least distance to the cell is at most the
 // greatest distance from the cell to some entry: any entry beyond that bound is farther from
-// every colour of the cell than that entry is. The cells are found coarse to fine, 8, 16, 32,
-// then 64 a channel: an entry that can be nearest in a cell can be nearest in the cell around
-// it, so each cell only tries the candidates of the cell it lies in rather than all 256.
+// every colour of the cell than that entry is. The cells are found coarse to fine, 8, 16, 32
+// and 64 a channel, as far as asked: an entry that can be nearest in a cell can be nearest in the
+// cell around it, so each cell only tries the candidates of the cell it lies in rather than all
+// 256.
 #include "platform/graphics/detail/NearestColorMap.h"
 
 #include "platform/graphics/detail/ParallelFor.h"
@@ -80,43 +81,10 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
     return level;
 }
 
-// For each cell of NearestColorMap's grid, the entry nearest to its middle, the first on ties,
-// among the candidates of the coarser cell it lies in.
-std::vector<std::uint8_t> Middles(const std::vector<std::uint32_t>& rgb, const Level& parent) {
-    constexpr int bits = NearestColorMap::kBits, perAxis = 1 << bits;
-    const int up = bits - parent.bits, half = 1 << (NearestColorMap::kShift - 1);
-    std::vector<std::uint8_t> middles(std::size_t(1) << (3 * bits));
-    auto fill = [&](int red) {
-        const std::vector<std::uint32_t>& slice = parent.lists[std::size_t(red >> up)];
-        const int r = (red << NearestColorMap::kShift) + half;
-        for (int green = 0; green < perAxis; ++green)
-            for (int blue = 0; blue < perAxis; ++blue) {
-                const std::uint32_t* c =
-                    slice.data() + parent.starts[std::size_t(red >> up)][std::size_t(
-                                       ((green >> up) << parent.bits) | (blue >> up))];
-                const std::uint32_t* end = c + 1 + *c;
-                const int g = (green << NearestColorMap::kShift) + half,
-                          b = (blue << NearestColorMap::kShift) + half;
-                int best = 0, bestDistance = 1 << 30;
-                for (++c; c != end; ++c) {
-                    const std::uint32_t p = rgb[*c >> 24];
-                    const int dr = int(p & 0xFF) - r, dg = int((p >> 8) & 0xFF) - g,
-                              db = int((p >> 16) & 0xFF) - b;
-                    const int d = dr * dr + dg * dg + db * db;
-                    if (d < bestDistance) bestDistance = d, best = int(*c >> 24);
-                }
-                middles[(std::size_t(red) << (2 * bits)) | std::size_t(green << bits) |
-                        std::size_t(blue)] = std::uint8_t(best);
-            }
-    };
-    platform::detail::ParallelFor(perAxis, platform::detail::PoolHelpers(), fill);
-    return middles;
-}
-
 } // namespace
 
-NearestColorMap::NearestColorMap(const TColor* colors, int count, Lookup lookup)
-    : rgb_(std::size_t(count)) {
+NearestColorMap::NearestColorMap(const TColor* colors, int count, int bits)
+    : bits_(std::clamp(bits, kLeastBits, kMostBits)), shift_(8 - bits_), rgb_(std::size_t(count)) {
     std::vector<std::uint32_t> all;
     for (int i = 0; i < count; ++i) {
         rgb_[std::size_t(i)] = std::uint32_t(GetRValue(colors[i])) |
@@ -124,20 +92,13 @@ NearestColorMap::NearestColorMap(const TColor* colors, int count, Lookup lookup)
                                std::uint32_t(GetBValue(colors[i])) << 16;
         all.push_back(rgb_[std::size_t(i)] | std::uint32_t(i) << 24);
     }
-    Level level = Refine(all, Level{}, 3);
-    level = Refine(all, level, 4);
-    level = Refine(all, level, 5);
-    if (lookup == kNearMiddle) {
-        centre_ = Middles(rgb_, level);
-        return;
-    }
-    level = Refine(all, level, kBits);
+    Level level = Refine(all, Level{}, kLeastBits);
+    for (int finer = kLeastBits + 1; finer <= bits_; ++finer) level = Refine(all, level, finer);
     // One table: single candidates go into the cell's entry, longer lists after each other. A
     // list the same as the cell's neighbour's before it in blue or green is shared: far fewer
     // lists stay in the cache (a photo's dithered colours visit cells all over its gamut).
-    constexpr std::size_t perSlice = std::size_t(1) << (2 * kBits), perRow = std::size_t(1)
-                                                                             << kBits;
-    table_.resize(perSlice << kBits);
+    const std::size_t perSlice = std::size_t(1) << (2 * bits_), perRow = std::size_t(1) << bits_;
+    table_.resize(perSlice << bits_);
     auto same = [&](std::uint32_t entry, const std::uint32_t* list) {
         if (entry & kSingle) return false;
         const std::uint8_t* other = candidates_.data() + entry;
