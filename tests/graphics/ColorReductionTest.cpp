@@ -447,7 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Large enough to be shared out to threads.
                       DitherCase{"BandsOfGrainySkyTo8", pf8bit, GrainySky, 330, 270},
                       DitherCase{"BandsOfGradientTo8", pf8bit, Gradient, 400, 200},
-                      DitherCase{"BandsOfGreyTo1", pf1bit, GreyRamp, 330, 200}),
+                      DitherCase{"BandsOfGreyTo1", pf1bit, GreyRamp, 330, 200},
+                      // More bands than threads: their error rows taken in turn.
+                      DitherCase{"ManyBandsOfGrainySkyTo8", pf8bit, GrainySky, 200, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgressCall {
