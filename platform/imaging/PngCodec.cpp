@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/RowProgress.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,11 @@ void Check(int status, const char* what) {
     if (status == 0) return;
     if (status == SPNG_EOI) Fail(std::string(what) + ": the file ends early");
     Fail(std::string(what) + ": " + spng_strerror(status));
+}
+
+// What spng says when the file's data stops before the picture's rows do.
+bool EndsEarly(int status) {
+    return status == SPNG_EOF || status == SPNG_EIDAT_STREAM || status == SPNG_EIDAT_TOO_SHORT;
 }
 
 // The rows an interlaced file stores, over its seven passes (empty passes store none).
@@ -273,19 +279,37 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
+    // Rows arrive in order only without interlacing: only then is a file cut short a picture
+    // whose top is all there.
+    const bool readTruncated = limits.readTruncated && !ihdr.interlace_method;
+    int rowsRead = 0;
+    bool cutShort = false;
     for (;;) {
         spng_row_info info{};
-        Check(spng_get_row_info(c, &info), "decoding");
+        const int where = spng_get_row_info(c, &info);
+        if (readTruncated && EndsEarly(where)) {
+            cutShort = true;
+            break;
+        }
+        Check(where, "decoding");
         const int status =
             spng_decode_row(c, target + std::size_t(info.row_num) * targetStride, targetStride);
+        if (readTruncated && EndsEarly(status)) {
+            cutShort = true;
+            break;
+        }
         rows.RowDone();
+        ++rowsRead;
         if (status == SPNG_EOI) break;
         Check(status, "IDAT");
     }
-    // The chunks after the pixels, up to IEND: a file without it is truncated.
-    Check(spng_decode_chunks(c), "after IDAT");
+    // The chunks after the pixels, up to IEND: a file without it is truncated (a truncated file
+    // being read as far as it goes has all its rows: nothing is missing from the picture).
+    const int after = cutShort ? 0 : spng_decode_chunks(c);
+    if (!(readTruncated && EndsEarly(after))) Check(after, "after IDAT");
 
     if (plan.raw) Convert(raw, targetStride, ihdr, keyColour ? &trns : nullptr, image);
+    if (cutShort) detail::MarkTruncated(image, rowsRead);
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
         if (highest >= image.palette.size()) Fail("a pixel's index is outside the palette");
