@@ -35,6 +35,7 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
                               "the bitmap holds a " + format +
                                   " picture, and no registered picture format reads " + format,
                               fileName);
+    graphic->OnProgress = bitmap.OnProgress; // the picture inside is the reading's long part
     graphic->LoadFromBytes(loaded.embedded, fileName);
     if (graphic->Width() != loaded.width || graphic->Height() != loaded.height)
         throw EInvalidGraphic("Bitmap image is not valid",
@@ -242,7 +243,16 @@ void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadedBmp loaded = LoadBmpFile(fileName);
+    LoadedBmp loaded;
+    Progress(psStarting, 0, "Reading");
+    try {
+        loaded =
+            LoadBmpFile(fileName, [this](int percent) { Progress(psRunning, percent, "Reading"); });
+    } catch (...) {
+        Progress(psEnding, 100, "Reading");
+        throw;
+    }
+    Progress(psEnding, 100, "Reading");
     if (loaded.image) {
         Replace(std::move(loaded.image));
         transparentIndex_ = -1;

@@ -91,7 +91,9 @@ public:
     // that a bitmap file holds is read by the registered format that recognises it
     // (TPicture::RegisterFileFormat) and converted, as Assign converts. Raises EFOpenError or
     // EInvalidGraphic (naming the file, with a reason, when no registered format reads the
-    // picture inside), and then keeps its previous picture.
+    // picture inside), and then keeps its previous picture. Fires OnProgress ("Reading"; a
+    // picture inside is read with this bitmap's handler too); an exception from the handler
+    // (Abort) stops the reading and keeps the previous picture.
     void LoadFromFile(const std::string& fileName) override;
     // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
     // a 32-bit picture is written as 24 bits per pixel. Fires OnProgress ("Writing"); an

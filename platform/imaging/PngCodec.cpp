@@ -333,6 +333,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
+    rows.Start(); // the pixels' memory, first touched, takes a while for a photo
     int rowsRead = 0;
     while (!cutShort) {
         spng_row_info info{};

@@ -151,6 +151,7 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     // slice at a time, so that the rows done can be told (and the work stopped) between slices,
     // and a file that ends early leaves the rows it held.
     DecodedImage image = Allocated(features.width, features.height, layout);
+    if (progress) progress(0); // the pixels' memory, first touched, takes a while for a photo
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
     config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;

@@ -102,7 +102,6 @@ protected:
 TEST_F(Stopped, ReadingEachFormatKeepsThePictureBefore) {
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.extension);
-        if (std::string(format.extension) == "bmp") continue; // read in one piece: nothing to stop
         TPicture picture;
         TBitmap small;
         Photo(small, 8, 6);

@@ -20,6 +20,14 @@ public:
     RowProgress(const ProgressFn& progress, std::uint64_t rows)
         : progress_(progress), rows_(rows), told_(Clock::now()) {}
 
+    // Tells 0 before the first row (after a long setup).
+    void Start() {
+        if (!progress_ || last_ >= 0) return;
+        last_ = 0;
+        told_ = Clock::now();
+        progress_(0);
+    }
+
     void RowDone() {
         ++done_;
         if (!progress_) return;
