@@ -189,9 +189,10 @@ void AverageStretch(const BitmapImage& source, const TRect& from, const TRect& r
     const Stretch stretch(source, from, rect, clip, target);
     const int helpers =
         stretch.SourcePixels() < kParallelPixels ? 0 : platform::detail::PoolHelpers();
-    // Several bands a thread, so that one slow thread holds up little.
+    // Many bands a thread, so that a thread the system holds up holds up little (on a busy
+    // machine 16 a thread drew a 7000 x 7000 area at Fit a little sooner than 4).
     const int rows = clip.Height();
-    const int bands = std::min(rows, 4 * (helpers + 1));
+    const int bands = std::min(rows, 16 * (helpers + 1));
     auto band = [&](int i) {
         stretch.Rows(clip.Top + int((long long)rows * i / bands),
                      clip.Top + int((long long)rows * (i + 1) / bands));
