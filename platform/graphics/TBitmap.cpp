@@ -212,7 +212,11 @@ void TBitmap::Assign(const TPersistent* Source) {
         return;
     }
     if (auto* other = dynamic_cast<const TBitmap*>(Source)) {
-        if (other != this) image_ = other->image_, transparentIndex_ = other->transparentIndex_;
+        if (other != this) {
+            image_ = other->image_;
+            transparentIndex_ = other->transparentIndex_;
+            transparent_ = other->transparent_;
+        }
         return;
     }
     if (auto* graphic = dynamic_cast<const TGraphic*>(Source)) {

@@ -75,6 +75,11 @@ public:
     // pixel format reset it to -1.
     int TransparentIndex() const { return transparentIndex_; }
     void SetTransparentIndex(int index);
+    // Drawn transparent: TCanvas::Draw and StretchDraw leave the target as it is under the pixels
+    // of TransparentIndex() (a smooth stretch counts them as the target's own pixels). False
+    // unless set; a drawing setting of this bitmap, copied by Assign from a bitmap.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent) { transparent_ = transparent; }
 
     // Address of the first byte of row `row` counted from the top as displayed; raises
     // EInvalidGraphicOperation("Scan line index out of range") outside 0 .. Height - 1.
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<TCanvas> canvas_;
     bool deferDraws_ = false;
     int transparentIndex_ = -1;
+    bool transparent_ = false;
     TDitherMode ditherMode_ = dmFloydSteinberg;
 };
 

@@ -98,6 +98,30 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
     };
     const auto srcColors = graphic->PaletteColors();
 
+    // A transparent bitmap leaves the target as it is under its transparent index: pixel by
+    // pixel, the colour or the target palette's entry for it.
+    const int clear = graphic->Transparent() && sf <= pf8bit ? graphic->TransparentIndex() : -1;
+    if (clear >= 0) {
+        target_->WritablePixels(); // a shared picture is copied before its rows are written
+        const BitmapImage& destination = BitmapAccess::Image(*target_);
+        const TargetPixel target = TargetOf(*target_);
+        const bool same = df <= pf8bit && SamePalette(graphic->Palette(), target_->Palette());
+        for (int r = y0; r < y1; ++r) {
+            const std::uint8_t* in = srcRow(r);
+            std::uint8_t* out = destination.Row(destination.RowFromTop(y + r));
+            for (int c = x0; c < x1; ++c) {
+                const int index = IndexAt(in, c, sf);
+                if (index == clear) continue;
+                if (same)
+                    SetIndexAt(out, x + c, df, index);
+                else
+                    target.Put(out, x + c, srcColors[std::size_t(index)]);
+            }
+        }
+        Changed();
+        return;
+    }
+
     // An 8-bit picture over the whole of a bitmap that defers draws: its indexes are kept for the
     // display, and the pixels they replace need not be brought up to date first.
     if (sf == pf8bit && df == pf32bit && x1 - x0 == W && y1 - y0 == H) {
@@ -201,8 +225,9 @@ void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic, const TRect& sour
         TBitmap held;
         held.Assign(graphic);
         target_->WritablePixels(); // a shared picture is copied before its rows are written
-        AverageStretch(BitmapAccess::Image(held), from, rect, {l, t, r, b},
-                       BitmapAccess::Image(*target_));
+        AverageStretch(BitmapAccess::Image(held),
+                       graphic->Transparent() ? graphic->TransparentIndex() : -1, from, rect,
+                       {l, t, r, b}, BitmapAccess::Image(*target_));
         Changed();
         return;
     }

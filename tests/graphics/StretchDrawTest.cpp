@@ -47,14 +47,18 @@ std::pair<int, int> Covered(long long d, long long m, long long n) {
     return {centre, centre + 1};
 }
 
-// What target pixel (x, y) of `rect` shows of the part `from` of `source`: the rounded mean.
-TColor Expected(TBitmap& source, const TRect& from, const TRect& rect, int x, int y) {
+// What target pixel (x, y) of `rect` shows of the part `from` of `source`: the rounded mean, a
+// pixel of index `clear` counting as `under`, the target's colour there.
+TColor Expected(TBitmap& source, const TRect& from, const TRect& rect, int x, int y, int clear = -1,
+                TColor under = kUntouched) {
     const auto [x0, x1] = Covered(x - rect.Left, rect.Width(), from.Width());
     const auto [y0, y1] = Covered(y - rect.Top, rect.Height(), from.Height());
     long long r = 0, g = 0, b = 0;
     for (int sy = from.Top + y0; sy < from.Top + y1; ++sy)
         for (int sx = from.Left + x0; sx < from.Left + x1; ++sx) {
-            const TColor c = source.Canvas()->Pixel(sx, sy);
+            const bool isClear =
+                clear >= 0 && static_cast<std::uint8_t*>(source.ScanLine(sy))[sx] == clear;
+            const TColor c = isClear ? under : source.Canvas()->Pixel(sx, sy);
             r += GetRValue(c), g += GetGValue(c), b += GetBValue(c);
         }
     const long long n = (long long)(x1 - x0) * (y1 - y0);
@@ -216,6 +220,77 @@ TEST(AverageStretchByHand, OntoItselfReadsThePictureAsItWas) {
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(picture.Canvas()->Pixel(x, y),
                       Expected(before, {0, 0, 40, 40}, {0, 0, 20, 20}, x, y));
+}
+
+// A transparent bitmap shows the target under its transparent index: left as it is by the draws
+// of exact pixels, counted as the target's own pixel by the smooth one.
+TEST(TransparentDraw, TheTargetShowsUnderTheTransparentIndex) {
+    TBitmap source;
+    Colourful8(source, 40, 30);
+    // A block of the transparent index in the middle, and its other pixels wherever they fall.
+    constexpr int kClear = 71;
+    for (int y = 8; y < 22; ++y)
+        for (int x = 10; x < 30; ++x) static_cast<std::uint8_t*>(source.ScanLine(y))[x] = kClear;
+    source.SetTransparentIndex(kClear);
+    const TRect whole{0, 0, 40, 30};
+    struct Case {
+        const char* name;
+        TRect rect;
+        TStretchMode mode;
+        TPixelFormat format;
+    } cases[] = {
+        {"Draw onto 32 bits", {3, 2, 43, 32}, smNearest, pf32bit},
+        {"Draw onto a palette", {3, 2, 43, 32}, smNearest, pf8bit},
+        {"nearest, smaller", {0, 0, 13, 11}, smNearest, pf24bit},
+        {"smooth, smaller", {1, 1, 14, 12}, smAverage, pf32bit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool transparent : {false, true}) {
+            SCOPED_TRACE(transparent ? "transparent" : "opaque");
+            source.SetTransparent(transparent);
+            TBitmap target;
+            Target(target, c.format, 48, 36);
+            if (c.format == pf8bit) {
+                // The source's palette, so that every colour is exact.
+                target.SetPalette(
+                    MakeTestPalette([&](int i) { return source.PaletteColors()[i]; }));
+                target.Canvas()->Brush()->SetColor(source.PaletteColors()[7]);
+                target.Canvas()->FillRect({0, 0, 48, 36});
+            }
+            const TColor under = target.Canvas()->Pixel(0, 0);
+            target.Canvas()->SetStretchMode(c.mode);
+            target.Canvas()->StretchDraw(c.rect, &source);
+            int shown = 0;
+            for (int y = c.rect.Top; y < c.rect.Bottom; ++y)
+                for (int x = c.rect.Left; x < c.rect.Right; ++x) {
+                    const int clear = transparent ? kClear : -1;
+                    TColor want;
+                    if (c.mode == smAverage) {
+                        want = Expected(source, whole, c.rect, x, y, clear, under);
+                    } else {
+                        // The pixel under the centre (at full size, the pixel itself).
+                        const int sx = Covered(x - c.rect.Left, c.rect.Width(), 40).first;
+                        const int sy = Covered(y - c.rect.Top, c.rect.Height(), 30).first;
+                        const int cx =
+                            c.rect.Width() < 40
+                                ? int((2LL * (x - c.rect.Left) + 1) * 40 / (2 * c.rect.Width()))
+                                : sx;
+                        const int cy =
+                            c.rect.Height() < 30
+                                ? int((2LL * (y - c.rect.Top) + 1) * 30 / (2 * c.rect.Height()))
+                                : sy;
+                        const int index = static_cast<std::uint8_t*>(source.ScanLine(cy))[cx];
+                        want = index == clear ? under : source.Canvas()->Pixel(cx, cy);
+                    }
+                    shown += want == under;
+                    ASSERT_EQ(target.Canvas()->Pixel(x, y), want) << x << ", " << y;
+                }
+            if (transparent) {
+                EXPECT_GT(shown, 0) << "the block shows the target";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -11,11 +11,15 @@ namespace ximage3 {
 
 namespace {
 
-// Red, green and blue side by side in one word, 21 bits each: up to kPackedPixels pixels sum
-// without one channel running into the next.
-constexpr int kShift = 21;
+// Red, green and blue side by side in one word, 18 bits each, and above them 10 bits counting
+// transparent pixels: up to kPackedPixels pixels sum without one running into the next.
+constexpr int kShift = 18;
 constexpr std::uint64_t kMask = (std::uint64_t{1} << kShift) - 1;
-constexpr int kPackedPixels = int(kMask / 255);
+constexpr int kClearShift = 3 * kShift;
+constexpr int kPackedPixels = 1023;
+static_assert(kPackedPixels * 255 <= int(kMask) && kPackedPixels < (1 << (64 - kClearShift)));
+// A transparent pixel: no colour, one count.
+constexpr std::uint64_t kClear = std::uint64_t{1} << kClearShift;
 
 constexpr std::uint64_t Packed(std::uint64_t red, std::uint64_t green, std::uint64_t blue) {
     return red | green << kShift | blue << (2 * kShift);
@@ -34,15 +38,19 @@ Span Covered(long long d, long long m, long long n) {
 // Below this many source pixels a draw stays on the calling thread.
 constexpr long long kParallelPixels = 1 << 18;
 
+// A column's sums: red, green, blue and the count of transparent pixels.
+constexpr std::size_t kLanes = 4;
+
 class Stretch {
 public:
-    Stretch(const BitmapImage& source, const TRect& from, const TRect& rect, const TRect& clip,
-            const BitmapImage& target)
+    Stretch(const BitmapImage& source, int clear, const TRect& from, const TRect& rect,
+            const TRect& clip, const BitmapImage& target)
         : source_(source), from_(from), rect_(rect), clip_(clip), target_(target) {
         const auto colors = source.Colors();
         for (int i = 0; i < 256; ++i)
             table_[i] = Packed(GetRValue(colors[std::size_t(i)]), GetGValue(colors[std::size_t(i)]),
                                GetBValue(colors[std::size_t(i)]));
+        if (clear >= 0 && clear < 256) table_[clear] = kClear;
         for (int x = clip.Left; x < clip.Right; ++x) {
             const Span s = Covered(x - rect.Left, rect.Width(), from.Width());
             columns_.push_back({s.first + from.Left, s.last + from.Left});
@@ -65,7 +73,7 @@ public:
     // could overflow (for the usual boxes once a target row).
     void Rows(int top, int bottom) const {
         const std::size_t columns = columns_.size();
-        std::vector<std::uint64_t> packed(columns), sums(3 * columns);
+        std::vector<std::uint64_t> packed(columns), sums(kLanes * columns);
         std::vector<std::uint64_t> running(std::size_t(last_ - first_) + 1);
         const int bytes = target_.format == pf32bit ? 4 : 3;
         // Source rows a packed sum holds: at least one for boxes up to kPackedPixels wide.
@@ -105,9 +113,12 @@ public:
             for (std::size_t c = 0; c < columns; ++c, out += bytes) {
                 const std::uint64_t count =
                     height * std::uint64_t(columns_[c].last - columns_[c].first);
-                out[0] = std::uint8_t((sums[3 * c + 2] + count / 2) / count);
-                out[1] = std::uint8_t((sums[3 * c + 1] + count / 2) / count);
-                out[2] = std::uint8_t((sums[3 * c] + count / 2) / count);
+                const std::uint64_t* sum = &sums[kLanes * c];
+                // Transparent pixels count as the target's own pixel there.
+                const std::uint64_t clear = sum[3];
+                out[0] = std::uint8_t((sum[2] + clear * out[0] + count / 2) / count);
+                out[1] = std::uint8_t((sum[1] + clear * out[1] + count / 2) / count);
+                out[2] = std::uint8_t((sum[0] + clear * out[2] + count / 2) / count);
                 if (bytes == 4) out[3] = 0xFF;
             }
         }
@@ -156,17 +167,18 @@ private:
                 for (; x < end; ++x) sum += pixel(x);
                 Add(sum, sums);
             }
-            sums += 3;
+            sums += kLanes;
         }
     }
     static void Add(std::uint64_t packed, std::uint64_t* sums) {
         sums[0] += packed & kMask;
         sums[1] += packed >> kShift & kMask;
-        sums[2] += packed >> (2 * kShift);
+        sums[2] += packed >> (2 * kShift) & kMask;
+        sums[3] += packed >> kClearShift;
     }
     static void Unpack(std::vector<std::uint64_t>& packed, std::vector<std::uint64_t>& sums) {
         for (std::size_t c = 0; c < packed.size(); ++c)
-            Add(std::exchange(packed[c], 0), &sums[3 * c]);
+            Add(std::exchange(packed[c], 0), &sums[kLanes * c]);
     }
 
     const BitmapImage& source_;
@@ -180,13 +192,13 @@ private:
 
 } // namespace
 
-void AverageStretch(const BitmapImage& source, const TRect& from, const TRect& rect,
+void AverageStretch(const BitmapImage& source, int clear, const TRect& from, const TRect& rect,
                     const TRect& clip, const BitmapImage& target) {
     if (clip.Width() <= 0 || clip.Height() <= 0) return;
     // Indexes kept from a deferred draw are expanded here, before the threads read the rows.
     source.Pixels();
     target.Pixels();
-    const Stretch stretch(source, from, rect, clip, target);
+    const Stretch stretch(source, source.format <= pf8bit ? clear : -1, from, rect, clip, target);
     const int helpers =
         stretch.SourcePixels() < kParallelPixels ? 0 : platform::detail::PoolHelpers();
     // Many bands a thread, so that a thread the system holds up holds up little (on a busy
