@@ -36,6 +36,7 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
                                   " picture, and no registered picture format reads " + format,
                               fileName);
     graphic->Limits = bitmap.Limits;
+    graphic->OnProgress = bitmap.OnProgress; // the picture inside is the reading's long part
     graphic->LoadFromBytes(loaded.embedded, fileName);
     if (graphic->Width() != loaded.width || graphic->Height() != loaded.height)
         throw EInvalidGraphic("Bitmap image is not valid",
@@ -44,7 +45,9 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
     bitmap.Assign(graphic.get());
 }
 
-bmp::BmpImage ToBmp(const BitmapImage& image) {
+// The picture as a bitmap file holds it; `rowsDone` is told the share of rows copied, now and
+// then.
+bmp::BmpImage ToBmp(const BitmapImage& image, const std::function<void(int)>& rowsDone) {
     bmp::BmpImage file;
     file.width = image.width;
     file.height = image.height;
@@ -60,6 +63,7 @@ bmp::BmpImage ToBmp(const BitmapImage& image) {
     file.stride = bmp::RowStride(file.width, file.bitsPerPixel);
     file.pixels.assign(std::size_t(file.stride) * std::size_t(file.height), 0);
     for (int y = 0; y < image.height; ++y) {
+        if (y % 64 == 0) rowsDone(int(100LL * y / image.height));
         std::uint8_t* out = file.pixels.data() + std::size_t(y) * file.stride;
         const std::uint8_t* in = image.Row(y);
         if (image.format != pf32bit) {
@@ -152,11 +156,26 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == PixelFormat()) return;
     ConvertOptions options;
     options.dither = ditherMode_;
+    bool open = false; // started and not yet ended
     if (OnProgress)
-        options.progress = [this](TProgressStage stage, int percentDone) {
+        options.progress = [this, &open](TProgressStage stage, int percentDone) {
+            open = stage != psEnding;
             Progress(stage, percentDone, "Reducing colors");
         };
-    Replace(ConvertImage(*image_, format, options));
+    try {
+        Replace(ConvertImage(*image_, format, options));
+    } catch (...) {
+        // Stopped (or failed) halfway: ended all the same, so that a progress bar goes.
+        if (open) Progress(psEnding, 100, "Reducing colors");
+        throw;
+    }
+    transparentIndex_ = -1; // the indexes, if any, are new
+}
+
+void TBitmap::SetTransparentIndex(int index) {
+    if (index < -1 || index > 255 || (index >= 0 && PixelFormat() > pf8bit))
+        throw EInvalidGraphicOperation("Invalid transparent index " + std::to_string(index));
+    transparentIndex_ = index;
 }
 
 void TBitmap::SetPalette(HPALETTE palette) {
@@ -195,16 +214,22 @@ void* TBitmap::ScanLine(int row) {
 void TBitmap::Assign(const TPersistent* Source) {
     if (!Source) {
         Replace(std::make_shared<BitmapImage>(0, 0, PixelFormat(), nullptr));
+        transparentIndex_ = -1;
         return;
     }
     if (auto* other = dynamic_cast<const TBitmap*>(Source)) {
-        if (other != this) image_ = other->image_;
+        if (other != this) {
+            image_ = other->image_;
+            transparentIndex_ = other->transparentIndex_;
+            transparent_ = other->transparent_;
+        }
         return;
     }
     if (auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
         TBitmap converted;
         graphic->CopyToBitmap(converted);
         Replace(std::move(converted.image_));
+        transparentIndex_ = converted.transparentIndex_;
         return;
     }
     TPersistent::Assign(Source);
@@ -215,16 +240,40 @@ void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadedBmp loaded = LoadBmpFile(fileName, Limits);
+    LoadedBmp loaded;
+    Progress(psStarting, 0, "Reading");
+    try {
+        loaded = LoadBmpFile(fileName, Limits,
+                             [this](int percent) { Progress(psRunning, percent, "Reading"); });
+    } catch (...) {
+        Progress(psEnding, 100, "Reading");
+        throw;
+    }
+    Progress(psEnding, 100, "Reading");
     if (loaded.image) {
         Replace(std::move(loaded.image));
+        transparentIndex_ = -1;
         return;
     }
     ReadEmbedded(loaded, fileName, *this);
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-    bmp::WriteBmpFile(fileName, ToBmp(*image_));
+    // The copy into the file's layout is most of the work a handler can stop; the file is
+    // written in one go after it.
+    constexpr int kCopyPercent = 80;
+    Progress(psStarting, 0, "Writing");
+    try {
+        const bmp::BmpImage file = ToBmp(*image_, [this](int percent) {
+            Progress(psRunning, percent * kCopyPercent / 100, "Writing");
+        });
+        Progress(psRunning, kCopyPercent, "Writing");
+        bmp::WriteBmpFile(fileName, file);
+    } catch (...) {
+        Progress(psEnding, 100, "Writing");
+        throw;
+    }
+    Progress(psEnding, 100, "Writing");
 }
 
 bool TBitmap::Recognizes(std::span<const std::uint8_t> firstBytes) {

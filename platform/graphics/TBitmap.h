@@ -51,7 +51,8 @@ public:
     // colours than the picture has picks a palette for it and dithers by DitherMode; a picture
     // whose colours fit keeps them. A reduction to 1, 4 or 8 bits fires OnProgress ("Reducing
     // colors": psStarting, psRunning now and then up to 100, psEnding) on the calling thread;
-    // an exception from the handler ends it and leaves the picture as it was.
+    // an exception from the handler (Abort) ends it, psEnding still fired, and leaves the
+    // picture as it was; the pool threads sharing the work have stopped when it returns.
     void SetPixelFormat(TPixelFormat format);
     // How a reduction to a palette spreads the error: dmFloydSteinberg unless set.
     TDitherMode DitherMode() const { return ditherMode_; }
@@ -63,6 +64,22 @@ public:
     // With pixel memory, a different handle gives new pixel memory holding the same
     // pixel indexes, whose colours are now the new palette's.
     void SetPalette(HPALETTE palette);
+
+    // The palette index that stands for "no picture here" (-1, the default, for none): a writer
+    // of a format that can hold transparency writes those pixels fully transparent (PNG, GIF,
+    // WebP); one that cannot (a bitmap file, JPEG) writes the entry's colour, so that entry is
+    // given the wanted background colour. Only for 1-, 4- and 8-bit bitmaps: an index outside
+    // -1 .. 255, or any index but -1 on a deeper bitmap, raises EInvalidGraphicOperation.
+    // Kept by a new size or palette and by Assign from a bitmap; a picture of another format
+    // that becomes a bitmap brings its own (a GIF's transparent colour); LoadFromFile and a new
+    // pixel format reset it to -1.
+    int TransparentIndex() const { return transparentIndex_; }
+    void SetTransparentIndex(int index);
+    // Drawn transparent: TCanvas::Draw and StretchDraw leave the target as it is under the pixels
+    // of TransparentIndex() (a smooth stretch counts them as the target's own pixels). False
+    // unless set; a drawing setting of this bitmap, copied by Assign from a bitmap.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent) { transparent_ = transparent; }
 
     // Address of the first byte of row `row` counted from the top as displayed; raises
     // EInvalidGraphicOperation("Scan line index out of range") outside 0 .. Height - 1.
@@ -79,10 +96,13 @@ public:
     // that a bitmap file holds is read by the registered format that recognises it
     // (TPicture::RegisterFileFormat) and converted, as Assign converts. Raises EFOpenError or
     // EInvalidGraphic (naming the file, with a reason, when no registered format reads the
-    // picture inside), and then keeps its previous picture.
+    // picture inside), and then keeps its previous picture. Fires OnProgress ("Reading"; a
+    // picture inside is read with this bitmap's handler too); an exception from the handler
+    // (Abort) stops the reading and keeps the previous picture.
     void LoadFromFile(const std::string& fileName) override;
     // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
-    // a 32-bit picture is written as 24 bits per pixel.
+    // a 32-bit picture is written as 24 bits per pixel. Fires OnProgress ("Writing"); an
+    // exception from the handler (Abort) stops it before the file is touched.
     void SaveToFile(const std::string& fileName) const override;
     // True for the first bytes of a Windows bitmap file ("BM"), as TPicture asks.
     static bool Recognizes(std::span<const std::uint8_t> firstBytes);
@@ -124,6 +144,8 @@ private:
     std::shared_ptr<BitmapImage> image_;
     std::unique_ptr<TCanvas> canvas_;
     bool deferDraws_ = false;
+    int transparentIndex_ = -1;
+    bool transparent_ = false;
     TDitherMode ditherMode_ = dmFloydSteinberg;
 };
 

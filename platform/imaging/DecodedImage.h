@@ -53,6 +53,12 @@ struct XIMAGE3_API DecodedImage {
     int transparentIndex = -1;
     // width * BytesPerPixel(layout) bytes a row, no padding, top row first.
     std::vector<std::uint8_t> pixels;
+    // The frames the file holds (an animated GIF or WebP has more than one); the picture is the
+    // first.
+    int frameCount = 1;
+    // -1 for a whole picture; for a file that ended early and was read as far as it went
+    // (DecodeLimits::readTruncated), the rows that were read: the rest are transparent.
+    int rowsRead = -1;
 
     // The bytes of a row.
     std::size_t Stride() const { return std::size_t(width) * std::size_t(BytesPerPixel(layout)); }
@@ -74,6 +80,11 @@ struct XIMAGE3_API DecodeLimits {
     std::uint64_t maxPixelBytes = TPictureLimits{}.MaxBytes;
     std::uint64_t maxFileBytes = 512ull << 20;            // files larger than this are not read
     std::uint64_t maxPixels = TPictureLimits{}.MaxPixels; // width times height at most this
+    // A file that ends early (its last rows missing) is read as far as it goes, the rows not
+    // read left transparent and DecodedImage::rowsRead set, instead of being refused. Where the
+    // format's rows do not arrive in order (interlaced PNG, progressive JPEG), it is still
+    // refused.
+    bool readTruncated = false;
 };
 
 // Told how far a reading or writing has come, 0 to 100, now and then (about every 1 % or a few

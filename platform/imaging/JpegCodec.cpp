@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/imaging/detail/ExifOrientation.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <climits>
@@ -45,6 +46,9 @@ struct CallState {
     jpeg_progress_mgr progressManager;
     const ProgressFn* progress = nullptr;
     int lastPercent = -1;
+    bool readTruncated = false; // a file that ends early is read as far as it goes
+    int rowsRead = -1;          // where such a file ended, in rows of the output; -1 whole
+    bool scanning = false;      // the rows are being decoded (the header and tables are read)
 };
 
 CallState& StateOf(j_common_ptr info) {
@@ -61,11 +65,21 @@ CallState& StateOf(j_common_ptr info) {
 // Warnings are silent, but for those that mean the picture's data is missing or damaged: the
 // file ends early (libjpeg would pad it with a fake end marker, the rest of the picture grey),
 // a scan ends before its data does, or a Huffman code does not exist. Those fail the reading.
+// Asked to read a truncated file as far as it goes, a sequential file's end is noted instead
+// (libjpeg's grey for the rest becomes transparent), and what follows from it is let be.
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     const int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE)
-        ExitWithError(info);
+    if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_HUFF_BAD_CODE) return;
+    CallState& state = StateOf(info);
+    if (state.rowsRead >= 0) return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (code == JWRN_JPEG_EOF && state.readTruncated && info->is_decompressor &&
+        !decompress->progressive_mode && !decompress->buffered_image && state.scanning) {
+        state.rowsRead = int(decompress->output_scanline);
+        return;
+    }
+    ExitWithError(info);
 }
 
 jpeg_error_mgr* InstallErrorManager(CallState& state) {
@@ -130,6 +144,7 @@ public:
                const ProgressFn& progress)
         : file_(file), limits_(limits) {
         state_.progress = &progress;
+        state_.readTruncated = limits.readTruncated;
         info_.err = InstallErrorManager(state_);
     }
     ~JpegReader() { jpeg_destroy_decompress(&info_); }
@@ -156,7 +171,21 @@ public:
             if (orientation >= 5) std::swap(image.width, image.height);
         }
         image.pixels.resize(image.Stride() * std::size_t(image.height));
+        // The pixels' memory, first touched, takes a while for a photo. (Not from inside
+        // libjpeg: an exception here needs no jump.)
+        if (*state_.progress) (*state_.progress)(0), state_.lastPercent = 0;
         if (!ReadPixels(image)) Fail();
+        if (state_.rowsRead >= 0) {
+            // Cut short: the rows missing are the file's last stored rows. A picture turned as
+            // it was read goes back to its stored layout for them, and is turned again (a copy
+            // more, for a broken file only).
+            constexpr int kInverse[9] = {1, 1, 2, 3, 4, 5, 8, 7, 6};
+            if (orientation != 1)
+                image = detail::ApplyExifOrientation(std::move(image), kInverse[orientation]);
+            detail::MarkTruncated(image, state_.rowsRead);
+            if (orientation != 1)
+                image = detail::ApplyExifOrientation(std::move(image), orientation);
+        }
         return image;
     }
 
@@ -200,6 +229,7 @@ private:
                                                                         : JCS_EXT_RGB;
         info_.dct_method = JDCT_ISLOW;
         jpeg_start_decompress(&info_);
+        state_.scanning = true;
         const bool inverted = info_.saw_Adobe_marker;
         const int width = int(info_.output_width);
         const int height = int(info_.output_height);

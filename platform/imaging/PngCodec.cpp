@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/imaging/detail/RowProgress.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <array>
@@ -117,6 +118,39 @@ void Check(int status, const char* what) {
     if (status == 0) return;
     if (status == SPNG_EOI) Fail(std::string(what) + ": the file ends early");
     Fail(std::string(what) + ": " + spng_strerror(status));
+}
+
+// What spng says when the file's data stops before the picture's rows do.
+bool EndsEarly(int status) {
+    return status == SPNG_IO_EOF || status == SPNG_EOF || status == SPNG_EIDAT_STREAM ||
+           status == SPNG_EIDAT_TOO_SHORT;
+}
+
+// A file that stops inside an IDAT chunk, with that chunk closed where the file stops (its
+// length that of the bytes there, its CRC left zero), so that spng decodes the rows they hold;
+// empty when the file does not stop inside an IDAT chunk. spng takes no chunk that is not all
+// there.
+std::vector<std::uint8_t> ClosedLastIdat(std::span<const std::uint8_t> file) {
+    auto big32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 |
+               std::uint32_t(file[at + 2]) << 8 | std::uint32_t(file[at + 3]);
+    };
+    std::size_t at = kSignature.size();
+    while (at + 8 <= file.size()) {
+        const std::uint64_t end = std::uint64_t(at) + 12 + big32(at);
+        if (end <= file.size()) {
+            at = std::size_t(end);
+            continue;
+        }
+        if (std::memcmp(file.data() + at + 4, "IDAT", 4) != 0) return {};
+        const std::size_t length = file.size() - at - 8;
+        std::vector<std::uint8_t> closed(file.begin(), file.end());
+        closed[at] = std::uint8_t(length >> 24), closed[at + 1] = std::uint8_t(length >> 16);
+        closed[at + 2] = std::uint8_t(length >> 8), closed[at + 3] = std::uint8_t(length);
+        closed.insert(closed.end(), 4, 0); // a CRC the reader is told not to check
+        return closed;
+    }
+    return {};
 }
 
 // The rows an interlaced file stores, over its seven passes (empty passes store none).
@@ -266,6 +300,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
+    // A file cut short, read as far as it goes, is closed where it ends first.
+    std::vector<std::uint8_t> closed;
+    if (limits.readTruncated) closed = ClosedLastIdat(file);
+    if (!closed.empty()) file = closed;
     CheckChunkTypes(file);
     // zlib's Adler-32 is checked too: a file whose bytes were changed and its CRCs made again
     // would otherwise give wrong pixels, for a saving of a few per cent.
@@ -277,8 +315,11 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     Check(spng_set_image_limits(c, side, side), "limits");
     Check(spng_set_chunk_limits(c, chunkCap, chunkCap), "limits");
     // A CRC error is an error in any chunk: ancillary ones include tRNS, which changes the
-    // picture, and a damaged chunk's type cannot be trusted to tell which one it was.
-    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR), "CRC checking");
+    // picture, and a damaged chunk's type cannot be trusted to tell which one it was. A file
+    // closed where it was cut has no CRC for its last chunk; spng checks the CRCs of all
+    // critical chunks or of none, so such a file is read without.
+    const int crcAction = closed.empty() ? SPNG_CRC_ERROR : SPNG_CRC_USE;
+    Check(spng_set_crc_action(c, crcAction, crcAction), "CRC checking");
     Stream stream{file};
     Check(spng_set_png_stream(c, ReadStream, &stream), "reading");
     const auto checkRead = [&stream](int status, const char* step) {
@@ -335,9 +376,13 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
     rowBytes /= ihdr.height;
-    checkRead(
-        spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
-        "decoding");
+    // Rows arrive in order only without interlacing: only then is a file cut short a picture
+    // whose top is all there.
+    const bool readTruncated = limits.readTruncated && !ihdr.interlace_method;
+    const int started =
+        spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE);
+    bool cutShort = readTruncated && EndsEarly(started); // before the first row
+    if (!cutShort) checkRead(started, "decoding");
 
     image.pixels.resize(std::size_t(pixelBytes));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(rawBytes));
@@ -349,25 +394,40 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
-    for (;;) {
+    rows.Start(); // the pixels' memory, first touched, takes a while for a photo
+    int rowsRead = 0;
+    while (!cutShort) {
         spng_row_info info{};
-        checkRead(spng_get_row_info(c, &info), "decoding");
+        const int where = spng_get_row_info(c, &info);
+        if (readTruncated && EndsEarly(where)) {
+            cutShort = true;
+            break;
+        }
+        checkRead(where, "decoding");
         std::uint8_t* row =
             plan.raw && !rawRows ? target : target + std::size_t(info.row_num) * targetStride;
         const int status = spng_decode_row(c, row, targetStride);
+        if (readTruncated && EndsEarly(status)) {
+            cutShort = true;
+            break;
+        }
         if (plan.raw && !rawRows && (status == 0 || status == SPNG_EOI))
             ConvertRow(row, image.Row(int(info.row_num)), image.width, ihdr, key, samples);
         rows.RowDone();
+        ++rowsRead;
         if (status == SPNG_EOI) break;
         checkRead(status, "IDAT");
     }
-    // The chunks after the pixels, up to IEND: a file without it is truncated.
-    checkRead(spng_decode_chunks(c), "after IDAT");
+    // The chunks after the pixels, up to IEND: a file without it is truncated (a truncated file
+    // being read as far as it goes has all its rows: nothing is missing from the picture).
+    const int after = cutShort ? 0 : spng_decode_chunks(c);
+    if (!(readTruncated && EndsEarly(after))) checkRead(after, "after IDAT");
 
     if (rawRows)
         for (int top = 0; top < image.height; ++top)
             ConvertRow(raw.data() + std::size_t(top) * targetStride, image.Row(top), image.width,
                        ihdr, key, samples);
+    if (cutShort) detail::MarkTruncated(image, rowsRead);
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
         if (highest >= image.palette.size()) Fail("a pixel's index is outside the palette");

@@ -26,7 +26,10 @@ XIMAGE3_API bool HasPngSignature(std::span<const std::uint8_t> firstBytes);
 // Raises EInvalidGraphic with a Reason for a file that is truncated or corrupt (a CRC error in
 // a critical chunk, zlib's Adler-32 over the pixels, no IEND) or larger than the limits, which
 // are checked from IHDR before the pixels are allocated. A Reason about the file's chunks begins
-// with the type of the chunk at fault ("IHDR: invalid chunk position").
+// with the type of the chunk at fault ("IHDR: invalid chunk position"). With limits.readTruncated,
+// a file that ends early (not interlaced) gives the rows it holds, also those of an IDAT chunk it
+// ends inside; such a file is read without checking the CRCs of its critical chunks, as the last
+// one has none.
 XIMAGE3_API DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                    const ProgressFn& progress);
 

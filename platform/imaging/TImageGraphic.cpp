@@ -7,6 +7,7 @@
 #include "platform/graphics/TBitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -45,6 +46,11 @@ DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
         for (unsigned i = 0; i < count; ++i)
             image.palette[i] = {GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]),
                                 255};
+        // The writers of formats with transparency write it so; the others its colour.
+        if (bitmap.TransparentIndex() >= 0 && unsigned(bitmap.TransparentIndex()) < count) {
+            image.transparentIndex = bitmap.TransparentIndex();
+            image.palette[std::size_t(image.transparentIndex)].alpha = 0;
+        }
         image.pixels.resize(image.Stride() * std::size_t(image.height));
         for (int top = 0; top < image.height; ++top) {
             const std::uint8_t* from = bottom + std::size_t(image.height - 1 - top) * stride;
@@ -80,7 +86,27 @@ imaging::DecodeLimits TImageGraphic::ReadLimits() const {
     imaging::DecodeLimits limits;
     limits.maxPixels = Limits.MaxPixels;
     limits.maxPixelBytes = Limits.MaxBytes;
+    limits.readTruncated = ReadTruncated;
     return limits;
+}
+
+namespace {
+std::atomic<bool> defaultReadTruncated{false};
+} // namespace
+
+bool TImageGraphic::DefaultReadTruncated() {
+    return defaultReadTruncated.load(std::memory_order_relaxed);
+}
+
+void TImageGraphic::SetDefaultReadTruncated(bool readTruncated) {
+    defaultReadTruncated.store(readTruncated, std::memory_order_relaxed);
+}
+
+std::string TImageGraphic::TruncationNote() const {
+    if (!Truncated()) return {};
+    // Rounded down, so that a picture missing only its last row does not say 100 %.
+    const long long percent = (long long)RowsRead() * 100 / Height();
+    return "truncated: " + std::to_string(percent) + " % of the rows";
 }
 
 void TImageGraphic::LoadFromFile(const std::string& fileName) {
@@ -189,6 +215,7 @@ void TImageGraphic::ToBitmap(const DecodedImage& image, TBitmap& bitmap) const {
         const std::size_t stride = std::size_t(bitmap.Stride());
         for (int row = 0; row < height; ++row)
             std::memcpy(top - stride * std::size_t(row), image.Row(row), std::size_t(width));
+        bitmap.SetTransparentIndex(image.transparentIndex);
         return;
     }
     const bool alpha = image.layout == Layout::Rgba32;

@@ -49,6 +49,25 @@ public:
     TColor BackgroundColor() const { return background_; }
     void SetBackgroundColor(TColor color) { background_ = color; }
 
+    // Whether a file that ends early is read as far as it goes, the rows not read left
+    // transparent (Truncated()), instead of refused: DefaultReadTruncated() unless set.
+    bool ReadTruncated = DefaultReadTruncated();
+    // What every graphic of these formats made from now on starts ReadTruncated with: false
+    // unless a program sets it (once, at start-up, say).
+    static bool DefaultReadTruncated();
+    static void SetDefaultReadTruncated(bool readTruncated);
+
+    // The frames of the file read (an animated GIF or WebP has more than one; the picture is
+    // the first; a GIF's count stops at 65535); 1 for a still picture, 0 without one.
+    int FrameCount() const { return Empty() ? 0 : image_.frameCount; }
+    // True when the file ended early and was read as far as it went (ReadTruncated): the rows
+    // not read are transparent.
+    bool Truncated() const { return !Empty() && image_.rowsRead >= 0; }
+    // The rows the file held: Height() for a whole picture.
+    int RowsRead() const { return Truncated() ? image_.rowsRead : Height(); }
+    // For the user: "truncated: 62 % of the rows" for a truncated picture, else empty.
+    std::string TruncationNote() const;
+
 protected:
     // The format's name in messages: "PNG".
     virtual const char* FormatName() const = 0;

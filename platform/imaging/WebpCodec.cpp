@@ -1,7 +1,9 @@
 #include "platform/imaging/WebpCodec.h"
 
 #include "platform/core/Exception.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -79,6 +81,7 @@ DecodedImage FirstFrame(std::span<const std::uint8_t> file, const DecodeLimits& 
         throw EInvalidGraphic("The WebP animation's first frame is corrupt or missing");
     DecodedImage image = Allocated(int(info.canvas_width), int(info.canvas_height), Layout::Rgba32);
     std::memcpy(image.pixels.data(), canvas, image.pixels.size());
+    image.frameCount = int(std::max(info.frame_count, 1u));
     return image;
 }
 
@@ -124,20 +127,56 @@ std::vector<std::uint8_t> Expanded(const DecodedImage& image, bool& alpha) {
 // (the ALPH and VP8 or VP8L chunks), which point into `file`. The decoder alone reads the picture's
 // chunk and stops, and a lossless one reads on past the chunk's end to the end of the buffer:
 // bytes put into that chunk would go unnoticed, its tail left as a junk chunk or past the RIFF.
-std::span<const std::uint8_t> CheckedFrame(std::span<const std::uint8_t> file) {
+std::span<const std::uint8_t> CheckedFrame(std::span<const std::uint8_t> file, bool& cutShort,
+                                           bool readTruncated) {
     const WebPData data{file.data(), file.size()};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     const std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)> demux(
         WebPDemuxPartial(&data, &state), WebPDemuxDelete);
     if (state == WEBP_DEMUX_PARSE_ERROR || !demux)
         throw EInvalidGraphic("The WebP container is corrupt: its chunks do not fit together");
-    if (state != WEBP_DEMUX_DONE) throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+    cutShort = state != WEBP_DEMUX_DONE;
+    // A file that ends early, to be read as far as it goes: the incremental decoder takes the
+    // container as it stands.
+    if (cutShort && readTruncated) return file;
+    if (cutShort) throw EInvalidGraphic(StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
         throw EInvalidGraphic("The WebP container holds no picture");
     const std::span<const std::uint8_t> bytes(frame.fragment.bytes, frame.fragment.size);
     WebPDemuxReleaseIterator(&frame);
     return bytes;
+}
+
+// A whole lossless frame, decoded into libwebp's buffer first and copied once it has decoded:
+// its memory is touched only as far as the data really goes, so that a few bytes claiming
+// 16384 x 16384 pixels cost nothing, and libwebp's own 32-bit copy is gone by the time ours is
+// made. (libwebp tells nothing meanwhile.)
+DecodedImage Lossless(std::span<const std::uint8_t> frame, const WebPBitstreamFeatures& features,
+                      Layout layout, const ProgressFn& progress) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
+    config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;
+    if (progress) progress(0);
+    const VP8StatusCode status = WebPDecode(frame.data(), frame.size(), &config);
+    if (status != VP8_STATUS_OK) {
+        WebPFreeDecBuffer(&config.output);
+        throw EInvalidGraphic(StatusText(status));
+    }
+    DecodedImage image;
+    try {
+        image = Allocated(features.width, features.height, layout);
+    } catch (...) {
+        WebPFreeDecBuffer(&config.output);
+        throw;
+    }
+    const WebPRGBABuffer& decoded = config.output.u.RGBA;
+    for (int top = 0; top < image.height; ++top)
+        std::memcpy(image.Row(top), decoded.rgba + std::size_t(top) * std::size_t(decoded.stride),
+                    image.Stride());
+    WebPFreeDecBuffer(&config.output);
+    if (progress) progress(100);
+    return image;
 }
 
 } // namespace
@@ -162,7 +201,9 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     // transforms.
     const std::uint64_t extra = features.has_animation ? 8 : features.format == 2 ? 4 : 0;
     CheckSize(features.width, features.height, layout, limits, extra);
-    const std::span<const std::uint8_t> frame = CheckedFrame(file);
+    bool cutShort = false;
+    const std::span<const std::uint8_t> frame =
+        CheckedFrame(file, cutShort, limits.readTruncated && !features.has_animation);
     if (features.has_animation) {
         DecodedImage image = FirstFrame(file, limits);
         if (progress) progress(100);
@@ -174,42 +215,40 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     if (frameHeader != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(frameHeader));
     if (own.width != features.width || own.height != features.height)
         throw EInvalidGraphic("The WebP picture's size is not its header's");
+    if (features.format == 2 && !cutShort) return Lossless(frame, features, layout, progress);
+    // Straight into the picture's rows, through the incremental decoder: the frame goes in a
+    // slice at a time, so that the rows done can be told (and the work stopped) between slices,
+    // and a file that ends early leaves the rows it held.
+    DecodedImage image = Allocated(features.width, features.height, layout);
+    if (progress) progress(0); // the pixels' memory, first touched, takes a while for a photo
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
     config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;
-    // A lossy picture goes straight into the picture's rows (what WebPDecodeRGBInto does, with
-    // the reason kept). A lossless one into libwebp's buffer first, copied once it has decoded:
-    // its memory is touched only as far as the data really goes, so that a few bytes claiming
-    // 16384 x 16384 pixels cost nothing, and libwebp's own 32-bit copy is gone by the time
-    // ours is made.
-    const bool lossless = features.format == 2;
-    DecodedImage image;
-    if (!lossless) {
-        image = Allocated(features.width, features.height, layout);
-        config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = image.pixels.data();
-        config.output.u.RGBA.stride = int(image.Stride());
-        config.output.u.RGBA.size = image.pixels.size();
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image.pixels.data();
+    config.output.u.RGBA.stride = int(image.Stride());
+    config.output.u.RGBA.size = image.pixels.size();
+    const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(
+        WebPINewDecoder(&config.output), WebPIDelete);
+    if (!decoder) throw std::bad_alloc();
+    // About 1 % of a large picture's data a slice: a few milliseconds of decoding.
+    const std::size_t slice = std::max<std::size_t>(frame.size() / 100, 16384);
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    int rows = 0;
+    for (std::size_t at = 0; at < frame.size() && status == VP8_STATUS_SUSPENDED;) {
+        at += std::min(slice, frame.size() - at);
+        // The frame's first `at` bytes, read where they are (WebPIAppend would copy them).
+        status = WebPIUpdate(decoder.get(), frame.data(), at);
+        int lastRow = 0;
+        if (WebPIDecGetRGB(decoder.get(), &lastRow, nullptr, nullptr, nullptr)) rows = lastRow;
+        if (progress) progress(int(std::int64_t(rows) * 100 / image.height));
     }
-    const VP8StatusCode status = WebPDecode(frame.data(), frame.size(), &config);
-    if (status != VP8_STATUS_OK) {
-        WebPFreeDecBuffer(&config.output);
-        throw EInvalidGraphic(StatusText(status));
+    if (status == VP8_STATUS_SUSPENDED && cutShort) {
+        detail::MarkTruncated(image, rows);
+        return image;
     }
-    if (lossless) {
-        try {
-            image = Allocated(features.width, features.height, layout);
-        } catch (...) {
-            WebPFreeDecBuffer(&config.output);
-            throw;
-        }
-        const WebPRGBABuffer& decoded = config.output.u.RGBA;
-        for (int top = 0; top < image.height; ++top)
-            std::memcpy(image.Row(top),
-                        decoded.rgba + std::size_t(top) * std::size_t(decoded.stride),
-                        image.Stride());
-    }
-    WebPFreeDecBuffer(&config.output);
+    if (status == VP8_STATUS_SUSPENDED) status = VP8_STATUS_NOT_ENOUGH_DATA;
+    if (status != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(status));
     if (progress) progress(100);
     return image;
 }
