@@ -1,0 +1,57 @@
+// The showcase's Save Picture: the turned picture read back equal, and a failed save that says
+// so and leaves no file behind.
+#include "ShowcaseFixture.h"
+
+using namespace showcase_test;
+
+namespace {
+
+class ShowcaseSave : public ShowcaseTest {};
+
+TEST_F(ShowcaseSave, SavePictureWritesTheTurnedBitmapThatReadsBackEqual) {
+    CreateForm();
+    form->AngleBar->SetPosition(60);
+    {
+        DialogDriver driver("turned");
+        form->SaveButton->Click();
+        ASSERT_TRUE(driver.seen());
+        EXPECT_EQ(driver.seen()->title, "Save Picture");
+        EXPECT_EQ(driver.seen()->prefilled, "plim256b-60.bmp");
+    }
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(fs::exists("turned.bmp")) << "the default extension";
+    TBitmap back;
+    back.LoadFromFile("turned.bmp");
+    TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    EXPECT_EQ(back.PixelFormat(), pf8bit);
+    EXPECT_EQ(back.Width(), turned->Width());
+    EXPECT_EQ(back.Height(), turned->Height());
+    EXPECT_EQ(back.PaletteColors(), turned->PaletteColors());
+    EXPECT_EQ(RowsOf(&back), Turned());
+}
+
+TEST_F(ShowcaseSave, AFailedSaveSaysSoAndLeavesNoFileBehind) {
+    CreateForm();
+    // A full disk, as far as this process can tell: no file may grow past 1000 bytes.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    {
+        DialogDriver driver("full.bmp");
+        form->SaveButton->Click();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(errors.size(), 1u);
+    // The cause is the system's, when the file layer knows it.
+    const std::string full = (fs::current_path() / "full.bmp").string();
+    EXPECT_EQ(errors[0].rfind("Cannot save " + full + ": ", 0), 0u) << errors[0];
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(".")) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"color1.pal", "plim256b.bmp"}));
+}
+
+} // namespace

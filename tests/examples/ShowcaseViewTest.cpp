@@ -1,0 +1,340 @@
+// The showcase's view: pictures opened and refused, larger ones scaled down, the angle, the
+// paced turn, the dither box, the palette, the readout and the keyboard.
+#include "ShowcaseFixture.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace showcase_test;
+
+namespace {
+
+class ShowcaseView : public ShowcaseTest {};
+
+TEST_F(ShowcaseView, OpenPictureTakesAGoodFileAndKeepsThePreviousPictureOnABadOne) {
+    CreateForm();
+    WritePicture("tall.bmp", 30, 200);
+    {
+        DialogDriver driver("tall.bmp");
+        form->OpenButton->Click();
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(fs::path(form->PictureFile()).filename(), "tall.bmp");
+    // ceil(sqrt(30^2 + 200^2)) = 203: 208 wide, 204 high.
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Width(), 208);
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Height(), 204);
+    const Pixels before = Turned();
+    const std::string file = form->PictureFile();
+
+    std::ofstream("broken.bmp") << "BM this is no bitmap at all";
+    {
+        DialogDriver driver("broken.bmp");
+        form->OpenButton->Click();
+    }
+    const std::string broken = (fs::current_path() / "broken.bmp").string();
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot open file " + broken +
+                                               ": Bitmap image is not valid (unsupported info "
+                                               "header size)"});
+    EXPECT_EQ(form->PictureFile(), file);
+    EXPECT_EQ(form->Caption(), "tall.bmp - TXImage3 Showcase");
+    EXPECT_EQ(Turned(), before);
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 30);
+}
+
+// A bitmap of 8 bits, RLE-compressed, whose pixel data ends at once: all index 0, however
+// large, in a file of a few bytes.
+void WriteEmptyRle8(const std::string& name, std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> file;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    const std::uint32_t offset = 14 + 40 + 1024;
+    put('B' | 'M' << 8, 2), put(offset + 2, 4), put(0, 4), put(offset, 4);
+    put(40, 4), put(std::uint32_t(width), 4), put(std::uint32_t(height), 4), put(1, 2), put(8, 2);
+    put(1, 4), put(2, 4), put(2835, 4), put(2835, 4), put(256, 4), put(0, 4); // BI_RLE8
+    for (int i = 0; i < 256; ++i) put(std::uint32_t(i * 0x010101), 4);
+    put(0x0100, 2); // end of bitmap
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsRefused) {
+    CreateForm();
+    WritePicture("large.bmp", 500, 300);
+    form->OpenPicture("large.bmp");
+    // A working area of 584 x 584 turns on the processors' threads (those that woke in time),
+    // and the readout says on how many.
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = form->LastCost().Threads;
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, processors);
+    EXPECT_NE(form->CostLabel->Caption().find(", " + std::to_string(threads) +
+                                              (threads > 1 ? " threads" : " thread")),
+              std::string::npos)
+        << form->CostLabel->Caption();
+    // ceil(sqrt(500^2 + 300^2)) = 584, shown at 384 / 584 in the 384 x 384 view.
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Width(), 584);
+    const TRect area = form->PictureArea();
+    EXPECT_EQ(std::tie(area.Left, area.Top, area.Right, area.Bottom),
+              std::make_tuple(0, 0, 384, 384));
+    form->AngleBar->SetPosition(45);
+    const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    const auto colours = turned->PaletteColors();
+    const Pixels pixels = Turned();
+    for (auto [x, y] : {std::pair{0, 0}, {192, 100}, {300, 250}, {383, 383}}) {
+        // The pixel under the centre of view pixel (x, y), as StretchDraw takes it.
+        const int sx = (2 * x + 1) * 584 / (2 * 384), sy = (2 * y + 1) * 584 / (2 * 384);
+        const TColor c = colours[pixels[std::size_t(583 - sy) * 584 + std::size_t(sx)]];
+        EXPECT_EQ(view.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
+            << x << "," << y;
+    }
+
+    // 12000 x 12000 needs a working area of 16971 pixels across.
+    WriteEmptyRle8("huge.bmp", 12000, 12000);
+    try {
+        form->OpenPicture("huge.bmp");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_EQ(e.Message,
+                  "Picture too large to turn: 12000 x 12000 pixels (at most 16384 pixels across)");
+    }
+    EXPECT_EQ(form->PictureFile(), "large.bmp");
+    EXPECT_EQ(Turned(), pixels);
+}
+
+TEST_F(ShowcaseView, TheAngleTurnsThePictureAtOnceByProgramOrKeyboard) {
+    CreateForm();
+    form->AngleBar->SetPosition(30);
+    EXPECT_EQ(Turned(), Expected(30 * Pi / 180));
+    EXPECT_EQ(form->AngleLabel->Caption(), "&Angle: 30\u00B0");
+    EXPECT_EQ(form->LastCost().Frames, 1);
+
+    auto* slider = qobject_cast<QSlider*>(WidgetOf(form->AngleBar));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 30);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(form->AngleBar->Position(), 31);
+    EXPECT_EQ(Turned(), Expected(31 * Pi / 180));
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(form->AngleBar->Position(), 180);
+    EXPECT_EQ(Turned(), Expected(Pi));
+}
+
+TEST_F(ShowcaseView, TurnShowsTwentyFiveFramesFromTheAngleSetWithNothingElseAtHand) {
+    CreateForm();
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+    form->AngleBar->SetPosition(-45);
+    const double start = -45 * Pi / 180;
+    std::vector<Pixels> expected;
+    for (int i = 0; i < 25; ++i) expected.push_back(Expected(start + i * 0.261799));
+
+    // Every change of the view while turning; consecutive repeats are one frame.
+    std::vector<Pixels> seen{Turned()};
+    int enabledWhileTurning = 0;
+    form->xmg->Canvas();
+    auto repaint = xmg->Canvas()->OnChange;
+    xmg->Canvas()->OnChange = [&] {
+        if (Turned() != seen.back()) seen.push_back(Turned());
+        enabledWhileTurning += form->OpenButton->Enabled() + form->PaletteButton->Enabled() +
+                               form->TurnButton->Enabled() + form->AngleBar->Enabled() +
+                               form->SaveButton->Enabled();
+        if (repaint) repaint();
+    };
+    form->TurnButton->Click();
+    xmg->Canvas()->OnChange = repaint;
+
+    // Frame 0 is what was shown already, and frame 24 a full turn later is frame 0 again.
+    ASSERT_EQ(seen.size(), 25u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << "frame " << i;
+    EXPECT_EQ(enabledWhileTurning, 0);
+    EXPECT_TRUE(form->TurnButton->Enabled());
+    EXPECT_EQ(form->LastCost().Frames, 25);
+    const TShowcaseForm::FrameCost& cost = form->LastCost();
+    EXPECT_GT(cost.FastestRotateMicros, 0.0);
+    EXPECT_LE(cost.FastestRotateMicros, cost.RotateMicros);
+    EXPECT_LE(cost.FastestDrawMicros, cost.DrawMicros);
+    EXPECT_NE(form->CostLabel->Caption().find("A frame, mean of 25"), std::string::npos)
+        << form->CostLabel->Caption();
+    EXPECT_TRUE(errors.empty());
+}
+
+// A file dropped while the picture turns is not opened between two frames: the turn reads the
+// bitmaps an open would replace, and it goes on to its last frame on the picture it began with.
+TEST_F(ShowcaseView, AFileDroppedDuringATurnIsNotOpened) {
+    WritePicture("dropped.bmp", 40, 30);
+    CreateForm();
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+    Application->SetPacedPresentation(false);
+    const std::vector<Pixels> expected{Expected(0.0), Expected(24 * 0.261799)};
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(fs::absolute("dropped.bmp")))});
+    QWidget* window = WidgetOf(form);
+    // Dragged over the window and let go there, as the window system hands a drop over.
+    auto drop = [&] {
+        const QPointF middle(window->width() / 2.0, window->height() / 2.0);
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &files, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDropEvent release(middle, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    };
+    int frames = 0, dropsSeen = 0;
+    auto repaint = xmg->Canvas()->OnChange;
+    xmg->Canvas()->OnChange = [&] {
+        if (++frames == 2) {
+            drop();
+            ++dropsSeen;
+        }
+        if (repaint) repaint();
+    };
+    form->TurnButton->Click();
+    xmg->Canvas()->OnChange = repaint;
+    EXPECT_EQ(dropsSeen, 1);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form->PictureFile(), "plim256b.bmp");
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 256);
+    EXPECT_EQ(form->LastCost().Frames, 25);
+    EXPECT_EQ(Turned(), expected.back()) << "the last frame, of the picture the turn began with";
+
+    // After the turn, the same drop opens the file.
+    drop();
+    EXPECT_EQ(fs::path(form->PictureFile()).filename(), "dropped.bmp");
+}
+
+TEST_F(ShowcaseView, ThePacedBoxSwitchesPacedPresentation) {
+    CreateForm();
+    EXPECT_TRUE(Application->PacedPresentation());
+    QTest::mouseClick(WidgetOf(form->PacedBox), Qt::LeftButton);
+    EXPECT_FALSE(form->PacedBox->Checked());
+    EXPECT_FALSE(Application->PacedPresentation());
+    form->PacedBox->SetChecked(true);
+    EXPECT_TRUE(Application->PacedPresentation());
+}
+
+// The Dither box chooses how the picture is reduced to 8 bits, and a change reduces the picture
+// as read again, at the angle set.
+TEST_F(ShowcaseView, TheDitherBoxReducesThePictureAgainByItsMode) {
+    WritePicture("colours.bmp", 120, 90); // more colours than 256
+    SetProgramArguments({"showcase", "colours.bmp"});
+    CreateForm();
+    form->AngleBar->SetPosition(20);
+    // The reductions as TBitmap makes them, from the file as read.
+    auto reducedBy = [](TDitherMode mode) {
+        TBitmap bitmap;
+        bitmap.LoadFromFile("colours.bmp");
+        bitmap.SetDitherMode(mode);
+        bitmap.SetPixelFormat(pf8bit);
+        return std::make_pair(RowsOf(&bitmap), bitmap.PaletteColors());
+    };
+    auto shown = [&] {
+        TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+        return std::make_pair(RowsOf(picture), picture->PaletteColors());
+    };
+    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg)) << "dithered at first";
+    QTest::mouseClick(WidgetOf(form->DitherBox), Qt::LeftButton);
+    ASSERT_FALSE(form->DitherBox->Checked());
+    EXPECT_TRUE(shown() == reducedBy(dmNearest)) << "the nearest colours";
+    EXPECT_EQ(Turned(), Expected(20 * Pi / 180)) << "turned again from the new picture";
+    form->DitherBox->SetChecked(true);
+    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg));
+    EXPECT_EQ(Turned(), Expected(20 * Pi / 180));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ShowcaseView, ChoosePaletteRecoloursAndACancelChangesNothing) {
+    CreateForm();
+    form->AngleBar->SetPosition(10);
+    const Pixels indexes = Turned();
+    const auto colours = xmg->Bmps[TShowcaseForm::Turned]->PaletteColors();
+    {
+        DialogDriver cancel(std::nullopt);
+        form->PaletteButton->Click();
+    }
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->PaletteColors(), colours);
+    EXPECT_EQ(xmg->PalFile, "");
+    {
+        DialogDriver driver("color1.pal");
+        form->PaletteButton->Click();
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(fs::path(xmg->PalFile).filename(), "color1.pal");
+    std::ifstream file("color1.pal", std::ios::binary);
+    std::vector<char> bytes(1024);
+    file.read(bytes.data(), 1024);
+    for (int index : {TShowcaseForm::Picture, TShowcaseForm::Source, TShowcaseForm::Turned}) {
+        const auto now = xmg->Bmps[index]->PaletteColors();
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(now[std::size_t(i)],
+                      RGB(std::uint8_t(bytes[4 * i]), std::uint8_t(bytes[4 * i + 1]),
+                          std::uint8_t(bytes[4 * i + 2])))
+                << "bitmap " << index << ", colour " << i;
+    }
+    EXPECT_EQ(Turned(), indexes) << "the indexes stay";
+    // The row tables follow the new pixel memory: turning still works.
+    form->AngleBar->SetPosition(20);
+    EXPECT_EQ(Turned(), Expected(20 * Pi / 180));
+
+    const auto recoloured = xmg->Bmps[TShowcaseForm::Turned]->PaletteColors();
+    const std::string chosen = xmg->PalFile;
+    {
+        DialogDriver cancel(std::nullopt);
+        form->PaletteButton->Click();
+    }
+    EXPECT_EQ(xmg->PalFile, chosen);
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->PaletteColors(), recoloured);
+}
+
+// The readout's lines fit its labels with the largest numbers: a picture of 16384 x 16384 and
+// frames of a tenth of a second.
+TEST_F(ShowcaseView, TheReadoutFitsLargeNumbers) {
+    CreateForm();
+    TShowcaseForm::FrameCost cost;
+    cost.RotateMicros = 123456, cost.FastestRotateMicros = 99999;
+    cost.DrawMicros = 23456, cost.FastestDrawMicros = 19999;
+    cost.Frames = 25, cost.Threads = 64;
+    struct Case {
+        TLabel* Label;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {form->PictureLabel,
+         TShowcaseForm::PictureFacts("holiday-2026.jpeg", 16384, 16384, 23176, 23172)},
+        {form->CostLabel, TShowcaseForm::CostText(cost, "avx2-gather")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        c.Label->SetCaption(c.Text);
+        auto* label = qobject_cast<QLabel*>(WidgetOf(c.Label));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = label->text().split('\n');
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), label->height());
+    }
+}
+
+TEST_F(ShowcaseView, EveryButtonHasItsOwnAcceleratorAndTheAngleLabelFocusesTheBar) {
+    CreateForm();
+    std::set<char> keys;
+    for (TControl* c :
+         {static_cast<TControl*>(form->OpenButton), static_cast<TControl*>(form->SaveButton),
+          static_cast<TControl*>(form->PaletteButton), static_cast<TControl*>(form->AngleLabel),
+          static_cast<TControl*>(form->TurnButton), static_cast<TControl*>(form->PacedBox),
+          static_cast<TControl*>(form->TextBox)}) {
+        const std::string& caption = c->Caption();
+        const std::size_t mark = caption.find('&');
+        ASSERT_NE(mark, std::string::npos) << c->Name();
+        EXPECT_TRUE(keys.insert(char(std::tolower(caption[mark + 1]))).second) << c->Name();
+    }
+    ASSERT_TRUE(ShowAndActivate(WidgetOf(form)));
+    QTest::keyClick(WidgetOf(form), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return form->AngleBar->Focused(); }));
+    // A check box's accelerator clicks it as the mouse would, after showing it pressed.
+    QTest::keyClick(WidgetOf(form), Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return !form->TextBox->Checked(); }));
+}
+
+} // namespace
