@@ -1,6 +1,8 @@
 #include "TShowcaseForm.h"
 
 #include "PictureErrors.h"
+#include "ShowcaseSupport.h"
+#include "ShowcaseWork.h"
 #include "platform/core/ParamStr.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/TApplication.h"
@@ -24,15 +26,11 @@ using namespace ximage3;
 
 TShowcaseForm* ShowcaseForm = nullptr;
 
+using namespace showcase;
+
 namespace {
 
 constexpr const char* DemoPictureName = "plim256b.bmp";
-// As in the demo: 25 frames, of which the last is the first again, a full turn later.
-constexpr int TurnFrames = 25;
-constexpr double TurnStep = 0.261799;
-constexpr double Pi = 3.14159265358979323846;
-// Around the working area in the view.
-constexpr TColor Backdrop = RGB(0x30, 0x30, 0x30);
 
 const TFormBinding& Binding() {
     static const auto binding =
@@ -63,22 +61,6 @@ const TFormBinding& Binding() {
     return binding;
 }
 
-double MicrosSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-std::string Format(const char* format, auto... values) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
-// The side of the square that holds the picture at every angle: its diagonal, whole.
-long long WorkingSide(long long width, long long height) {
-    return static_cast<long long>(std::ceil(std::sqrt(double(width * width + height * height))));
-}
-
 long long SteadyMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -90,27 +72,6 @@ long long SteadyMillis() {
 constexpr long long ProgressPaintMillis = 40;
 
 } // namespace
-
-// Long work of the form: the application busy, the form's controls off and the progress
-// shown, until the work ends however it ends.
-class TShowcaseForm::Work {
-public:
-    Work(TShowcaseForm& form, const char* what) : form_(form), busy_(*Application) {
-        form_.SetBusy(true);
-        form_.ShowProgress(psStarting, 0, what);
-    }
-    ~Work() {
-        form_.ProgressBar->SetVisible(false);
-        form_.ProgressLabel->SetVisible(false);
-        form_.SetBusy(false);
-    }
-    Work(const Work&) = delete;
-    Work& operator=(const Work&) = delete;
-
-private:
-    TShowcaseForm& form_;
-    TBusyScope busy_;
-};
 
 TProgressEvent TShowcaseForm::ProgressShown() {
     return [this](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
@@ -264,151 +225,6 @@ void TShowcaseForm::SetUp(TBitmap& picture) {
     source->Canvas()->Draw((source->Width() - picture.Width()) / 2,
                            (source->Height() - picture.Height()) / 2, xmg->Bmps[Picture]);
 }
-
-double TShowcaseForm::Angle() const {
-    return AngleBar->Position() * Pi / 180.0;
-}
-
-void TShowcaseForm::ShowAngle(double radians) {
-    AngleLabel->SetCaption(Format("&Angle: %d\u00B0", AngleBar->Position()));
-    if (pictureFile_.empty()) return;
-    const double rotate = TurnTo(radians);
-    const double draw = Present(radians);
-    cost_ = {rotate, draw, rotate, draw, 1, threads_};
-    ShowCost();
-}
-
-// RotateBmpParallel's picture is RotateBmp's: a large working area turns on every processor, a
-// small one on this thread, as the call itself decides.
-double TShowcaseForm::TurnTo(double radians) {
-    TBitmap* turned = xmg->Bmps[Turned];
-    const auto start = std::chrono::steady_clock::now();
-    threads_ = RotateBmpParallel(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(),
-                                 turned->Width(), radians, 0);
-    return MicrosSince(start);
-}
-
-TRect TShowcaseForm::PictureArea() const {
-    const TBitmap* turned = xmg->Bmps[Turned];
-    const int viewWidth = xmg->Width(), viewHeight = xmg->Height();
-    int width = turned->Width(), height = turned->Height();
-    if (width > viewWidth || height > viewHeight) {
-        const double scale = std::min(double(viewWidth) / width, double(viewHeight) / height);
-        width = std::max(1, int(std::lround(width * scale)));
-        height = std::max(1, int(std::lround(height * scale)));
-    }
-    const int left = (viewWidth - width) / 2, top = (viewHeight - height) / 2;
-    return {left, top, left + width, top + height};
-}
-
-// The time of the picture's draw, the caption's not included (the first text of a run loads
-// the fonts).
-double TShowcaseForm::Present(double radians) {
-    const auto start = std::chrono::steady_clock::now();
-    TCanvas* view = xmg->Canvas();
-    const TRect area = PictureArea();
-    const int w = xmg->Width(), h = xmg->Height();
-    view->Brush()->SetStyle(bsSolid);
-    view->Brush()->SetColor(Backdrop);
-    for (const TRect& margin :
-         {TRect{0, 0, w, area.Top}, TRect{0, area.Bottom, w, h},
-          TRect{0, area.Top, area.Left, area.Bottom}, TRect{area.Right, area.Top, w, area.Bottom}})
-        view->FillRect(margin);
-    view->StretchDraw(area, xmg->Bmps[Turned]);
-    const double micros = MicrosSince(start);
-    if (TextBox->Checked()) DrawCaption(view, area, radians);
-    return micros;
-}
-
-// The file's name along the picture's lower edge, turned with it: the cell's corner is the
-// point of the unturned picture, turned about the view's middle as the picture turns. (A
-// text's width is along its own line, whatever the angle.)
-void TShowcaseForm::DrawCaption(TCanvas* canvas, const TRect& area, double radians) {
-    const double scale = double(area.Width()) / xmg->Bmps[Turned]->Width();
-    const double pictureHeight = xmg->Bmps[Picture]->Height() * scale;
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(clBlack);
-    const std::string text = " " + std::filesystem::path(pictureFile_).filename().string() +
-                             Format(", %d\u00B0 ", int(std::lround(radians * 180.0 / Pi)) % 360);
-    xmg->SetFontAngle(canvas, static_cast<std::int32_t>(std::lround(radians * 1800.0 / Pi)));
-    const int textWidth = canvas->TextWidth(text), textHeight = canvas->TextHeight(text);
-    const double dx = -textWidth / 2.0,
-                 dy = std::max(pictureHeight / 2.0 - textHeight - 4.0, -textHeight / 2.0);
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double cx = (area.Left + area.Right) / 2.0, cy = (area.Top + area.Bottom) / 2.0;
-    canvas->TextOut(int(std::lround(cx + dx * c + dy * s)), int(std::lround(cy - dx * s + dy * c)),
-                    text);
-}
-
-void TShowcaseForm::Turn() {
-    if (pictureFile_.empty() || busy_) return;
-    // The button disabled loses the focus; it gets it back for the next Space or Return.
-    const bool focused = TurnButton->Focused();
-    SetBusy(true);
-    struct Done {
-        TShowcaseForm& form;
-        bool focused;
-        ~Done() {
-            form.SetBusy(false);
-            if (focused) form.TurnButton->SetFocus();
-        }
-    } done{*this, focused};
-    const double start = Angle();
-    FrameCost sum{0, 0, 1e300, 1e300, 0};
-    for (int frame = 0; frame < TurnFrames; ++frame) {
-        const double angle = start + frame * TurnStep;
-        const double rotate = TurnTo(angle);
-        const double draw = Present(angle);
-        sum.RotateMicros += rotate;
-        sum.DrawMicros += draw;
-        sum.FastestRotateMicros = std::min(sum.FastestRotateMicros, rotate);
-        sum.FastestDrawMicros = std::min(sum.FastestDrawMicros, draw);
-        ++sum.Frames;
-        Application->ProcessMessages();
-    }
-    cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.FastestRotateMicros,
-             sum.FastestDrawMicros, sum.Frames};
-    cost_.Threads = threads_;
-    ShowCost();
-}
-
-std::string TShowcaseForm::CostText(const FrameCost& cost, const std::string& path) {
-    std::string text;
-    if (cost.Frames > 1)
-        text = Format("Turn: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
-                      "%.0f)\nA frame, mean of %d\n",
-                      cost.RotateMicros, cost.FastestRotateMicros, cost.DrawMicros,
-                      cost.FastestDrawMicros, cost.Frames);
-    else
-        text =
-            Format("Turn: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost.RotateMicros, cost.DrawMicros);
-    return text + "Path: " + path +
-           Format(", %d thread%s", cost.Threads, cost.Threads == 1 ? "" : "s");
-}
-
-void TShowcaseForm::ShowCost() {
-    CostLabel->SetCaption(CostText(cost_, RotateBmpPathName(RotateBmpPathHere())));
-}
-
-std::string TShowcaseForm::PictureFacts(const std::string& fileName, int width, int height,
-                                        int workingWidth, int workingHeight) {
-    return std::filesystem::path(fileName).filename().string() +
-           Format("\n%d \u00D7 %d pixels\nWorking area %d \u00D7 %d", width, height, workingWidth,
-                  workingHeight);
-}
-
-void TShowcaseForm::ShowPictureFacts() {
-    if (pictureFile_.empty()) {
-        PictureLabel->SetCaption("No picture");
-        return;
-    }
-    const TBitmap* picture = xmg->Bmps[Picture];
-    const TBitmap* turned = xmg->Bmps[Turned];
-    PictureLabel->SetCaption(PictureFacts(pictureFile_, picture->Width(), picture->Height(),
-                                          turned->Width(), turned->Height()));
-}
-
-// While a turn or a load runs, nothing may replace the bitmaps it reads; without a picture,
 // only Open Picture is at hand.
 void TShowcaseForm::SetBusy(bool busy) {
     busy_ = busy;
@@ -430,43 +246,6 @@ void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
 
 // The name's extension says the format; a name typed without one takes that of the file type
 // chosen in the dialog.
-void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
-    if (pictureFile_.empty()) return;
-    const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
-    dialog->SetTitle("Save Picture");
-    dialog->SetFilter(GraphicFormatsFilter());
-    dialog->SetDefaultExt("bmp");
-    const std::filesystem::path opened(pictureFile_);
-    dialog->SetFileName(
-        (opened.parent_path() / (opened.stem().string() + Format("-%d.bmp", AngleBar->Position())))
-            .string());
-    if (!dialog->Execute()) return;
-    SavePicture(dialog->FileName());
-}
-
-void TShowcaseForm::SavePicture(const std::string& fileName) {
-    const std::string extension = std::filesystem::path(fileName).extension().string();
-    const std::optional<TGraphicClass> format =
-        extension.size() > 1 ? TPicture::FindGraphicClassWithFileExt(extension) : std::nullopt;
-    if (!format)
-        throw EInvalidGraphicOperation("Cannot save " + fileName + ": " +
-                                       (extension.size() > 1
-                                            ? "\"" + extension + "\" names no format"
-                                            : "the name has no extension") +
-                                       " this program writes (" + RegisteredFormatNames() + ")");
-    const Work work(*this, "Writing");
-    try {
-        const std::unique_ptr<TGraphic> graphic = format->Create();
-        graphic->OnProgress = ProgressShown();
-        graphic->Assign(xmg->Bmps[Turned]);
-        // Written beside the file and renamed over it: a failed write leaves the file as it was.
-        graphic->SaveToFile(fileName);
-    } catch (...) {
-        RethrowSaveError(fileName);
-    }
-}
-
-// A palette file gives the picture new colours: the indexes stay, their colours change.
 // The palette replaces the pixel memory, so the row tables are rebuilt.
 void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
@@ -484,22 +263,6 @@ void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
     ShowAngle(Angle());
 }
 
-void TShowcaseForm::AngleBarChange(TObject* /*Sender*/) {
-    ShowAngle(Angle());
-}
-
-void TShowcaseForm::TurnButtonClick(TObject* /*Sender*/) {
-    Turn();
-}
-
-void TShowcaseForm::PacedBoxClick(TObject* /*Sender*/) {
-    Application->SetPacedPresentation(PacedBox->Checked());
-}
-
-void TShowcaseForm::TextBoxClick(TObject* /*Sender*/) {
-    if (!pictureFile_.empty()) Present(Angle());
-}
-
 // The picture as read is reduced again by the new mode; the palette file chosen, if any, stays
 // the picture's colours only until then.
 void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
@@ -508,54 +271,4 @@ void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
     std::unique_ptr<TBitmap> picture = Reduced(*read_);
     SetUp(*picture);
     ShowAngle(Angle());
-}
-
-std::string TShowcaseForm::HelpText() {
-    return "Usage: showcase [PICTURE]\n"
-           "Turns a picture of your own to any angle with the TXImage3 image control.\n"
-           "PICTURE is a file of a format this program reads (" +
-           RegisteredFormatNames() +
-           "); without one, plim256b.bmp from the current directory is opened when it is "
-           "there.\n\n"
-           "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n";
-}
-
-std::string TShowcaseForm::VersionText() {
-    return "showcase " XIMAGE3_VERSION "\n";
-}
-
-namespace {
-
-// --help and --version, answered for a terminal: no window, no display needed. -1 for any
-// other command line.
-int AnswerOption(const std::string& option) {
-    if (option != "--help" && option != "--version") return -1;
-    RegisterPictureFormats();
-    const std::string text =
-        option == "--help" ? TShowcaseForm::HelpText() : TShowcaseForm::VersionText();
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-} // namespace
-
-int AnswerCommandLine(int argc, char** argv) {
-    return argc >= 2 && argv[1] ? AnswerOption(argv[1]) : -1;
-}
-
-int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // Answered before any window, also when main() had no chance to (a test calls WinMain).
-    if (ParamCount() >= 1) {
-        const int answered = AnswerOption(ParamStr(1));
-        if (answered >= 0) return answered;
-    }
-    try {
-        Application->Initialize();
-        Application->CreateForm(ShowcaseForm);
-        Application->Run();
-    } catch (Exception& exception) {
-        Application->ShowException(exception);
-    }
-    return 0;
 }

@@ -112,6 +112,7 @@ private:
     // OnProgress of the picture being read, reduced or written.
     void ShowProgress(TProgressStage stage, int percentDone, const std::string& message);
     TProgressEvent ProgressShown();
+    class FocusKept;
     class Work;
     void OpenDropped(const std::vector<std::string>& fileNames);
 
