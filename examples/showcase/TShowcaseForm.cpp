@@ -98,15 +98,9 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     font->SetHeight(-13);
     font->SetStyle(fsBold);
     font->SetColor(clWhite);
-    if (ParamCount() >= 1) {
-        try {
-            OpenPicture(ParamStr(1));
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    }
+    // A picture named is read once the window is up (OpenNamedPicture), with its progress.
     std::error_code error;
-    if (pictureFile_.empty() && std::filesystem::is_regular_file(DemoPictureName, error)) {
+    if (!NamedPicture() && std::filesystem::is_regular_file(DemoPictureName, error)) {
         try {
             OpenPicture(DemoPictureName);
         } catch (const Exception&) {
@@ -116,7 +110,20 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     SetBusy(false);
     ShowPictureFacts();
     ShowTitle();
-    if (pictureFile_.empty()) ShowEmptyView();
+    if (pictureFile_.empty()) ShowEmptyView(NamedPicture() ? "" : "Open a picture");
+}
+
+// A file that fails leaves the view empty, saying so: no other picture takes its place.
+void TShowcaseForm::OpenNamedPicture() {
+    const std::optional<std::string> named = NamedPicture();
+    if (!named) return;
+    ShowEmptyView("Reading " + std::filesystem::path(*named).filename().string());
+    try {
+        OpenPicture(*named);
+    } catch (...) {
+        ShowEmptyView("Could not open " + std::filesystem::path(*named).filename().string());
+        Application->HandleException(this);
+    }
 }
 
 void TShowcaseForm::OpenPicture(const std::string& fileName) {
@@ -196,13 +203,12 @@ void TShowcaseForm::ShowTitle() {
 }
 
 // The empty view says how to begin.
-void TShowcaseForm::ShowEmptyView() {
+void TShowcaseForm::ShowEmptyView(const std::string& text) {
     TCanvas* view = xmg->Canvas();
     view->Brush()->SetStyle(bsSolid);
     view->Brush()->SetColor(Backdrop);
     view->FillRect({0, 0, xmg->Width(), xmg->Height()});
     xmg->SetFontAngle(view, 0);
-    const std::string text = "Open a picture";
     view->Brush()->SetStyle(bsClear);
     view->TextOut((xmg->Width() - view->TextWidth(text)) / 2,
                   (xmg->Height() - view->TextHeight(text)) / 2, text);

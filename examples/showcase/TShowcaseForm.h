@@ -14,6 +14,7 @@
 #include "ximage3/ximage3.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,11 @@ public:
     // its diagonal, turned to the angle set. All or nothing: on an error, which goes on to the
     // caller naming the file and the cause, the previous picture stays.
     void OpenPicture(const std::string& fileName);
+    // The picture named on the command line, if any, opened as OpenPicture opens it; an error
+    // goes to the application's error box, and the view stays empty.
+    void OpenNamedPicture();
+    // The picture the command line names: its first argument that is not an option.
+    static std::optional<std::string> NamedPicture();
     // The file last opened; empty before any.
     const std::string& PictureFile() const { return pictureFile_; }
     // Writes the turned picture in the format its name's extension names among the registered
@@ -107,7 +113,8 @@ private:
     void SetUp(TBitmap& picture);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
     std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
-    void ShowEmptyView();
+    // The backdrop all over, with the text in its middle.
+    void ShowEmptyView(const std::string& text);
     void ShowTitle();
     // OnProgress of the picture being read, reduced or written.
     void ShowProgress(TProgressStage stage, int percentDone, const std::string& message);

@@ -77,6 +77,8 @@ protected:
         ASSERT_NE(ShowcaseForm, nullptr);
         form = ShowcaseForm;
         xmg = form->xmg;
+        // As the program does once its window is up.
+        form->OpenNamedPicture();
     }
 
     // What RotateBmp gives from the source at `degrees`, onto the turned bitmap's corners.

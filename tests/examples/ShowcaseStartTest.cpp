@@ -63,12 +63,52 @@ TEST_F(ShowcaseStart, OpensThePictureNamedOnTheCommandLineOrSaysWhyNot) {
     delete ShowcaseForm;
     ShowcaseForm = nullptr;
 
+    // A file that fails leaves the view empty and says so; the demo's picture, though in the
+    // folder, does not take its place.
     SetProgramArguments({"showcase", "missing.bmp"});
     CreateForm();
     EXPECT_EQ(errors,
               std::vector<std::string>{"Cannot open file missing.bmp: No such file or directory"});
-    EXPECT_EQ(form->PictureFile(), "plim256b.bmp") << "the demo's picture instead";
-    EXPECT_TRUE(form->TurnButton->Enabled());
+    EXPECT_EQ(form->PictureFile(), "");
+    EXPECT_EQ(form->PictureLabel->Caption(), "No picture");
+    EXPECT_FALSE(form->TurnButton->Enabled());
+    EXPECT_TRUE(form->OpenButton->Enabled());
+    delete ShowcaseForm;
+    ShowcaseForm = nullptr;
+
+    // After "--", a name that begins with "-" is a file's.
+    WritePicture("-dash.bmp", 20, 10);
+    SetProgramArguments({"showcase", "--", "-dash.bmp"});
+    CreateForm();
+    EXPECT_TRUE(errors.size() == 1) << "no new error";
+    EXPECT_EQ(form->PictureFile(), "-dash.bmp");
+}
+
+// What the program does not take is refused on the terminal before any window, with the usage
+// and exit code 2, as command-line programs refuse it.
+TEST_F(ShowcaseStart, AnUnknownOptionOrASecondPictureIsRefusedWithTheUsage) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "showcase: unknown option --bogus\n"},
+        {{"-x", "plim256b.bmp"}, "showcase: unknown option -x\n"},
+        {{"plim256b.bmp", "--bogus"}, "showcase: unknown option --bogus\n"},
+        {{"plim256b.bmp", "color1.pal"}, "showcase: unexpected argument color1.pal\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"showcase"};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        SCOPED_TRACE(arguments.back());
+        SetProgramArguments(arguments);
+        testing::internal::CaptureStderr();
+        const int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(said, c.Said + "Usage: showcase [--help | --version] [--] [PICTURE]\n");
+        EXPECT_EQ(ShowcaseForm, nullptr) << "no window made";
+    }
 }
 
 // Started without a file and without the demo's picture, it says in the view what to do, and
@@ -123,7 +163,7 @@ TEST_F(ShowcaseStart, HelpAndVersionAreWrittenWithoutAWindow) {
         std::string Holds;
     };
     for (const Case& c :
-         {Case{"--help", "Usage: showcase [PICTURE]\n",
+         {Case{"--help", "Usage: showcase [--help | --version] [--] [PICTURE]\n",
                "a format this program reads (" + RegisteredFormatNames() + ")"},
           Case{"--version", std::string("showcase ") + XIMAGE3_VERSION + "\n", ""}}) {
         SCOPED_TRACE(c.Option);
