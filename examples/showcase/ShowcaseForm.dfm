@@ -98,7 +98,7 @@ object ShowcaseForm: TShowcaseForm
     Width = 232
     Height = 20
     Caption = 'Angled te&xt'
-    Checked = True
+    Checked = False
     TabOrder = 6
     OnClick = TextBoxClick
   end

@@ -7,21 +7,55 @@
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/graphics/TPicture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 using namespace showcase;
 
+namespace {
+
+// The "description|patterns" entry of the filter whose patterns hold `pattern`, moved first.
+std::string FilterFirst(const std::string& filter, const std::string& pattern) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::string first, rest;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string entry = parts[i] + "|" + parts[i + 1];
+        const std::string patterns = ";" + parts[i + 1] + ";";
+        std::string& to =
+            first.empty() && patterns.find(";" + pattern + ";") != std::string::npos ? first : rest;
+        to += (to.empty() ? "" : "|") + entry;
+    }
+    return first.empty() ? rest : rest.empty() ? first : first + "|" + rest;
+}
+
+} // namespace
+
+// The dialog proposes the opened file's name with the angle, in the opened file's own format
+// (its file type listed first, so that it is the one chosen), or PNG when no format writes it.
 void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
     const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     dialog->SetTitle("Save Picture");
-    dialog->SetFilter(GraphicFormatsFilter());
-    dialog->SetDefaultExt("bmp");
     const std::filesystem::path opened(pictureFile_);
-    dialog->SetFileName(
-        (opened.parent_path() / (opened.stem().string() + Format("-%d.bmp", AngleBar->Position())))
-            .string());
+    std::string extension = opened.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension.size() < 2 || !TPicture::FindGraphicClassWithFileExt(extension))
+        extension = ".png";
+    dialog->SetFilter(FilterFirst(GraphicFormatsFilter(), "*" + extension));
+    dialog->SetDefaultExt(extension.substr(1));
+    dialog->SetFileName((opened.parent_path() /
+                         (opened.stem().string() + Format("-%d", AngleBar->Position()) + extension))
+                            .string());
     if (!dialog->Execute()) return;
     SavePicture(dialog->FileName());
 }

@@ -16,7 +16,7 @@ double TShowcaseForm::Angle() const {
 }
 
 void TShowcaseForm::ShowAngle(double radians) {
-    AngleLabel->SetCaption(Format("&Angle: %d\u00B0", AngleBar->Position()));
+    ShowAngleLabel(AngleBar->Position());
     if (pictureFile_.empty()) return;
     const double rotate = TurnTo(radians);
     const double draw = Present(radians);
@@ -26,6 +26,12 @@ void TShowcaseForm::ShowAngle(double radians) {
 
 // RotateBmpParallel's picture is RotateBmp's: a large working area turns on every processor, a
 // small one on this thread, as the call itself decides.
+// In -180..180, as the bar sets it.
+void TShowcaseForm::ShowAngleLabel(int degrees) {
+    const int shown = ((degrees % 360) + 540) % 360 - 180;
+    AngleLabel->SetCaption(Format("&Angle: %d\u00B0", shown == -180 && degrees > 0 ? 180 : shown));
+}
+
 double TShowcaseForm::TurnTo(double radians) {
     TBitmap* turned = xmg->Bmps[Turned];
     const auto start = std::chrono::steady_clock::now();
@@ -104,6 +110,7 @@ void TShowcaseForm::Turn() {
     FrameCost sum{0, 0, 1e300, 1e300, 0};
     for (int frame = 0; frame < TurnFrames; ++frame) {
         const double angle = start + frame * TurnStep;
+        ShowAngleLabel(int(std::lround(angle * 180.0 / Pi)));
         const double rotate = TurnTo(angle);
         const double draw = Present(angle);
         sum.RotateMicros += rotate;
@@ -116,6 +123,7 @@ void TShowcaseForm::Turn() {
     cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.FastestRotateMicros,
              sum.FastestDrawMicros, sum.Frames};
     cost_.Threads = threads_;
+    ShowAngleLabel(AngleBar->Position());
     ShowCost();
 }
 

@@ -75,7 +75,7 @@ constexpr long long ProgressPaintMillis = 40;
 
 TProgressEvent TShowcaseForm::ProgressShown() {
     return [this](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
-                  const std::string& message) { ShowProgress(stage, percent, message); };
+                  const std::string&) { ShowProgress(stage, percent, progressText_); };
 }
 
 TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
@@ -163,7 +163,7 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
 // The raster routines work on one byte a pixel, as in the demo.
 std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
     // Said before it starts, for a reduction that does not report its own progress.
-    ShowProgress(psStarting, 0, "Reducing");
+    ShowProgress(psStarting, 0, "Reducing colours");
     auto picture = std::make_unique<TBitmap>();
     picture->Assign(&read);
     picture->OnProgress = ProgressShown();
@@ -180,6 +180,8 @@ void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
                                  const std::string& message) {
     // A format may report from a thread of its own: the window is this thread's alone.
     if (std::this_thread::get_id() != guiThread_) return;
+    // The program's own words for the stage, whatever the format calls it.
+    progressText_ = message;
     ProgressLabel->SetCaption(Format("%s\u2026", message.c_str()));
     ProgressBar->SetPosition(percentDone);
     ProgressLabel->SetVisible(true);
@@ -273,7 +275,7 @@ void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
 // the picture's colours only until then.
 void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
     if (pictureFile_.empty() || !read_ || busy_) return;
-    const Work work(*this, "Reducing");
+    const Work work(*this, "Reducing colours");
     std::unique_ptr<TBitmap> picture = Reduced(*read_);
     SetUp(*picture);
     ShowAngle(Angle());

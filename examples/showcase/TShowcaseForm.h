@@ -104,6 +104,7 @@ public:
 private:
     double Angle() const;           // the angle set, in radians
     void ShowAngle(double radians); // turns the picture to the angle and shows it
+    void ShowAngleLabel(int degrees);
     double TurnTo(double radians);  // the turn into the turned bitmap; microseconds
     double Present(double radians); // draws the turned bitmap and its caption; microseconds
     void DrawCaption(TCanvas* canvas, const TRect& area, double radians);
@@ -125,6 +126,7 @@ private:
 
     std::string pictureFile_;
     std::string title_;               // the form's caption as read
+    std::string progressText_;        // what the progress label says is being done
     std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
     long long lastProgressPaint_ = 0; // steady clock, in milliseconds
     std::thread::id guiThread_ = std::this_thread::get_id();

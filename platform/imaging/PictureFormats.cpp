@@ -2,8 +2,8 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
-#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
 
 #include <mutex>
@@ -18,6 +18,9 @@ void RegisterPictureFormats() {
         TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
         TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
         TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
+        // The names cameras and browsers also give JPEG files.
+        TPicture::RegisterFileFormat<TJPEGImage>("jpe", "JPEG images");
+        TPicture::RegisterFileFormat<TJPEGImage>("jfif", "JPEG images");
         TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
     });
 }

@@ -100,7 +100,7 @@ TEST_F(ShowcaseFormatsTest, ALoadShowsItsProgressAndDropsTheInputThatComesMeanwh
     EXPECT_GE(paints.count, 1) << "the bar was never painted during the load";
     EXPECT_FALSE(form->ProgressBar->Visible());
     EXPECT_FALSE(Application->Busy());
-    EXPECT_TRUE(form->TextBox->Checked()) << "the click came in the busy time";
+    EXPECT_FALSE(form->TextBox->Checked()) << "the click came in the busy time";
     EXPECT_EQ(form->LastCost().Frames, 1) << "the Space came in the busy time";
 }
 

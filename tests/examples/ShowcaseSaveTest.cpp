@@ -30,6 +30,47 @@ TEST_F(ShowcaseSave, SavePictureWritesTheTurnedBitmapThatReadsBackEqual) {
     EXPECT_EQ(RowsOf(&back), Turned());
 }
 
+// The dialog proposes the opened file's name with the angle, in its own format, listed first:
+// told by the name's extension (of any letter case), or PNG when no format has that one.
+TEST_F(ShowcaseSave, TheDialogProposesTheNameWithTheAngleInTheOpenedFormat) {
+    WritePicture("source.bmp", 30, 20);
+    TPicture picture;
+    picture.LoadFromFile("source.bmp");
+    for (const char* name : {"photo.png", "PHOTO.JPG", "photo.jfif"}) {
+        const std::unique_ptr<TGraphic> graphic =
+            TPicture::FindGraphicClassWithFileExt(fs::path(name).extension())->Create();
+        graphic->Assign(picture.Graphic());
+        graphic->SaveToFile(name);
+    }
+    fs::copy_file("photo.png", "shot.img"); // told by its content
+    struct Case {
+        const char* Opened;
+        const char* Proposed;
+        const char* FileType;
+    };
+    const Case cases[] = {
+        {"plim256b.bmp", "plim256b-30.bmp", "Bitmaps"},
+        {"photo.png", "photo-30.png", "PNG images"},
+        {"PHOTO.JPG", "PHOTO-30.jpg", "JPEG images"},
+        {"photo.jfif", "photo-30.jfif", "JPEG images"},
+        {"shot.img", "shot-30.png", "PNG images"},
+    };
+    CreateForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Opened);
+        form->OpenPicture(c.Opened);
+        form->AngleBar->SetPosition(30);
+        DialogDriver cancel(std::nullopt);
+        form->SaveButton->Click();
+        ASSERT_TRUE(cancel.seen());
+        EXPECT_EQ(cancel.seen()->prefilled, c.Proposed);
+        EXPECT_TRUE(cancel.seen()->filters.value(0).startsWith(c.FileType))
+            << cancel.seen()->filters.join("|").toStdString();
+        EXPECT_EQ(cancel.seen()->filters.size(), FilterTypes(GraphicFormatsFilter()).size());
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ShowcaseSave, AFailedSaveSaysSoAndLeavesNoFileBehind) {
     CreateForm();
     // A full disk, as far as this process can tell: no file may grow past 1000 bytes.

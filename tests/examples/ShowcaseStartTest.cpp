@@ -148,6 +148,8 @@ TEST_F(ShowcaseStart, WithoutAnyPictureTheViewSaysOpenAPictureAndOnlyOpenPicture
     EXPECT_EQ(types, QStringList{"All pictures"} + FilterTypes(GraphicFormatsFilter()) +
                          QStringList{"All files"})
         << "the registered formats, all pictures first";
+    for (const char* pattern : {"*.jpe;", "*.jfif;"}) // the other names of JPEG files
+        EXPECT_TRUE(driver.seen()->filters.value(0).contains(pattern)) << pattern;
     EXPECT_EQ(fs::path(form->PictureFile()).filename(), "again.bmp");
     EXPECT_EQ(form->Caption(), "again.bmp - TXImage3 Showcase");
     EXPECT_TRUE(form->TurnButton->Enabled());

@@ -132,11 +132,15 @@ TEST_F(ShowcaseView, TurnShowsTwentyFiveFramesFromTheAngleSetWithNothingElseAtHa
 
     // Every change of the view while turning; consecutive repeats are one frame.
     std::vector<Pixels> seen{Turned()};
+    std::vector<std::string> labels{form->AngleLabel->Caption()};
     int enabledWhileTurning = 0;
     form->xmg->Canvas();
     auto repaint = xmg->Canvas()->OnChange;
     xmg->Canvas()->OnChange = [&] {
-        if (Turned() != seen.back()) seen.push_back(Turned());
+        if (Turned() != seen.back()) {
+            seen.push_back(Turned());
+            labels.push_back(form->AngleLabel->Caption());
+        }
         enabledWhileTurning += form->OpenButton->Enabled() + form->PaletteButton->Enabled() +
                                form->TurnButton->Enabled() + form->AngleBar->Enabled() +
                                form->SaveButton->Enabled();
@@ -148,6 +152,12 @@ TEST_F(ShowcaseView, TurnShowsTwentyFiveFramesFromTheAngleSetWithNothingElseAtHa
     // Frame 0 is what was shown already, and frame 24 a full turn later is frame 0 again.
     ASSERT_EQ(seen.size(), 25u);
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << "frame " << i;
+    // The label follows the frames, in -180..180, and says the angle set again at the end.
+    ASSERT_EQ(labels.size(), 25u);
+    for (auto [frame, degrees] : {std::pair{0, -45}, {3, 0}, {15, 180}, {16, -165}, {24, -45}})
+        EXPECT_EQ(labels[std::size_t(frame)], "&Angle: " + std::to_string(degrees) + "\u00B0")
+            << "frame " << frame;
+    EXPECT_EQ(form->AngleLabel->Caption(), "&Angle: -45\u00B0");
     EXPECT_EQ(enabledWhileTurning, 0);
     EXPECT_TRUE(form->TurnButton->Enabled());
     EXPECT_EQ(form->LastCost().Frames, 25);
@@ -333,8 +343,9 @@ TEST_F(ShowcaseView, EveryButtonHasItsOwnAcceleratorAndTheAngleLabelFocusesTheBa
     QTest::keyClick(WidgetOf(form), Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return form->AngleBar->Focused(); }));
     // A check box's accelerator clicks it as the mouse would, after showing it pressed.
+    ASSERT_FALSE(form->TextBox->Checked()) << "the caption is off at first";
     QTest::keyClick(WidgetOf(form), Qt::Key_X, Qt::AltModifier);
-    EXPECT_TRUE(WaitFor([&] { return !form->TextBox->Checked(); }));
+    EXPECT_TRUE(WaitFor([&] { return form->TextBox->Checked(); }));
 }
 
 } // namespace

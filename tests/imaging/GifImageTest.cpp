@@ -310,13 +310,14 @@ TEST_F(GifGraphic, PictureTellsTheFormatByContent) {
     EXPECT_NE(dynamic_cast<TPngImage*>(picture.Graphic()), nullptr);
     picture.LoadFromFile(Write("gif-named.png", GoodGif()));
     EXPECT_NE(dynamic_cast<TGIFImage*>(picture.Graphic()), nullptr);
-    // Every format in the dialog's filter, JPEG's two extensions in one entry.
-    const std::string all = "*.bmp;*.png;*.gif;*.jpg;*.jpeg;*.webp";
-    EXPECT_EQ(GraphicFilter(), "All pictures (" + all + ")|" + all +
-                                   "|Bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png"
-                                   "|GIF images (*.gif)|*.gif"
-                                   "|JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg"
-                                   "|WebP images (*.webp)|*.webp");
+    // Every format in the dialog's filter, JPEG's extensions in one entry.
+    const std::string all = "*.bmp;*.png;*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.webp";
+    EXPECT_EQ(GraphicFilter(),
+              "All pictures (" + all + ")|" + all +
+                  "|Bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png"
+                  "|GIF images (*.gif)|*.gif"
+                  "|JPEG images (*.jpg;*.jpeg;*.jpe;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"
+                  "|WebP images (*.webp)|*.webp");
 }
 
 } // namespace
