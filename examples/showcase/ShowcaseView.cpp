@@ -40,19 +40,6 @@ double TShowcaseForm::TurnTo(double radians) {
     return MicrosSince(start);
 }
 
-TRect TShowcaseForm::PictureArea() const {
-    const TBitmap* turned = xmg->Bmps[Turned];
-    const int viewWidth = xmg->Width(), viewHeight = xmg->Height();
-    int width = turned->Width(), height = turned->Height();
-    if (width > viewWidth || height > viewHeight) {
-        const double scale = std::min(double(viewWidth) / width, double(viewHeight) / height);
-        width = std::max(1, int(std::lround(width * scale)));
-        height = std::max(1, int(std::lround(height * scale)));
-    }
-    const int left = (viewWidth - width) / 2, top = (viewHeight - height) / 2;
-    return {left, top, left + width, top + height};
-}
-
 // The time of the picture's draw, the caption's not included (the first text of a run loads
 // the fonts).
 double TShowcaseForm::Present(double radians) {
@@ -66,9 +53,11 @@ double TShowcaseForm::Present(double radians) {
          {TRect{0, 0, w, area.Top}, TRect{0, area.Bottom, w, h},
           TRect{0, area.Top, area.Left, area.Bottom}, TRect{area.Right, area.Top, w, area.Bottom}})
         view->FillRect(margin);
-    view->StretchDraw(area, xmg->Bmps[Turned]);
+    // The whole working area's rectangle, of which the view shows the part inside it.
+    const TRect whole = WorkingAreaInView();
+    view->StretchDraw(whole, xmg->Bmps[Turned]);
     const double micros = MicrosSince(start);
-    if (TextBox->Checked()) DrawCaption(view, area, radians);
+    if (TextBox->Checked()) DrawCaption(view, whole, radians);
     return micros;
 }
 

@@ -57,7 +57,16 @@ const TFormBinding& Binding() {
             .Method("TurnButtonClick", &TShowcaseForm::TurnButtonClick)
             .Method("PacedBoxClick", &TShowcaseForm::PacedBoxClick)
             .Method("TextBoxClick", &TShowcaseForm::TextBoxClick)
-            .Method("DitherBoxClick", &TShowcaseForm::DitherBoxClick);
+            .Method("DitherBoxClick", &TShowcaseForm::DitherBoxClick)
+            .Field("FitButton", &TShowcaseForm::FitButton)
+            .Field("ActualSizeButton", &TShowcaseForm::ActualSizeButton)
+            .Field("ZoomInButton", &TShowcaseForm::ZoomInButton)
+            .Field("ZoomOutButton", &TShowcaseForm::ZoomOutButton)
+            .Field("ZoomLabel", &TShowcaseForm::ZoomLabel)
+            .Method("FitButtonClick", &TShowcaseForm::FitButtonClick)
+            .Method("ActualSizeButtonClick", &TShowcaseForm::ActualSizeButtonClick)
+            .Method("ZoomInButtonClick", &TShowcaseForm::ZoomInButtonClick)
+            .Method("ZoomOutButtonClick", &TShowcaseForm::ZoomOutButtonClick);
     return binding;
 }
 
@@ -91,6 +100,15 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     title_ = Caption();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& names) { OpenDropped(names); };
     Application->SetPacedPresentation(PacedBox->Checked());
+    OnResize = [this](TObject* sender) { FormResize(sender); };
+    OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) {
+        FormKeyDown(sender, key, shift);
+    };
+    OnMouseWheel = [this](TObject* sender, TShiftState shift, int delta, int x, int y,
+                          bool& handled) { FormMouseWheel(sender, shift, delta, x, y, handled); };
+    // Room for the column of controls and a view beside it.
+    SetMinClientSize(560, 440);
+    Layout();
     // The view's bitmap is made now, at the control's size, and not in the first frame timed;
     // its font is the caption's, which each frame only turns.
     TFont* font = xmg->Canvas()->Font();
@@ -206,6 +224,7 @@ void TShowcaseForm::ShowTitle() {
 
 // The empty view says how to begin.
 void TShowcaseForm::ShowEmptyView(const std::string& text) {
+    emptyText_ = text;
     TCanvas* view = xmg->Canvas();
     view->Brush()->SetStyle(bsSolid);
     view->Brush()->SetColor(Backdrop);
@@ -237,8 +256,9 @@ void TShowcaseForm::SetUp(TBitmap& picture) {
 void TShowcaseForm::SetBusy(bool busy) {
     busy_ = busy;
     OpenButton->SetEnabled(!busy);
-    for (TControl* control : std::initializer_list<TControl*>{SaveButton, PaletteButton, AngleBar,
-                                                              TurnButton, DitherBox})
+    for (TControl* control : std::initializer_list<TControl*>{
+             SaveButton, PaletteButton, AngleBar, TurnButton, DitherBox, FitButton,
+             ActualSizeButton, ZoomInButton, ZoomOutButton})
         control->SetEnabled(!busy && !pictureFile_.empty());
 }
 

@@ -37,6 +37,11 @@ public: // published
     TLabel* CostLabel = nullptr;
     TLabel* ProgressLabel = nullptr;
     TProgressBar* ProgressBar = nullptr;
+    TButton* FitButton = nullptr;
+    TButton* ActualSizeButton = nullptr;
+    TButton* ZoomInButton = nullptr;
+    TButton* ZoomOutButton = nullptr;
+    TLabel* ZoomLabel = nullptr;
     void FormCreate(TObject* Sender);
     void OpenButtonClick(TObject* Sender);
     void SaveButtonClick(TObject* Sender);
@@ -46,6 +51,14 @@ public: // published
     void PacedBoxClick(TObject* Sender);
     void TextBoxClick(TObject* Sender);
     void DitherBoxClick(TObject* Sender);
+    void FitButtonClick(TObject* Sender);
+    void ActualSizeButtonClick(TObject* Sender);
+    void ZoomInButtonClick(TObject* Sender);
+    void ZoomOutButtonClick(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+    void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y,
+                        bool& Handled);
 
 public:
     explicit TShowcaseForm(TComponent* Owner);
@@ -90,7 +103,19 @@ public:
     };
     const FrameCost& LastCost() const { return cost_; }
 
-    // The view's rectangle that shows the working area, scaled down to fit when larger.
+    // The zoom set: 0 for Fit (the whole working area in the view, never enlarged), else the
+    // scale (1: 100 %). The scale shown either way. A turn keeps both.
+    double Zoom() const { return zoom_; }
+    double Scale() const;
+    void ZoomTo(double zoom);
+    // Steps of the zoom up (positive) or down from the scale shown; down to the whole
+    // working area in sight, it is Fit.
+    void ZoomBy(int steps);
+    // Moves the part shown of a working area larger than the view, in view pixels.
+    void ScrollBy(int dx, int dy);
+    // Where the whole working area lies in the view at the scale shown (it may reach past the
+    // view's edges), and the part of the view that shows it.
+    TRect WorkingAreaInView() const;
     TRect PictureArea() const;
 
     // The readout's texts: the picture's facts, and what a frame cost on the path named.
@@ -111,6 +136,11 @@ private:
     void ShowCost();
     void ShowPictureFacts();
     void SetBusy(bool busy);
+    void Layout();
+    void Redraw();
+    double FitScale() const;
+    double NextZoom(int steps) const;
+    void ShowZoom();
     void SetUp(TBitmap& picture);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
     std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
@@ -133,6 +163,12 @@ private:
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
+    std::string emptyText_; // what the empty view says
+    double zoom_ = 0;       // 0: Fit
+    // The working-area point in the middle of the view, where the area is larger than the
+    // view; taken back inside the area whenever the view is placed.
+    mutable double centreX_ = 0;
+    mutable double centreY_ = 0;
 };
 
 extern TShowcaseForm* ShowcaseForm;

@@ -132,7 +132,8 @@ TEST_F(ShowcaseStart, WithoutAnyPictureTheViewSaysOpenAPictureAndOnlyOpenPicture
         for (int x = 0; x < view.width(); ++x) {
             const QRgb p = view.pixel(x, y);
             if (p == qRgb(0x30, 0x30, 0x30)) continue;
-            const bool middle = std::abs(x - 192) < 80 && std::abs(y - 192) < 16;
+            const bool middle =
+                std::abs(x - view.width() / 2) < 80 && std::abs(y - view.height() / 2) < 16;
             (p == qRgb(255, 255, 255) && middle ? white : other) += middle ? 1 : 1000;
         }
     EXPECT_GT(white, 20) << "no words in the middle";

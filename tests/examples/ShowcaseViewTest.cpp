@@ -73,19 +73,24 @@ TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsR
                                               (threads > 1 ? " threads" : " thread")),
               std::string::npos)
         << form->CostLabel->Caption();
-    // ceil(sqrt(500^2 + 300^2)) = 584, shown at 384 / 584 in the 384 x 384 view.
+    // ceil(sqrt(500^2 + 300^2)) = 584, fitted to the view's shorter side, in its middle.
     EXPECT_EQ(xmg->Bmps[TShowcaseForm::Turned]->Width(), 584);
+    const int side = std::min(xmg->Width(), xmg->Height());
+    ASSERT_LT(side, 584) << "a view smaller than the working area";
     const TRect area = form->PictureArea();
     EXPECT_EQ(std::tie(area.Left, area.Top, area.Right, area.Bottom),
-              std::make_tuple(0, 0, 384, 384));
+              std::make_tuple((xmg->Width() - side) / 2, (xmg->Height() - side) / 2,
+                              (xmg->Width() - side) / 2 + side, (xmg->Height() - side) / 2 + side));
     form->AngleBar->SetPosition(45);
     const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
     const auto colours = turned->PaletteColors();
     const Pixels pixels = Turned();
-    for (auto [x, y] : {std::pair{0, 0}, {192, 100}, {300, 250}, {383, 383}}) {
+    for (auto [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.26}, {0.78, 0.65}, {1.0, 1.0}}) {
+        const int ax = int(fx * (side - 1)), ay = int(fy * (side - 1));
+        const int x = area.Left + ax, y = area.Top + ay;
         // The pixel under the centre of view pixel (x, y), as StretchDraw takes it.
-        const int sx = (2 * x + 1) * 584 / (2 * 384), sy = (2 * y + 1) * 584 / (2 * 384);
+        const int sx = (2 * ax + 1) * 584 / (2 * side), sy = (2 * ay + 1) * 584 / (2 * side);
         const TColor c = colours[pixels[std::size_t(583 - sy) * 584 + std::size_t(sx)]];
         EXPECT_EQ(view.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
             << x << "," << y;

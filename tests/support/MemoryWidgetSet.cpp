@@ -106,6 +106,13 @@ void MemoryWidgetSet::SetFormBounds(TControlHandle* form, const TRect& bounds, b
     form->Bounds = bounds;
     form->FixedSize = fixedSize;
 }
+void MemoryWidgetSet::SetFormMinimumSize(TControlHandle* form, int width, int height) {
+    form->MinWidth = width;
+    form->MinHeight = height;
+}
+void MemoryWidgetSet::SetFormFullScreen(TControlHandle* form, bool fullScreen) {
+    form->FullScreen = fullScreen;
+}
 void MemoryWidgetSet::SetFormFlags(TControlHandle* form, TFormBorderStyle style,
                                    TBorderIcons icons) {
     form->BorderStyle = style;

@@ -60,6 +60,9 @@ struct TControlHandle {
     TColor FontColor = clNone;
     bool Realized = false;
     bool AcceptsDrops = false;
+    int MinWidth = 0;
+    int MinHeight = 0;
+    bool FullScreen = false;
     int Shows = 0;
 };
 
@@ -129,6 +132,8 @@ public:
     void HideForm(TControlHandle* form) override;
     void SetAcceptDrops(TControlHandle* form, bool accept) override { form->AcceptsDrops = accept; }
     void CloseForm(TControlHandle* form) override;
+    void SetFormMinimumSize(TControlHandle* form, int width, int height) override;
+    void SetFormFullScreen(TControlHandle* form, bool fullScreen) override;
 
     // Busy: input posted with PostInput is dropped when it comes up, and at the end.
     void BeginBusy() override;
