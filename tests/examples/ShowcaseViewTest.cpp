@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace showcase_test;
 
@@ -107,6 +108,126 @@ TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsR
     }
     EXPECT_EQ(form->PictureFile(), "large.bmp");
     EXPECT_EQ(Turned(), pixels);
+}
+
+// The window grows: the view takes the room the column of controls leaves, at Fit (never
+// enlarged), 100 % with exact pixels, or a zoom stepped by keys that reach the window whatever
+// control has the focus; a view smaller than the working area scrolls with the wheel; a turn
+// keeps the zoom.
+TEST_F(ShowcaseView, TheWindowGrowsAndTheViewZoomsAndScrolls) {
+    CreateForm();
+    QWidget* window = WidgetOf(form);
+    ASSERT_TRUE(ShowAndActivate(window));
+    EXPECT_EQ(window->minimumSize(), QSize(form->MinClientWidth(), form->MinClientHeight()));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    window->resize(1000, 700);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth() == 1000; }));
+    EXPECT_EQ(xmg->Width(), 1000 - 256);
+    EXPECT_EQ(xmg->Height(), 700 - 40);
+    EXPECT_EQ(xmg->DisplayBitmap()->Width(), xmg->Width());
+    EXPECT_EQ(form->OpenButton->Left() + form->OpenButton->Width(), 1000 - 8);
+    EXPECT_GE(form->ProgressBar->Top(), xmg->Top() + xmg->Height());
+    // 368 x 364 in a larger view: at its own size.
+    EXPECT_EQ(form->Zoom(), 0.0);
+    EXPECT_EQ(form->Scale(), 1.0);
+    EXPECT_EQ(form->ZoomLabel->Caption(), "Fit: 100 %");
+
+    WritePicture("large.bmp", 500, 300); // a working area of 584 x 584
+    form->OpenPicture("large.bmp");
+    window->resize(700, 500);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth() == 700; }));
+    const double fit = std::min(xmg->Width(), xmg->Height()) / 584.0;
+    EXPECT_DOUBLE_EQ(form->Scale(), fit);
+    QWidget* focused = WidgetOf(form->TurnButton);
+    focused->setFocus();
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(focused, k, modifiers);
+    };
+    struct Step {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        double Zoom;
+    };
+    const Step steps[] = {
+        {Qt::Key_1, Qt::ControlModifier, 1.0},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 1.5},
+        {Qt::Key_Equal, Qt::ControlModifier, 2.0},
+        {Qt::Key_Minus, Qt::ControlModifier, 1.5},
+        {Qt::Key_Minus, Qt::ControlModifier, 1.0},
+        {Qt::Key_Minus, Qt::ControlModifier, 0.0}, // 2/3 would show less than Fit does
+        {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, 1.0},
+        {Qt::Key_0, Qt::ControlModifier, 0.0},
+    };
+    for (const Step& s : steps) {
+        key(s.Key, s.Modifiers);
+        EXPECT_EQ(form->Zoom(), s.Zoom) << "after " << QKeySequence(s.Key).toString().toStdString();
+    }
+    EXPECT_TRUE(focused->hasFocus());
+
+    // At 100 %, the view's pixels are the working area's, its middle in the view's middle.
+    form->ActualSizeButton->Click();
+    form->AngleBar->SetPosition(30);
+    EXPECT_EQ(form->Zoom(), 1.0) << "the turn keeps the zoom";
+    const TRect whole = form->WorkingAreaInView();
+    EXPECT_EQ(whole.Width(), 584);
+    EXPECT_EQ(whole.Left, (xmg->Width() - 584) / 2);
+    const TRect area = form->PictureArea();
+    EXPECT_EQ(std::tie(area.Left, area.Top, area.Right, area.Bottom),
+              std::make_tuple(0, 0, xmg->Width(), xmg->Height()));
+    const auto colours = xmg->Bmps[TShowcaseForm::Turned]->PaletteColors();
+    auto shownAt = [&](int x, int y) {
+        const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return view.pixel(x, y);
+    };
+    auto pixelAt = [&](int x, int y) { // of the working area, from the top left
+        const TColor c = colours[Turned()[std::size_t(583 - y) * 584 + std::size_t(x)]];
+        return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    for (auto [x, y] : {std::pair{0, 0}, {xmg->Width() / 2, xmg->Height() / 3}})
+        EXPECT_EQ(shownAt(x, y), pixelAt(x - whole.Left, y - whole.Top)) << x << "," << y;
+
+    // The wheel scrolls by 48 pixels a notch, down and (with Shift) across, up to the edge.
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(xmg->Left() + 10, xmg->Top() + 10);
+        QWheelEvent turn(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                         modifiers, Qt::NoScrollPhase, false);
+        // To the window, as a wheel turn over the view that the view leaves (the toolkit
+        // passes on only the window system's own turns).
+        QCoreApplication::sendEvent(window, &turn);
+    };
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(form->WorkingAreaInView().Top, std::max(whole.Top - 48, xmg->Height() - 584));
+    wheel(-1200, Qt::NoModifier);
+    EXPECT_EQ(form->WorkingAreaInView().Top, xmg->Height() - 584) << "at the bottom edge";
+    wheel(120, Qt::ShiftModifier);
+    EXPECT_EQ(form->WorkingAreaInView().Left, std::min(whole.Left + 48, 0));
+    // Ctrl and the wheel zoom; the working-area point under the pointer stays under it.
+    const TRect before = form->WorkingAreaInView();
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(form->Zoom(), 1.5);
+    const TRect after = form->WorkingAreaInView();
+    EXPECT_NEAR((10 - after.Left) / 1.5, 10 - before.Left, 1.0);
+    EXPECT_NEAR((10 - after.Top) / 1.5, 10 - before.Top, 1.0);
+
+    key(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_TRUE(form->FullScreen());
+    key(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_FALSE(form->FullScreen());
+    {
+        DialogDriver cancel(std::nullopt);
+        key(Qt::Key_O);
+        ASSERT_TRUE(cancel.seen()) << "Ctrl+O opens the Open dialog";
+        EXPECT_EQ(cancel.seen()->title, "Open Picture");
+    }
+    {
+        DialogDriver cancel(std::nullopt);
+        key(Qt::Key_S);
+        ASSERT_TRUE(cancel.seen()) << "Ctrl+S opens the Save dialog";
+        EXPECT_EQ(cancel.seen()->title, "Save Picture");
+    }
+    key(Qt::Key_W);
+    EXPECT_FALSE(window->isVisible()) << "Ctrl+W closes the window";
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(ShowcaseView, TheAngleTurnsThePictureAtOnceByProgramOrKeyboard) {
