@@ -19,6 +19,17 @@ public:
     std::string Message; // the user's message
 };
 
+// The silent exception: work stopped on purpose (a Cancel), not a fault. The application's
+// exception handler shows nothing for it. Raised by Abort().
+class XIMAGE3_API EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
+// Stops the work under way by raising EAbort; an OnProgress handler calls it to cancel a read, a
+// reduction or a save.
+[[noreturn]] XIMAGE3_API void Abort();
+
 // A file that cannot be opened: "Cannot open file %s".
 // FileName is the name as passed; Cause, when known, the system's reason ("Permission denied").
 class XIMAGE3_API EFOpenError : public Exception {

@@ -123,12 +123,15 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const Exception& E) {
+    // A cancelled operation is no fault to tell about.
+    if (dynamic_cast<const EAbort*>(&E)) return;
     RequireWidgetSet().ShowErrorBox(title_, ErrorBoxText(E.Message));
 }
 
 void TApplication::HandleException(TObject* Sender) {
     if (!std::current_exception()) return;
     auto report = [&](const Exception& e) {
+        if (dynamic_cast<const EAbort*>(&e)) return;
         if (OnException)
             OnException(Sender, e);
         else

@@ -110,11 +110,13 @@ public:
     void SetTitle(const std::string& title) { title_ = title; }
 
     // Shows the exception in the standard error box: a stop icon, the text of
-    // ErrorBoxText, one OK button, the title Title(). Returns when the box is closed.
+    // ErrorBoxText, one OK button, the title Title(). Returns when the box is closed. An EAbort
+    // (a cancelled operation) shows nothing.
     void ShowException(const Exception& E);
     // Must be called inside a catch block: passes the exception being handled to
     // OnException if set, otherwise to ShowException. Exceptions that are no Exception
-    // are shown with their what() ("Unknown exception" if they have none).
+    // are shown with their what() ("Unknown exception" if they have none). An EAbort goes
+    // nowhere: it is silent.
     void HandleException(TObject* Sender);
 
     // Runs the event handler; an exception that leaves it goes to HandleException.

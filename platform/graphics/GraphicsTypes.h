@@ -53,6 +53,12 @@ enum TDitherMode {
     dmFloydSteinberg // the error spread to the neighbours
 };
 
+// How TCanvas::StretchDraw samples a picture drawn at another size.
+enum TStretchMode {
+    smNearest, // each target pixel takes the source pixel under its centre
+    smAverage  // drawn smaller: the mean colour of the source pixels under it (24/32-bit targets)
+};
+
 // Bits per pixel of a format.
 constexpr int BitsPerPixel(TPixelFormat format) {
     switch (format) {

@@ -151,6 +151,13 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
             Progress(stage, percentDone, "Reducing colors");
         };
     Replace(ConvertImage(*image_, format, options));
+    transparentIndex_ = -1; // the indexes, if any, are new
+}
+
+void TBitmap::SetTransparentIndex(int index) {
+    if (index < -1 || index > 255 || (index >= 0 && PixelFormat() > pf8bit))
+        throw EInvalidGraphicOperation("Invalid transparent index " + std::to_string(index));
+    transparentIndex_ = index;
 }
 
 void TBitmap::SetPalette(HPALETTE palette) {
@@ -189,16 +196,18 @@ void* TBitmap::ScanLine(int row) {
 void TBitmap::Assign(const TPersistent* Source) {
     if (!Source) {
         Replace(std::make_shared<BitmapImage>(0, 0, PixelFormat(), nullptr));
+        transparentIndex_ = -1;
         return;
     }
     if (auto* other = dynamic_cast<const TBitmap*>(Source)) {
-        if (other != this) image_ = other->image_;
+        if (other != this) image_ = other->image_, transparentIndex_ = other->transparentIndex_;
         return;
     }
     if (auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
         TBitmap converted;
         graphic->CopyToBitmap(converted);
         Replace(std::move(converted.image_));
+        transparentIndex_ = converted.transparentIndex_;
         return;
     }
     TPersistent::Assign(Source);
@@ -225,6 +234,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     LoadedBmp loaded = LoadBmpFile(fileName);
     if (loaded.image) {
         Replace(std::move(loaded.image));
+        transparentIndex_ = -1;
         return;
     }
     ReadEmbedded(loaded, fileName, *this);

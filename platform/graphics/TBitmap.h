@@ -64,6 +64,17 @@ public:
     // pixel indexes, whose colours are now the new palette's.
     void SetPalette(HPALETTE palette);
 
+    // The palette index that stands for "no picture here" (-1, the default, for none): a writer
+    // of a format that can hold transparency writes those pixels fully transparent (PNG, GIF,
+    // WebP); one that cannot (a bitmap file, JPEG) writes the entry's colour, so that entry is
+    // given the wanted background colour. Only for 1-, 4- and 8-bit bitmaps: an index outside
+    // -1 .. 255, or any index but -1 on a deeper bitmap, raises EInvalidGraphicOperation.
+    // Kept by a new size or palette and by Assign from a bitmap; a picture of another format
+    // that becomes a bitmap brings its own (a GIF's transparent colour); LoadFromFile and a new
+    // pixel format reset it to -1.
+    int TransparentIndex() const { return transparentIndex_; }
+    void SetTransparentIndex(int index);
+
     // Address of the first byte of row `row` counted from the top as displayed; raises
     // EInvalidGraphicOperation("Scan line index out of range") outside 0 .. Height - 1.
     // A shared picture is first copied; without pixel memory the answer is null.
@@ -125,6 +136,7 @@ private:
     std::shared_ptr<BitmapImage> image_;
     std::unique_ptr<TCanvas> canvas_;
     bool deferDraws_ = false;
+    int transparentIndex_ = -1;
     TDitherMode ditherMode_ = dmFloydSteinberg;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/TBitmap.h"
+#include "platform/graphics/detail/AverageStretch.h"
 #include "platform/graphics/detail/BitmapAccess.h"
 #include "platform/graphics/detail/BitmapImage.h"
 #include "platform/graphics/detail/ColorQuantizer.h"
@@ -172,19 +173,41 @@ void TCanvas::Draw(int x, int y, TBitmap* graphic) {
 }
 
 void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic) {
+    if (!graphic) return;
+    StretchDraw(rect, graphic, {0, 0, graphic->Width(), graphic->Height()});
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic, const TRect& source) {
     if (!graphic || graphic->Empty() || target_->Empty()) return;
     const long long rw = (long long)rect.Right - rect.Left, rh = (long long)rect.Bottom - rect.Top;
     if (rw <= 0 || rh <= 0) return;
-    if (rw == graphic->Width() && rh == graphic->Height())
+    const TRect from{std::max(0, source.Left), std::max(0, source.Top),
+                     std::min(graphic->Width(), source.Right),
+                     std::min(graphic->Height(), source.Bottom)};
+    if (from.Width() <= 0 || from.Height() <= 0) return;
+    const bool whole = from.Width() == graphic->Width() && from.Height() == graphic->Height();
+    if (whole && rw == graphic->Width() && rh == graphic->Height())
         return Draw(rect.Left, rect.Top, graphic);
-    // Only the part of the rectangle inside the target is sampled, into a bitmap of the
-    // graphic's format and palette, which then goes through Draw.
+    // Only the part of the rectangle inside the target is drawn.
     const int l = static_cast<int>(std::max<long long>(0, rect.Left));
     const int t = static_cast<int>(std::max<long long>(0, rect.Top));
     const int r = static_cast<int>(std::min<long long>(target_->Width(), rect.Right));
     const int b = static_cast<int>(std::min<long long>(target_->Height(), rect.Bottom));
     if (l >= r || t >= b) return;
-    const long long w = graphic->Width(), h = graphic->Height();
+    const long long w = from.Width(), h = from.Height();
+    const BitmapImage& image = BitmapAccess::Image(*graphic);
+    if (stretchMode_ == smAverage && target_->PixelFormat() >= pf24bit && (rw < w || rh < h)) {
+        // A draw of a bitmap onto itself reads the picture as it was: a shared copy is kept.
+        TBitmap held;
+        held.Assign(graphic);
+        target_->WritablePixels(); // a shared picture is copied before its rows are written
+        AverageStretch(BitmapAccess::Image(held), from, rect, {l, t, r, b},
+                       BitmapAccess::Image(*target_));
+        Changed();
+        return;
+    }
+    // The source pixels under the centres are sampled into a bitmap of the graphic's format and
+    // palette, which then goes through Draw.
     TBitmap sampled;
     sampled.Assign(graphic);
     sampled.SetSize(r - l, b - t);
@@ -194,16 +217,16 @@ void TCanvas::StretchDraw(const TRect& rect, TBitmap* graphic) {
     std::vector<int> columns(std::size_t(r - l));
     for (int x = l; x < r; ++x)
         columns[std::size_t(x - l)] =
-            static_cast<int>(((2 * (x - (long long)rect.Left) + 1) * w) / (2 * rw));
+            from.Left + static_cast<int>(((2 * (x - (long long)rect.Left) + 1) * w) / (2 * rw));
     const std::uint8_t* src = graphic->PixelMemory();
     std::uint8_t* dst = sampled.WritablePixels();
     const std::size_t srcStride = std::size_t(graphic->Stride());
     const std::size_t dstStride = std::size_t(sampled.Stride());
-    const BitmapImage& source = BitmapAccess::Image(*graphic);
     const BitmapImage& destination = BitmapAccess::Image(sampled);
     for (int y = t; y < b; ++y) {
-        const int sy = static_cast<int>(((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh));
-        const std::uint8_t* in = src + std::size_t(source.RowFromTop(sy)) * srcStride;
+        const int sy =
+            from.Top + static_cast<int>(((2 * (y - (long long)rect.Top) + 1) * h) / (2 * rh));
+        const std::uint8_t* in = src + std::size_t(image.RowFromTop(sy)) * srcStride;
         std::uint8_t* out = dst + std::size_t(destination.RowFromTop(y - t)) * dstStride;
         if (bits >= 8) {
             const std::size_t bpp = std::size_t(bits / 8);

@@ -46,10 +46,20 @@ public:
     // colour becomes the nearest of the target's palette; 24- and 32-bit targets take
     // the colours themselves.
     void Draw(int x, int y, TBitmap* graphic);
-    // Copies the graphic scaled to fill the rectangle, clipped to the target: each target
-    // pixel takes the source pixel under its centre (no blending, as COLORONCOLOR), then the
-    // colours go as for Draw. An empty rectangle draws nothing.
+    // Copies the graphic scaled to fill the rectangle, clipped to the target. With smNearest
+    // each target pixel takes the source pixel under its centre (no blending, as COLORONCOLOR),
+    // then the colours go as for Draw. With smAverage on a 24- or 32-bit target, along each axis
+    // where the graphic is drawn smaller than it is, each target pixel is the mean colour
+    // (through the palette) of the source pixels under it; at its own size or larger, exact
+    // pixels; a target with a palette is drawn as with smNearest. An empty rectangle draws
+    // nothing.
     void StretchDraw(const TRect& rect, TBitmap* graphic);
+    // The same for the part `source` of the graphic only (clipped to the graphic; nothing for
+    // an empty part), scaled to fill the rectangle: a view of part of a picture.
+    void StretchDraw(const TRect& rect, TBitmap* graphic, const TRect& source);
+    // How StretchDraw samples: smNearest unless set.
+    TStretchMode StretchMode() const { return stretchMode_; }
+    void SetStretchMode(TStretchMode mode) { stretchMode_ = mode; }
 
     // Draws text with its cell's top-left corner at (x, y), along the font's escapement,
     // on the brush colour unless the brush style is bsClear.
@@ -74,6 +84,7 @@ private:
     TBitmap* target_;
     TFont font_;
     TBrush brush_;
+    TStretchMode stretchMode_ = smNearest;
 };
 
 } // namespace ximage3

@@ -49,6 +49,12 @@ struct XIMAGE3_API DecodedImage {
     int transparentIndex = -1;
     // width * BytesPerPixel(layout) bytes a row, no padding, top row first.
     std::vector<std::uint8_t> pixels;
+    // The frames the file holds (an animated GIF or WebP has more than one); the picture is the
+    // first.
+    int frameCount = 1;
+    // -1 for a whole picture; for a file that ended early and was read as far as it went
+    // (DecodeLimits::readTruncated), the rows that were read: the rest are transparent.
+    int rowsRead = -1;
 
     // The bytes of a row.
     std::size_t Stride() const { return std::size_t(width) * std::size_t(BytesPerPixel(layout)); }
@@ -65,6 +71,11 @@ struct XIMAGE3_API DecodeLimits {
     int maxDimension = 32768;                   // width and height each at most this
     std::uint64_t maxPixelBytes = 512ull << 20; // the decoded pixels at most this (512 MiB)
     std::uint64_t maxFileBytes = 512ull << 20;  // files larger than this are not read
+    // A file that ends early (its last rows missing) is read as far as it goes, the rows not
+    // read left transparent and DecodedImage::rowsRead set, instead of being refused. Where the
+    // format's rows do not arrive in order (interlaced PNG, progressive JPEG), it is still
+    // refused.
+    bool readTruncated = false;
 };
 
 // Told how far a reading or writing has come, 0 to 100, now and then (about every 1 % or a few

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/RowProgress.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,6 +78,32 @@ void ReadExtension(GifFileType* gif, Control& control) {
     while (block) Check(gif, DGifGetExtensionNext(gif, &block), "extension");
 }
 
+// The frames after the first, counted by skipping their compressed data; a frame that cannot be
+// read ends the count (only the first is shown, so a damaged later one is no fault).
+int FramesAfter(GifFileType* gif) {
+    int frames = 0;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) != GIF_OK) return frames;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return frames;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return frames;
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) return frames;
+        if (DGifGetImageDesc(gif) != GIF_OK) return frames;
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return frames;
+        while (block)
+            if (DGifGetCodeNext(gif, &block) != GIF_OK) return frames;
+        ++frames;
+    }
+}
+
 } // namespace
 
 bool HasGifSignature(std::span<const std::uint8_t> firstBytes) {
@@ -142,13 +169,32 @@ DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::vector<int> order;
     if (frame.Interlace) order = InterlacedOrder(frame.Height);
     RowProgress rows(progress, frame.Height);
-    for (int i = 0; i < frame.Height; ++i) {
-        const int y = frame.Interlace ? order[std::size_t(i)] : i;
-        Check(g, DGifGetLine(g, image.Row(frame.Top + y) + frame.Left, frame.Width), "pixels");
+    int linesRead = 0;
+    for (; linesRead < frame.Height; ++linesRead) {
+        const int y = frame.Interlace ? order[std::size_t(linesRead)] : linesRead;
+        const int status = DGifGetLine(g, image.Row(frame.Top + y) + frame.Left, frame.Width);
+        // A file that stops inside the frame: giflib's read comes back short.
+        if (status != GIF_OK && limits.readTruncated && g->Error == D_GIF_ERR_READ_FAILED) break;
+        Check(g, status, "pixels");
         rows.RowDone();
     }
     const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
     if (highest >= map->ColorCount) Fail("a pixel's index is outside the colour map");
+    if (linesRead < frame.Height) {
+        // Which frame lines came in: the first linesRead of the file's order.
+        std::vector<bool> lineRead(std::size_t(frame.Height), false);
+        for (int i = 0; i < linesRead; ++i)
+            lineRead[std::size_t(frame.Interlace ? order[std::size_t(i)] : i)] = true;
+        const auto wasRead = [&](int row) {
+            const int y = row - frame.Top;
+            return y < 0 || y >= frame.Height || lineRead[std::size_t(y)];
+        };
+        int rowsRead = 0;
+        for (int row = 0; row < image.height; ++row) rowsRead += wasRead(row);
+        detail::MarkTruncated(image, rowsRead, wasRead);
+        return image;
+    }
+    image.frameCount = 1 + FramesAfter(g);
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/ExifOrientation.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <climits>
@@ -46,6 +47,9 @@ struct CallState {
     jpeg_progress_mgr progressManager;
     const ProgressFn* progress = nullptr;
     int lastPercent = -1;
+    bool readTruncated = false; // a file that ends early is read as far as it goes
+    int rowsRead = -1;          // where such a file ended, in rows of the output; -1 whole
+    bool scanning = false;      // the rows are being decoded (the header and tables are read)
 };
 
 CallState& StateOf(j_common_ptr info) {
@@ -62,11 +66,21 @@ CallState& StateOf(j_common_ptr info) {
 // Warnings are silent, but for those that mean the picture's data is missing or damaged: the
 // file ends early (libjpeg would pad it with a fake end marker, the rest of the picture grey),
 // a scan ends before its data does, or a Huffman code does not exist. Those fail the reading.
+// Asked to read a truncated file as far as it goes, a sequential file's end is noted instead
+// (libjpeg's grey for the rest becomes transparent), and what follows from it is let be.
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     const int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE)
-        ExitWithError(info);
+    if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_HUFF_BAD_CODE) return;
+    CallState& state = StateOf(info);
+    if (state.rowsRead >= 0) return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (code == JWRN_JPEG_EOF && state.readTruncated && info->is_decompressor &&
+        !decompress->progressive_mode && !decompress->buffered_image && state.scanning) {
+        state.rowsRead = int(decompress->output_scanline);
+        return;
+    }
+    ExitWithError(info);
 }
 
 jpeg_error_mgr* InstallErrorManager(CallState& state) {
@@ -140,6 +154,7 @@ public:
                const ProgressFn& progress)
         : file_(file), limits_(limits) {
         state_.progress = &progress;
+        state_.readTruncated = limits.readTruncated;
         info_.err = InstallErrorManager(state_);
     }
     ~JpegReader() { jpeg_destroy_decompress(&info_); }
@@ -161,6 +176,7 @@ public:
         image.pixels.resize(image.Stride() * std::size_t(image.height));
         if (cmyk_) cmykRow_.resize(std::size_t(image.width) * 4);
         if (!ReadPixels(image)) Fail();
+        if (state_.rowsRead >= 0) detail::MarkTruncated(image, state_.rowsRead);
         return detail::ApplyExifOrientation(std::move(image), orientation);
     }
 
@@ -201,6 +217,7 @@ private:
                                                                         : JCS_EXT_RGB;
         info_.dct_method = JDCT_ISLOW;
         jpeg_start_decompress(&info_);
+        state_.scanning = true;
         const bool inverted = info_.saw_Adobe_marker;
         JSAMPROW rows[kRowBatch];
         while (info_.output_scanline < info_.output_height) {

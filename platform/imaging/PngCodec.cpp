@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/detail/RowProgress.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,55 @@ void Check(int status, const char* what) {
     if (status == 0) return;
     if (status == SPNG_EOI) Fail(std::string(what) + ": the file ends early");
     Fail(std::string(what) + ": " + spng_strerror(status));
+}
+
+// What spng says when the file's data stops before the picture's rows do.
+bool EndsEarly(int status) {
+    return status == SPNG_IO_EOF || status == SPNG_EOF || status == SPNG_EIDAT_STREAM ||
+           status == SPNG_EIDAT_TOO_SHORT;
+}
+
+// CRC-32 of PNG chunks (ISO 3309), over the type and the data.
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A file that stops inside an IDAT chunk, with that chunk closed where the file stops (its
+// length and CRC those of the bytes there), so that spng decodes the rows they hold; empty when
+// the file does not stop inside an IDAT chunk. spng takes no chunk that is not all there.
+std::vector<std::uint8_t> ClosedLastIdat(std::span<const std::uint8_t> file) {
+    auto big32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 |
+               std::uint32_t(file[at + 2]) << 8 | std::uint32_t(file[at + 3]);
+    };
+    std::size_t at = kSignature.size();
+    while (at + 8 <= file.size()) {
+        const std::uint64_t end = std::uint64_t(at) + 12 + big32(at);
+        if (end <= file.size()) {
+            at = std::size_t(end);
+            continue;
+        }
+        if (std::memcmp(file.data() + at + 4, "IDAT", 4) != 0) return {};
+        const std::size_t length = file.size() - at - 8;
+        std::vector<std::uint8_t> closed(file.begin(), file.end());
+        closed[at] = std::uint8_t(length >> 24), closed[at + 1] = std::uint8_t(length >> 16);
+        closed[at + 2] = std::uint8_t(length >> 8), closed[at + 3] = std::uint8_t(length);
+        const std::uint32_t crc = Crc32(closed.data() + at + 4, length + 4);
+        for (int shift = 24; shift >= 0; shift -= 8) closed.push_back(std::uint8_t(crc >> shift));
+        return closed;
+    }
+    return {};
 }
 
 // The rows an interlaced file stores, over its seven passes (empty passes store none).
@@ -200,6 +250,11 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
                        const ProgressFn& progress) {
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
+    std::vector<std::uint8_t> closed;
+    if (limits.readTruncated) {
+        closed = ClosedLastIdat(file);
+        if (!closed.empty()) file = closed;
+    }
     // Every IDAT chunk's CRC guards the compressed bytes already; zlib's Adler-32 over the
     // inflated rows would check the same bytes a second time, for about 3 % of the decoding.
     Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -262,8 +317,13 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     std::size_t rowBytes = 0;
     Check(spng_decoded_image_size(c, plan.spngFormat, &rowBytes), "decoding");
     rowBytes /= ihdr.height;
-    Check(spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE),
-          "decoding");
+    // Rows arrive in order only without interlacing: only then is a file cut short a picture
+    // whose top is all there.
+    const bool readTruncated = limits.readTruncated && !ihdr.interlace_method;
+    const int started =
+        spng_decode_image(c, nullptr, 0, plan.spngFormat, plan.flags | SPNG_DECODE_PROGRESSIVE);
+    bool cutShort = readTruncated && EndsEarly(started); // before the first row
+    if (!cutShort) Check(started, "decoding");
 
     image.pixels.resize(std::size_t(pixelBytes));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(rawBytes));
@@ -273,19 +333,33 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
-    for (;;) {
+    int rowsRead = 0;
+    while (!cutShort) {
         spng_row_info info{};
-        Check(spng_get_row_info(c, &info), "decoding");
+        const int where = spng_get_row_info(c, &info);
+        if (readTruncated && EndsEarly(where)) {
+            cutShort = true;
+            break;
+        }
+        Check(where, "decoding");
         const int status =
             spng_decode_row(c, target + std::size_t(info.row_num) * targetStride, targetStride);
+        if (readTruncated && EndsEarly(status)) {
+            cutShort = true;
+            break;
+        }
         rows.RowDone();
+        ++rowsRead;
         if (status == SPNG_EOI) break;
         Check(status, "IDAT");
     }
-    // The chunks after the pixels, up to IEND: a file without it is truncated.
-    Check(spng_decode_chunks(c), "after IDAT");
+    // The chunks after the pixels, up to IEND: a file without it is truncated (a truncated file
+    // being read as far as it goes has all its rows: nothing is missing from the picture).
+    const int after = cutShort ? 0 : spng_decode_chunks(c);
+    if (!(readTruncated && EndsEarly(after))) Check(after, "after IDAT");
 
     if (plan.raw) Convert(raw, targetStride, ihdr, keyColour ? &trns : nullptr, image);
+    if (cutShort) detail::MarkTruncated(image, rowsRead);
     if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
         if (highest >= image.palette.size()) Fail("a pixel's index is outside the palette");

@@ -66,6 +66,11 @@ DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
         for (unsigned i = 0; i < count; ++i)
             image.palette[i] = {GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]),
                                 255};
+        // The writers of formats with transparency write it so; the others its colour.
+        if (bitmap.TransparentIndex() >= 0 && unsigned(bitmap.TransparentIndex()) < count) {
+            image.transparentIndex = bitmap.TransparentIndex();
+            image.palette[std::size_t(image.transparentIndex)].alpha = 0;
+        }
         image.pixels.resize(image.Stride() * std::size_t(image.height));
         for (int top = 0; top < image.height; ++top) {
             const std::uint8_t* from = bottom + std::size_t(image.height - 1 - top) * stride;
@@ -95,6 +100,18 @@ DecodedImage DecodedFromBitmap(const TBitmap& bitmap) {
         }
     }
     return image;
+}
+
+imaging::DecodeLimits& TImageGraphic::DefaultLimits() {
+    static imaging::DecodeLimits limits;
+    return limits;
+}
+
+std::string TImageGraphic::TruncationNote() const {
+    if (!Truncated()) return {};
+    // Rounded down, so that a picture missing only its last row does not say 100 %.
+    const long long percent = (long long)RowsRead() * 100 / Height();
+    return "truncated: " + std::to_string(percent) + " % of the rows";
 }
 
 void TImageGraphic::LoadFromFile(const std::string& fileName) {
@@ -189,6 +206,7 @@ void TImageGraphic::CopyToBitmap(TBitmap& bitmap) const {
         const std::size_t stride = std::size_t(bitmap.Stride());
         for (int row = 0; row < height; ++row)
             std::memcpy(top - stride * std::size_t(row), image_.Row(row), std::size_t(width));
+        bitmap.SetTransparentIndex(image_.transparentIndex);
         return;
     }
     const bool alpha = image_.layout == Layout::Rgba32;

@@ -47,8 +47,23 @@ public:
     TColor BackgroundColor() const { return background_; }
     void SetBackgroundColor(TColor color) { background_ = color; }
 
-    // What reading may allocate (DecodedImage.h).
-    imaging::DecodeLimits Limits;
+    // What reading may allocate, and whether a file that ends early is read as far as it goes
+    // (DecodedImage.h): DefaultLimits() unless set.
+    imaging::DecodeLimits Limits = DefaultLimits();
+    // What every graphic of these formats made from now on starts its Limits with; a program
+    // sets it once at start-up, before it reads pictures on several threads.
+    static imaging::DecodeLimits& DefaultLimits();
+
+    // The frames of the file read (an animated GIF or WebP has more than one; the picture is
+    // the first); 1 for a still picture, 0 without one.
+    int FrameCount() const { return Empty() ? 0 : image_.frameCount; }
+    // True when the file ended early and was read as far as it went (Limits.readTruncated): the
+    // rows not read are transparent.
+    bool Truncated() const { return !Empty() && image_.rowsRead >= 0; }
+    // The rows the file held: Height() for a whole picture.
+    int RowsRead() const { return Truncated() ? image_.rowsRead : Height(); }
+    // For the user: "truncated: 62 % of the rows" for a truncated picture, else empty.
+    std::string TruncationNote() const;
 
 protected:
     // The format's name in messages: "PNG".

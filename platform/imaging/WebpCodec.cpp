@@ -2,7 +2,9 @@
 
 #include "platform/core/Exception.h"
 #include "platform/imaging/TImageGraphic.h"
+#include "platform/imaging/detail/TruncatedRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -80,6 +82,7 @@ DecodedImage FirstFrame(std::span<const std::uint8_t> file, const DecodeLimits& 
         throw EInvalidGraphic("The WebP animation's first frame is corrupt or missing");
     DecodedImage image = Allocated(int(info.canvas_width), int(info.canvas_height), Layout::Rgba32);
     std::memcpy(image.pixels.data(), canvas, image.pixels.size());
+    image.frameCount = int(std::max(info.frame_count, 1u));
     return image;
 }
 
@@ -144,7 +147,9 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
         if (progress) progress(100);
         return image;
     }
-    // Straight into the picture's rows (what WebPDecodeRGBInto does, with the reason kept).
+    // Straight into the picture's rows, through the incremental decoder: the file goes in a
+    // slice at a time, so that the rows done can be told (and the work stopped) between slices,
+    // and a file that ends early leaves the rows it held.
     DecodedImage image = Allocated(features.width, features.height, layout);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
@@ -153,8 +158,27 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     config.output.u.RGBA.rgba = image.pixels.data();
     config.output.u.RGBA.stride = int(image.Stride());
     config.output.u.RGBA.size = image.pixels.size();
-    const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
-    WebPFreeDecBuffer(&config.output);
+    const std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)> decoder(
+        WebPINewDecoder(&config.output), WebPIDelete);
+    if (!decoder) throw std::bad_alloc();
+    // About 1 % of a large picture's data a slice: a few milliseconds of decoding.
+    const std::size_t slice = std::max<std::size_t>(file.size() / 100, 16384);
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    int rows = 0;
+    for (std::size_t at = 0; at < file.size() && status == VP8_STATUS_SUSPENDED;) {
+        const std::size_t n = std::min(slice, file.size() - at);
+        // WebPIAppend takes each slice as the data that follows the ones before.
+        status = WebPIAppend(decoder.get(), file.data() + at, n);
+        at += n;
+        int lastRow = 0;
+        if (WebPIDecGetRGB(decoder.get(), &lastRow, nullptr, nullptr, nullptr)) rows = lastRow;
+        if (progress) progress(int(std::int64_t(rows) * 100 / image.height));
+    }
+    if (status == VP8_STATUS_SUSPENDED && limits.readTruncated) {
+        detail::MarkTruncated(image, rows);
+        return image;
+    }
+    if (status == VP8_STATUS_SUSPENDED) status = VP8_STATUS_NOT_ENOUGH_DATA;
     if (status != VP8_STATUS_OK) throw EInvalidGraphic(StatusText(status));
     if (progress) progress(100);
     return image;

@@ -78,6 +78,31 @@ TEST_F(ApplicationTest, HandleExceptionShowsEveryKindOfExceptionInTheErrorBox) {
     }
 }
 
+TEST_F(ApplicationTest, AnAbortIsSilentInHandleExceptionOnExceptionAndShowException) {
+    int reported = 0;
+    for (const bool withHandler : {false, true}) {
+        SCOPED_TRACE(withHandler ? "OnException set" : "error box");
+        Application->OnException = nullptr;
+        if (withHandler) Application->OnException = [&](TObject*, const Exception&) { ++reported; };
+        try {
+            Abort();
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        Application->ShowException(EAbort());
+    }
+    Application->OnException = nullptr;
+    EXPECT_EQ(reported, 0);
+    EXPECT_TRUE(widgets.ErrorBoxes.empty());
+    // Abort raises an EAbort, which is an Exception like the others.
+    EXPECT_THROW(Abort(), EAbort);
+    try {
+        Abort();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Operation aborted");
+    }
+}
+
 TEST_F(ApplicationTest, HandleExceptionOutsideACatchDoesNothing) {
     Application->HandleException(nullptr);
     EXPECT_TRUE(widgets.ErrorBoxes.empty());

@@ -95,6 +95,8 @@ DecodedImage ApplyExifOrientation(DecodedImage image, int orientation) {
     turned.layout = image.layout;
     turned.palette = std::move(image.palette);
     turned.transparentIndex = image.transparentIndex;
+    turned.frameCount = image.frameCount;
+    turned.rowsRead = image.rowsRead; // of the file's rows, wherever they now lie
     const bool swaps = orientation >= 5;
     turned.width = swaps ? image.height : image.width;
     turned.height = swaps ? image.width : image.height;
