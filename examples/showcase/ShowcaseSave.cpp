@@ -1,4 +1,5 @@
 // The showcase's Save Picture: the turned picture, in the format its name says.
+#include "Backdrop.h"
 #include "PictureErrors.h"
 #include "ShowcaseSupport.h"
 #include "ShowcaseWork.h"
@@ -60,6 +61,18 @@ void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     SavePicture(dialog->FileName());
 }
 
+// At 0° (or a whole turn) the picture itself, bit for bit; at another angle the turned picture's
+// bounding box, its corners the backdrop's index (transparent where the format can say so).
+std::shared_ptr<TBitmap> TShowcaseForm::Written() {
+    TBitmap* turned = xmg->Bmps[Turned];
+    if (AngleBar->Position() % 360 == 0)
+        return std::shared_ptr<TBitmap>(xmg->Bmps[Picture], [](TBitmap*) {});
+    if (backdrop_ < 0) return std::shared_ptr<TBitmap>(turned, [](TBitmap*) {});
+    std::shared_ptr<TBitmap> box = Cropped(*turned, BoundsWithout(*turned, backdrop_));
+    box->SetTransparentIndex(backdrop_);
+    return box;
+}
+
 void TShowcaseForm::SavePicture(const std::string& fileName) {
     const std::string extension = std::filesystem::path(fileName).extension().string();
     const std::optional<TGraphicClass> format =
@@ -74,7 +87,7 @@ void TShowcaseForm::SavePicture(const std::string& fileName) {
     try {
         const std::unique_ptr<TGraphic> graphic = format->Create();
         graphic->OnProgress = ProgressShown();
-        graphic->Assign(xmg->Bmps[Turned]);
+        graphic->Assign(Written().get());
         // Written beside the file and renamed over it: a failed write leaves the file as it was.
         graphic->SaveToFile(fileName);
     } catch (...) {

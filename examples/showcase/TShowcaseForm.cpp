@@ -1,5 +1,6 @@
 #include "TShowcaseForm.h"
 
+#include "Backdrop.h"
 #include "PictureErrors.h"
 #include "ShowcaseSupport.h"
 #include "ShowcaseWork.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -188,6 +190,12 @@ std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
     picture->SetDitherMode(DitherBox->Checked() ? dmFloydSteinberg : dmNearest);
     picture->SetPixelFormat(pf8bit);
     picture->OnProgress = nullptr;
+    // The backdrop's index, in the window's background colour; a file's own 8 bits stay exact.
+    const int backdrop = FreeIndex(*picture, read.PixelFormat() != pf8bit);
+    if (backdrop >= 0) {
+        SetPaletteEntry(*picture, backdrop, Backdrop);
+        picture->SetTransparentIndex(backdrop);
+    }
     return picture;
 }
 
@@ -237,16 +245,20 @@ void TShowcaseForm::ShowEmptyView(const std::string& text) {
 }
 
 // The turned bitmap and the source get the working area; the source holds the picture in its
-// middle on index 0, and the turned bitmap starts as index 0 too: RotateBmp leaves the
-// pixels alone whose source would lie outside, and those are the area's corners.
+// middle on the backdrop's index (the picture's transparent index; 0 without one), and the
+// turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose source would
+// lie outside, and those are the area's corners.
 void TShowcaseForm::SetUp(TBitmap& picture) {
     const int side = static_cast<int>(WorkingSide(picture.Width(), picture.Height()));
+    backdrop_ = picture.TransparentIndex();
     xmg->Bmps[Picture]->Assign(&picture);
     for (int index : {Source, Turned}) {
         xmg->Bmps[index]->Assign(&picture);
         xmg->ResizeBmp(index, side, side);
         TBitmap* bitmap = xmg->Bmps[index];
-        ClearBmp(xmg->RowTables[index], std::uint32_t(bitmap->Height()), 0);
+        for (int row = 0; row < bitmap->Height(); ++row)
+            std::memset(xmg->RowTables[index][row], std::max(0, backdrop_),
+                        std::size_t(bitmap->Width()));
     }
     TBitmap* source = xmg->Bmps[Source];
     source->Canvas()->Draw((source->Width() - picture.Width()) / 2,
@@ -284,6 +296,12 @@ void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
     if (xmg->PalFile.empty()) {
         xmg->PalFile = previous;
         return;
+    }
+    // The backdrop's entry keeps the background colour.
+    if (backdrop_ >= 0) {
+        xmg->PalData[4 * backdrop_] = GetRValue(Backdrop);
+        xmg->PalData[4 * backdrop_ + 1] = GetGValue(Backdrop);
+        xmg->PalData[4 * backdrop_ + 2] = GetBValue(Backdrop);
     }
     for (int index : {Picture, Source, Turned}) xmg->AssignPalette(index);
     for (int index : {Source, Turned})

@@ -87,6 +87,11 @@ public:
     // ones. An unknown extension, or a failed write, raises an error that names the file, the
     // cause and whether an existing file was kept.
     void SavePicture(const std::string& fileName);
+    // What Save writes: the picture at 0°, else the turned picture's bounding box.
+    std::shared_ptr<TBitmap> Written();
+    // The working area's palette index outside the picture, shown in the window's background
+    // colour; -1 when the picture leaves none free (index 0 is then around it).
+    int BackdropIndex() const { return backdrop_; }
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -163,6 +168,7 @@ private:
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
+    int backdrop_ = -1;     // the working area's index outside the picture; -1: none free (0 then)
     std::string emptyText_; // what the empty view says
     double zoom_ = 0;       // 0: Fit
     // The working-area point in the middle of the view, where the area is larger than the

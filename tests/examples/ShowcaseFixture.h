@@ -81,13 +81,15 @@ protected:
         form->OpenNamedPicture();
     }
 
+    // The index around the picture in the working area.
+    std::uint8_t Backdrop() const { return std::uint8_t(std::max(0, form->BackdropIndex())); }
     // What RotateBmp gives from the source at `degrees`, onto the turned bitmap's corners.
     Pixels Expected(double radians) const {
         TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
         const int w = turned->Width(), h = turned->Height();
         Pixels source =
             RowsOf(xmg->Bmps[TShowcaseForm::Source], xmg->RowTables[TShowcaseForm::Source]);
-        Pixels out(source.size(), 0);
+        Pixels out(source.size(), Backdrop());
         std::vector<std::uint8_t*> src(static_cast<std::size_t>(h)),
             dst(static_cast<std::size_t>(h));
         for (int r = 0; r < h; ++r)
@@ -95,6 +97,33 @@ protected:
             dst[std::size_t(r)] = out.data() + std::size_t(r) * w;
         RotateBmp(src.data(), dst.data(), h, w, radians);
         return out;
+    }
+    // The smallest rectangle of the turned bitmap (from its top left) holding every pixel that
+    // is not the backdrop's, and its rows from the top.
+    TRect TurnedBounds() const {
+        TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+        const int w = turned->Width(), h = turned->Height();
+        const Pixels pixels = Turned();
+        TRect box{w, h, 0, 0};
+        for (int top = 0; top < h; ++top)
+            for (int x = 0; x < w; ++x)
+                if (pixels[std::size_t(h - 1 - top) * std::size_t(w) + std::size_t(x)] !=
+                    Backdrop()) {
+                    box.Left = std::min(box.Left, x), box.Right = std::max(box.Right, x + 1);
+                    box.Top = std::min(box.Top, top), box.Bottom = std::max(box.Bottom, top + 1);
+                }
+        return box;
+    }
+    Pixels TurnedPart(const TRect& box) const { // bottom row first, as RowsOf gives them
+        TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+        const int w = turned->Width(), h = turned->Height();
+        const Pixels pixels = Turned();
+        Pixels part;
+        for (int top = box.Bottom - 1; top >= box.Top; --top) {
+            const auto row = pixels.begin() + std::ptrdiff_t(h - 1 - top) * w;
+            part.insert(part.end(), row + box.Left, row + box.Right);
+        }
+        return part;
     }
     Pixels Turned() const {
         return RowsOf(xmg->Bmps[TShowcaseForm::Turned], xmg->RowTables[TShowcaseForm::Turned]);

@@ -108,16 +108,17 @@ TEST_F(ShowcaseFormatsTest, ALoadShowsItsProgressAndDropsTheInputThatComesMeanwh
 // chosen; an extension no format has is refused, naming the formats there are.
 TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) {
     CreateForm();
-    const TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    // At 0°, the picture itself.
+    TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
     auto isPattern = [&](const std::string& name) {
         TestPattern back;
         back.LoadFromFile(name);
-        return back.Width() == turned->Width() && back.Height() == turned->Height();
+        return back.Width() == picture->Width() && back.Height() == picture->Height();
     };
     auto isBitmap = [&](const std::string& name) {
         TBitmap back;
         back.LoadFromFile(name);
-        return RowsOf(&back) == Turned();
+        return RowsOf(&back) == RowsOf(picture);
     };
     struct Case {
         const char* Typed;

@@ -8,7 +8,9 @@ namespace {
 
 class ShowcaseSave : public ShowcaseTest {};
 
-TEST_F(ShowcaseSave, SavePictureWritesTheTurnedBitmapThatReadsBackEqual) {
+// At an angle, the turned picture's bounding box, its corners the backdrop's index (in the
+// background colour in a bitmap file).
+TEST_F(ShowcaseSave, SavePictureWritesTheTurnedPicturesBoundingBox) {
     CreateForm();
     form->AngleBar->SetPosition(60);
     {
@@ -23,11 +25,59 @@ TEST_F(ShowcaseSave, SavePictureWritesTheTurnedBitmapThatReadsBackEqual) {
     TBitmap back;
     back.LoadFromFile("turned.bmp");
     TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    const TRect box = TurnedBounds();
+    // 256 x 256 at 60°: 256 (cos 60° + sin 60°) = 349.7 each way, in a working area of 368 x 364.
+    EXPECT_NEAR(box.Width(), 350, 2);
+    EXPECT_NEAR(box.Height(), 350, 2);
     EXPECT_EQ(back.PixelFormat(), pf8bit);
-    EXPECT_EQ(back.Width(), turned->Width());
-    EXPECT_EQ(back.Height(), turned->Height());
+    EXPECT_EQ(back.Width(), box.Width());
+    EXPECT_EQ(back.Height(), box.Height());
     EXPECT_EQ(back.PaletteColors(), turned->PaletteColors());
-    EXPECT_EQ(RowsOf(&back), Turned());
+    EXPECT_EQ(back.PaletteColors()[std::size_t(form->BackdropIndex())], RGB(0x30, 0x30, 0x30));
+    EXPECT_EQ(RowsOf(&back), TurnedPart(box));
+}
+
+// PNG and GIF hold the corners as transparent; at 0° the file is the picture, bit for bit.
+TEST_F(ShowcaseSave, PngAndGifHoldTransparentCornersAndZeroDegreesIsThePictureItself) {
+    CreateForm();
+    RegisterPictureFormats();
+    struct Case {
+        const char* Name;
+        int Degrees;
+    };
+    for (const Case& c : {Case{"turned.png", 30}, Case{"turned.gif", -30}, Case{"plain.png", 0},
+                          Case{"plain.gif", 0}}) {
+        SCOPED_TRACE(c.Name);
+        form->AngleBar->SetPosition(c.Degrees);
+        form->SavePicture(c.Name);
+        TPicture file;
+        file.LoadFromFile(c.Name);
+        TBitmap back;
+        back.Assign(file.Graphic());
+        ASSERT_EQ(back.PixelFormat(), pf8bit);
+        TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+        if (c.Degrees == 0) {
+            EXPECT_EQ(back.Width(), picture->Width());
+            EXPECT_EQ(back.Height(), picture->Height());
+            EXPECT_EQ(RowsOf(&back), RowsOf(picture));
+            continue;
+        }
+        const TRect box = TurnedBounds();
+        ASSERT_EQ(back.Width(), box.Width());
+        ASSERT_EQ(back.Height(), box.Height());
+        EXPECT_EQ(back.TransparentIndex(), form->BackdropIndex());
+        const Pixels rows = RowsOf(&back), expected = TurnedPart(box);
+        // The same picture, index for index where the writer kept the palette as it was.
+        const auto colours = back.PaletteColors(), ours = picture->PaletteColors();
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bool corner = expected[i] == form->BackdropIndex();
+            differ += corner != (rows[i] == back.TransparentIndex()) ||
+                      (!corner && colours[rows[i]] != ours[expected[i]]);
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(rows.front(), back.TransparentIndex()) << "a corner is transparent";
+    }
 }
 
 // The dialog proposes the opened file's name with the angle, in its own format, listed first:

@@ -25,10 +25,18 @@ TEST_F(ShowcaseStart, StartsWithTheDemoPictureInTheMiddleOfAWorkingAreaAsLargeAs
     const Pixels source =
         RowsOf(xmg->Bmps[TShowcaseForm::Source], xmg->RowTables[TShowcaseForm::Source]);
     const Pixels read = RowsOf(picture);
+    // The picture's own 8 bits leave indexes free: the highest of them is the backdrop, in the
+    // window's background colour, and no pixel of the picture has it.
+    ASSERT_GE(form->BackdropIndex(), 0);
+    EXPECT_EQ(std::count(read.begin(), read.end(), form->BackdropIndex()), 0);
+    for (int index = form->BackdropIndex() + 1; index < 256; ++index)
+        EXPECT_NE(std::count(read.begin(), read.end(), index), 0) << "a higher index is free";
+    EXPECT_EQ(picture->PaletteColors()[std::size_t(form->BackdropIndex())], RGB(0x30, 0x30, 0x30));
     for (int top = 0; top < 364; ++top)
         for (int x = 0; x < 368; ++x) {
             const bool inside = top >= 54 && top < 310 && x >= 56 && x < 312;
-            const int expected = inside ? read[std::size_t(255 - (top - 54)) * 256 + (x - 56)] : 0;
+            const int expected =
+                inside ? read[std::size_t(255 - (top - 54)) * 256 + (x - 56)] : Backdrop();
             ASSERT_EQ(source[std::size_t(363 - top) * 368 + x], expected) << x << "," << top;
         }
     EXPECT_EQ(Turned(), Expected(0.0));

@@ -368,13 +368,32 @@ TEST_F(ShowcaseView, TheDitherBoxReducesThePictureAgainByItsMode) {
         TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
         return std::make_pair(RowsOf(picture), picture->PaletteColors());
     };
-    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg)) << "dithered at first";
+    // The reduction, but for the backdrop's index: a reduction leaves none free in 120 x 90
+    // colours, so the least used index is merged into one other, and takes the background
+    // colour.
+    auto same = [&](const std::pair<Pixels, std::array<TColor, 256>>& shown,
+                    const std::pair<Pixels, std::array<TColor, 256>>& reduced) {
+        const int backdrop = form->BackdropIndex();
+        EXPECT_GE(backdrop, 0);
+        if (backdrop < 0) return false;
+        std::set<int> mergedInto;
+        for (std::size_t i = 0; i < shown.first.size(); ++i) {
+            if (reduced.first[i] == backdrop)
+                mergedInto.insert(shown.first[i]);
+            else if (shown.first[i] != reduced.first[i])
+                return false;
+        }
+        auto colours = reduced.second;
+        colours[std::size_t(backdrop)] = RGB(0x30, 0x30, 0x30);
+        return mergedInto.size() <= 1 && !mergedInto.contains(backdrop) && shown.second == colours;
+    };
+    EXPECT_TRUE(same(shown(), reducedBy(dmFloydSteinberg))) << "dithered at first";
     QTest::mouseClick(WidgetOf(form->DitherBox), Qt::LeftButton);
     ASSERT_FALSE(form->DitherBox->Checked());
-    EXPECT_TRUE(shown() == reducedBy(dmNearest)) << "the nearest colours";
+    EXPECT_TRUE(same(shown(), reducedBy(dmNearest))) << "the nearest colours";
     EXPECT_EQ(Turned(), Expected(20 * Pi / 180)) << "turned again from the new picture";
     form->DitherBox->SetChecked(true);
-    EXPECT_TRUE(shown() == reducedBy(dmFloydSteinberg));
+    EXPECT_TRUE(same(shown(), reducedBy(dmFloydSteinberg)));
     EXPECT_EQ(Turned(), Expected(20 * Pi / 180));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -403,8 +422,10 @@ TEST_F(ShowcaseView, ChoosePaletteRecoloursAndACancelChangesNothing) {
         const auto now = xmg->Bmps[index]->PaletteColors();
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ(now[std::size_t(i)],
-                      RGB(std::uint8_t(bytes[4 * i]), std::uint8_t(bytes[4 * i + 1]),
-                          std::uint8_t(bytes[4 * i + 2])))
+                      i == form->BackdropIndex()
+                          ? RGB(0x30, 0x30, 0x30) // the backdrop keeps the background colour
+                          : RGB(std::uint8_t(bytes[4 * i]), std::uint8_t(bytes[4 * i + 1]),
+                                std::uint8_t(bytes[4 * i + 2])))
                 << "bitmap " << index << ", colour " << i;
     }
     EXPECT_EQ(Turned(), indexes) << "the indexes stay";
