@@ -177,6 +177,16 @@ object ShowcaseForm: TShowcaseForm
     Visible = False
     Caption = ''
   end
+  object CancelButton: TButton
+    Left = 312
+    Top = 396
+    Width = 80
+    Height = 24
+    Caption = 'Cancel'
+    Visible = False
+    TabOrder = 12
+    OnClick = CancelButtonClick
+  end
   object ProgressBar: TProgressBar
     Left = 128
     Top = 400

@@ -25,14 +25,19 @@ private:
 };
 
 // The application busy, the form's controls off and the progress shown, until the work ends
-// however it ends.
+// however it ends; meanwhile Cancel and Esc stop it (at its next progress).
 class TShowcaseForm::Work {
 public:
-    Work(TShowcaseForm& form, const char* what) : form_(form), focus_(form), busy_(*Application) {
+    Work(TShowcaseForm& form, const char* what)
+        : form_(form), focus_(form), busy_(*Application, form.CancelButton) {
+        form_.cancel_ = false;
         form_.SetBusy(true);
+        form_.CancelButton->SetVisible(true);
         form_.ShowProgress(psStarting, 0, what);
     }
     ~Work() {
+        form_.cancel_ = false;
+        form_.CancelButton->SetVisible(false);
         form_.ProgressBar->SetVisible(false);
         form_.ProgressLabel->SetVisible(false);
         form_.SetBusy(false);

@@ -42,7 +42,8 @@ void TShowcaseForm::Layout() {
     if (shift != 0)
         for (int i = 0; i < ControlCount(); ++i) {
             TControl* control = Controls(i);
-            if (control != xmg && control != ProgressBar && control != ProgressLabel)
+            if (control != xmg && control != ProgressBar && control != ProgressLabel &&
+                control != CancelButton)
                 control->SetLeft(control->Left() + shift);
         }
     const int viewWidth = column - 2 * Margin, viewHeight = height - Margin - ProgressRow - Margin;
@@ -51,7 +52,11 @@ void TShowcaseForm::Layout() {
     const int row = Margin + viewHeight + (ProgressRow - ProgressBar->Height()) / 2 + 4;
     ProgressLabel->SetTop(row);
     ProgressBar->SetBounds(ProgressLabel->Left() + ProgressLabel->Width(), row,
-                           viewWidth - ProgressLabel->Width(), ProgressBar->Height());
+                           viewWidth - ProgressLabel->Width() - Margin - CancelButton->Width(),
+                           ProgressBar->Height());
+    CancelButton->SetBounds(Margin + viewWidth - CancelButton->Width(),
+                            row + (ProgressBar->Height() - CancelButton->Height()) / 2,
+                            CancelButton->Width(), CancelButton->Height());
     // The display bitmap follows the control.
     if (TBitmap* display = xmg->DisplayBitmap()) display->SetSize(viewWidth, viewHeight);
     Redraw();
@@ -181,7 +186,8 @@ void TShowcaseForm::FormKeyDown(TObject* /*Sender*/, std::uint16_t& key, TShiftS
     } else if (ctrl && key == '1') {
         ZoomTo(1);
     } else if (plain && key == VK_ESCAPE) {
-        // Long work hears it through its progress; otherwise it does nothing.
+        // Long work hears it at its next progress; otherwise it does nothing.
+        if (busy_) cancel_ = true;
     } else {
         return;
     }

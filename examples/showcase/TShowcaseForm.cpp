@@ -68,7 +68,9 @@ const TFormBinding& Binding() {
             .Method("FitButtonClick", &TShowcaseForm::FitButtonClick)
             .Method("ActualSizeButtonClick", &TShowcaseForm::ActualSizeButtonClick)
             .Method("ZoomInButtonClick", &TShowcaseForm::ZoomInButtonClick)
-            .Method("ZoomOutButtonClick", &TShowcaseForm::ZoomOutButtonClick);
+            .Method("ZoomOutButtonClick", &TShowcaseForm::ZoomOutButtonClick)
+            .Field("CancelButton", &TShowcaseForm::CancelButton)
+            .Method("CancelButtonClick", &TShowcaseForm::CancelButtonClick);
     return binding;
 }
 
@@ -118,6 +120,8 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     font->SetHeight(-13);
     font->SetStyle(fsBold);
     font->SetColor(clWhite);
+    // A reduced view shows the mean colour of the pixels under each of its own.
+    xmg->Canvas()->SetStretchMode(smAverage);
     // A picture named is read once the window is up (OpenNamedPicture), with its progress.
     std::error_code error;
     if (!NamedPicture() && std::filesystem::is_regular_file(DemoPictureName, error)) {
@@ -216,6 +220,9 @@ void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
     if (stage == psRunning && now - lastProgressPaint_ < ProgressPaintMillis) return;
     lastProgressPaint_ = now;
     Application->ProcessMessages();
+    // Cancel, Esc or the window closed, heard just now: the work stops here, and what was
+    // shown before stays.
+    if (stage != psEnding && busy_ && (cancel_ || Application->Terminated())) Abort();
 }
 
 // The first file dropped, as if opened; not while a turn reads the bitmaps.
@@ -272,6 +279,10 @@ void TShowcaseForm::SetBusy(bool busy) {
              SaveButton, PaletteButton, AngleBar, TurnButton, DitherBox, FitButton,
              ActualSizeButton, ZoomInButton, ZoomOutButton})
         control->SetEnabled(!busy && !pictureFile_.empty());
+}
+
+void TShowcaseForm::CancelButtonClick(TObject* /*Sender*/) {
+    cancel_ = true;
 }
 
 void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {

@@ -42,6 +42,7 @@ public: // published
     TButton* ZoomInButton = nullptr;
     TButton* ZoomOutButton = nullptr;
     TLabel* ZoomLabel = nullptr;
+    TButton* CancelButton = nullptr;
     void FormCreate(TObject* Sender);
     void OpenButtonClick(TObject* Sender);
     void SaveButtonClick(TObject* Sender);
@@ -52,6 +53,7 @@ public: // published
     void TextBoxClick(TObject* Sender);
     void DitherBoxClick(TObject* Sender);
     void FitButtonClick(TObject* Sender);
+    void CancelButtonClick(TObject* Sender);
     void ActualSizeButtonClick(TObject* Sender);
     void ZoomInButtonClick(TObject* Sender);
     void ZoomOutButtonClick(TObject* Sender);
@@ -171,6 +173,7 @@ private:
     int backdrop_ = -1;     // the working area's index outside the picture; -1: none free (0 then)
     std::string emptyText_; // what the empty view says
     double zoom_ = 0;       // 0: Fit
+    bool cancel_ = false;   // the user asked to stop the long work under way
     // The working-area point in the middle of the view, where the area is larger than the
     // view; taken back inside the area whenever the view is placed.
     mutable double centreX_ = 0;

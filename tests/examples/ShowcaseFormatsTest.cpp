@@ -104,6 +104,59 @@ TEST_F(ShowcaseFormatsTest, ALoadShowsItsProgressAndDropsTheInputThatComesMeanwh
     EXPECT_EQ(form->LastCost().Frames, 1) << "the Space came in the busy time";
 }
 
+// Cancel and Esc, the input the busy time lets through, stop a read at its next progress: the
+// picture shown before stays, no error is told, and the window takes input again.
+TEST_F(ShowcaseFormatsTest, CancelOrEscStopsAReadAndKeepsThePictureShownBefore) {
+    CreateForm();
+    QWidget* window = WidgetOf(form);
+    ASSERT_TRUE(ShowAndActivate(window));
+    const Pixels before = Turned();
+    TestPattern(200, 100).SaveToFile("slow.pattern");
+    struct Case {
+        const char* What;
+        std::function<void()> Stop;
+    };
+    const Case cases[] = {
+        {"Esc",
+         [&] {
+             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                 QCoreApplication::postEvent(window,
+                                             new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+         }},
+        {"Cancel",
+         [&] {
+             QWidget* cancel = WidgetOf(form->CancelButton);
+             EXPECT_TRUE(cancel->isVisible()) << "shown during the work";
+             const QPointF middle(cancel->width() / 2.0, cancel->height() / 2.0);
+             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                 QCoreApplication::postEvent(
+                     cancel, new QMouseEvent(type, middle, cancel->mapToGlobal(middle),
+                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WatchedPattern::DuringLoad = c.Stop;
+        bool aborted = false;
+        try {
+            form->OpenPicture("slow.pattern");
+        } catch (const EAbort&) {
+            aborted = true; // silent: the button's handler tells no one
+        }
+        WatchedPattern::DuringLoad = nullptr;
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(form->PictureFile(), "plim256b.bmp");
+        EXPECT_EQ(Turned(), before);
+        EXPECT_FALSE(Application->Busy());
+        EXPECT_FALSE(form->CancelButton->Visible());
+        EXPECT_TRUE(form->TurnButton->Enabled());
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    // Not cancelled, the same file opens.
+    form->OpenPicture("slow.pattern");
+    EXPECT_EQ(form->PictureFile(), "slow.pattern");
+}
+
 // The name's extension says the format written; a name typed without one takes the file type
 // chosen; an extension no format has is refused, naming the formats there are.
 TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) {

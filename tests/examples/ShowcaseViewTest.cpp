@@ -60,7 +60,7 @@ void WriteEmptyRle8(const std::string& name, std::int32_t width, std::int32_t he
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsRefused) {
+TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownSmoothlyScaledDownAndOneTooLargeIsRefused) {
     CreateForm();
     WritePicture("large.bmp", 500, 300);
     form->OpenPicture("large.bmp");
@@ -90,11 +90,20 @@ TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownScaledDownAndOneTooLargeIsR
     for (auto [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.26}, {0.78, 0.65}, {1.0, 1.0}}) {
         const int ax = int(fx * (side - 1)), ay = int(fy * (side - 1));
         const int x = area.Left + ax, y = area.Top + ay;
-        // The pixel under the centre of view pixel (x, y), as StretchDraw takes it.
-        const int sx = (2 * ax + 1) * 584 / (2 * side), sy = (2 * ay + 1) * 584 / (2 * side);
-        const TColor c = colours[pixels[std::size_t(583 - sy) * 584 + std::size_t(sx)]];
-        EXPECT_EQ(view.pixel(x, y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
-            << x << "," << y;
+        // The mean colour of the working-area pixels under view pixel (x, y): not one of them.
+        const int x0 = ax * 584 / side, x1 = (ax + 1) * 584 / side;
+        const int y0 = ay * 584 / side, y1 = (ay + 1) * 584 / side;
+        double sum[3] = {0, 0, 0};
+        for (int sy = y0; sy < y1; ++sy)
+            for (int sx = x0; sx < x1; ++sx) {
+                const TColor c = colours[pixels[std::size_t(583 - sy) * 584 + std::size_t(sx)]];
+                sum[0] += GetRValue(c), sum[1] += GetGValue(c), sum[2] += GetBValue(c);
+            }
+        const double n = double(x1 - x0) * (y1 - y0);
+        const QRgb shown = view.pixel(x, y);
+        EXPECT_NEAR(qRed(shown), sum[0] / n, 1.0) << x << "," << y;
+        EXPECT_NEAR(qGreen(shown), sum[1] / n, 1.0) << x << "," << y;
+        EXPECT_NEAR(qBlue(shown), sum[2] / n, 1.0) << x << "," << y;
     }
 
     // 12000 x 12000 needs a working area of 16971 pixels across.

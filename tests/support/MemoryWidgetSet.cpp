@@ -167,7 +167,7 @@ bool MemoryWidgetSet::DispatchPending() {
     return true;
 }
 
-void MemoryWidgetSet::BeginBusy() {
+void MemoryWidgetSet::BeginBusy(TControlHandle* /*atHand*/) {
     EXPECT_FALSE(BusyCursor) << "the application nests its busy times itself";
     BusyCursor = true;
 }

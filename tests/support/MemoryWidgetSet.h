@@ -136,7 +136,7 @@ public:
     void SetFormFullScreen(TControlHandle* form, bool fullScreen) override;
 
     // Busy: input posted with PostInput is dropped when it comes up, and at the end.
-    void BeginBusy() override;
+    void BeginBusy(TControlHandle* atHand) override;
     void EndBusy() override;
 
     void Attach(TApplication& app) override;
