@@ -159,12 +159,12 @@ object ShowcaseForm: TShowcaseForm
     Left = 400
     Top = 312
     Width = 232
-    Height = 48
+    Height = 80
     Caption = ''
   end
   object CostLabel: TLabel
     Left = 400
-    Top = 366
+    Top = 398
     Width = 232
     Height = 64
     Caption = ''

@@ -149,7 +149,8 @@ void TShowcaseForm::ShowPictureFacts() {
     const TBitmap* picture = xmg->Bmps[Picture];
     const TBitmap* turned = xmg->Bmps[Turned];
     PictureLabel->SetCaption(PictureFacts(pictureFile_, picture->Width(), picture->Height(),
-                                          turned->Width(), turned->Height()));
+                                          turned->Width(), turned->Height()) +
+                             (pictureNote_.empty() ? "" : "\n" + pictureNote_));
 }
 
 // While a turn or a load runs, nothing may replace the bitmaps it reads; without a picture,

@@ -10,6 +10,7 @@
 #include "platform/forms/WinMain.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"
+#include "platform/imaging/TImageGraphic.h"
 #include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
@@ -100,6 +101,8 @@ TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
 // user did not ask for it. Without a picture the view says how to get one.
 void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     RegisterPictureFormats();
+    // A file cut short shows as far as it goes, as picture viewers show it, with a note.
+    TImageGraphic::DefaultLimits().readTruncated = true;
     ForceCurrentDirectory = true;
     title_ = Caption();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& names) { OpenDropped(names); };
@@ -111,7 +114,7 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     OnMouseWheel = [this](TObject* sender, TShiftState shift, int delta, int x, int y,
                           bool& handled) { FormMouseWheel(sender, shift, delta, x, y, handled); };
     // Room for the column of controls and a view beside it.
-    SetMinClientSize(560, 440);
+    SetMinClientSize(560, 480);
     Layout();
     // The view's bitmap is made now, at the control's size, and not in the first frame timed;
     // its font is the caption's, which each frame only turns.
@@ -154,11 +157,17 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
     const Work work(*this, "Reading");
     auto read = std::make_unique<TBitmap>();
     std::unique_ptr<TBitmap> picture;
+    std::string note; // of a picture cut short, or of more frames
     try {
         TPicture file;
         file.OnProgress = ProgressShown();
         file.LoadFromFile(fileName);
         read->Assign(file.Graphic());
+        if (const auto* image = dynamic_cast<const TImageGraphic*>(file.Graphic())) {
+            note = image->TruncationNote();
+            if (image->FrameCount() > 1)
+                note += (note.empty() ? "" : "\n") + Format("frame 1 of %d", image->FrameCount());
+        }
         const long long side = WorkingSide(read->Width(), read->Height());
         if (side > LargestWorkingArea)
             throw EInvalidGraphicOperation(
@@ -178,6 +187,7 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
         throw;
     }
     pictureFile_ = fileName;
+    pictureNote_ = note;
     read_ = std::move(read);
     ShowPictureFacts();
     ShowTitle();

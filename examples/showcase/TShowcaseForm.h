@@ -162,6 +162,7 @@ private:
     void OpenDropped(const std::vector<std::string>& fileNames);
 
     std::string pictureFile_;
+    std::string pictureNote_;         // "truncated: 62 % of the rows", "frame 1 of 12": lines
     std::string title_;               // the form's caption as read
     std::string progressText_;        // what the progress label says is being done
     std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction

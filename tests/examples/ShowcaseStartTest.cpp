@@ -92,6 +92,29 @@ TEST_F(ShowcaseStart, OpensThePictureNamedOnTheCommandLineOrSaysWhyNot) {
     EXPECT_EQ(form->PictureFile(), "-dash.bmp");
 }
 
+// A file cut short opens as far as it goes, and the readout says how far.
+TEST_F(ShowcaseStart, APictureCutShortShowsAsFarAsItGoesWithANote) {
+    RegisterPictureFormats();
+    WritePicture("whole.bmp", 120, 200);
+    TPicture whole;
+    whole.LoadFromFile("whole.bmp");
+    const std::unique_ptr<TGraphic> png = TPicture::FindGraphicClassWithFileExt("png")->Create();
+    png->Assign(whole.Graphic());
+    png->SaveToFile("whole.png");
+    std::vector<char> bytes(fs::file_size("whole.png"));
+    std::ifstream("whole.png", std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream("cut.png", std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size() * 6 / 10));
+    SetProgramArguments({"showcase", "cut.png"});
+    CreateForm();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form->PictureFile(), "cut.png");
+    EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Height(), 200) << "the picture's own size";
+    const std::string facts = form->PictureLabel->Caption();
+    EXPECT_NE(facts.find("\ntruncated: "), std::string::npos) << facts;
+    EXPECT_NE(facts.find(" % of the rows"), std::string::npos) << facts;
+}
+
 // What the program does not take is refused on the terminal before any window, with the usage
 // and exit code 2, as command-line programs refuse it.
 TEST_F(ShowcaseStart, AnUnknownOptionOrASecondPictureIsRefusedWithTheUsage) {

@@ -466,7 +466,8 @@ TEST_F(ShowcaseView, TheReadoutFitsLargeNumbers) {
     };
     const Case cases[] = {
         {form->PictureLabel,
-         TShowcaseForm::PictureFacts("holiday-2026.jpeg", 16384, 16384, 23176, 23172)},
+         TShowcaseForm::PictureFacts("holiday-2026.jpeg", 16384, 16384, 23176, 23172) +
+             "\ntruncated: 62 % of the rows\nframe 1 of 120"},
         {form->CostLabel, TShowcaseForm::CostText(cost, "avx2-gather")},
     };
     for (const Case& c : cases) {
