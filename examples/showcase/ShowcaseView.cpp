@@ -17,6 +17,7 @@ double TShowcaseForm::Angle() const {
 
 void TShowcaseForm::ShowAngle(double radians) {
     ShowAngleLabel(AngleBar->Position());
+    ShowZoom();
     if (pictureFile_.empty()) return;
     const double rotate = TurnTo(radians);
     const double draw = Present(radians);
