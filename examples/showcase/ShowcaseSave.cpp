@@ -44,6 +44,8 @@ std::string FilterFirst(const std::string& filter, const std::string& pattern) {
 // (its file type listed first, so that it is the one chosen), or PNG when no format writes it.
 void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
+    // The dialog takes the focus; the control that had it gets it back after the work.
+    const FocusKept focus(*this);
     const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     dialog->SetTitle("Save Picture");
     const std::filesystem::path opened(pictureFile_);

@@ -86,16 +86,12 @@ void TShowcaseForm::Turn() {
     if (pictureFile_.empty() || busy_) return;
     // Not the application's busy time: the frames are shown and a click may start a nested
     // turn; but nothing may replace the bitmaps the turn reads.
-    const FocusKept focus(*this);
+    const FocusKept focus(*this); // given back once the controls are on again
     SetBusy(true);
     struct Done {
         TShowcaseForm& form;
-        const FocusKept& focus;
-        ~Done() {
-            form.SetBusy(false);
-            focus.Restore();
-        }
-    } done{*this, focus};
+        ~Done() { form.SetBusy(false); }
+    } done{*this};
     const double start = Angle();
     FrameCost sum{0, 0, 1e300, 1e300, 0};
     for (int frame = 0; frame < TurnFrames; ++frame) {

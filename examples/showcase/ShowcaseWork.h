@@ -5,11 +5,14 @@
 #include "platform/controls/TWinControl.h"
 #include "platform/forms/TApplication.h"
 
-// The control that has the keyboard focus when busy work starts gets it back when the work is
-// over: the controls are disabled meanwhile, and a disabled control loses the focus to the
-// next one that takes it, where the next key would do something else.
+// The control that has the keyboard focus when busy work (or a dialog before it) starts gets it
+// back when this goes: the controls are disabled meanwhile, and a disabled control loses the
+// focus to the next one that takes it, where the next key would do something else.
 class TShowcaseForm::FocusKept {
 public:
+    ~FocusKept() { Restore(); }
+    FocusKept(const FocusKept&) = delete;
+    FocusKept& operator=(const FocusKept&) = delete;
     explicit FocusKept(TShowcaseForm& form) {
         for (int i = 0; i < form.ControlCount() && !focused_; ++i)
             if (auto* control = dynamic_cast<TWinControl*>(form.Controls(i));
@@ -41,7 +44,7 @@ public:
         form_.ProgressBar->SetVisible(false);
         form_.ProgressLabel->SetVisible(false);
         form_.SetBusy(false);
-        focus_.Restore();
+        // focus_ goes next, and gives the focus back.
     }
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;

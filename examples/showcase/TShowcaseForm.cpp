@@ -296,6 +296,8 @@ void TShowcaseForm::CancelButtonClick(TObject* /*Sender*/) {
 }
 
 void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
+    // The dialog takes the focus; the control that had it gets it back after the work.
+    const FocusKept focus(*this);
     // Owned by the form while it is shown, and gone with this call however it ends.
     const std::unique_ptr<TOpenDialog> dialog(new TOpenDialog(this));
     dialog->SetTitle("Open Picture");
