@@ -101,6 +101,8 @@ TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
 // user did not ask for it. Without a picture the view says how to get one.
 void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     RegisterPictureFormats();
+    // The icon the desktop shows for the program, installed with it.
+    Application->SetIcon("org.ximage3.Showcase");
     // A file cut short shows as far as it goes, as picture viewers show it, with a note.
     TImageGraphic::DefaultLimits().readTruncated = true;
     ForceCurrentDirectory = true;

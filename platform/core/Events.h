@@ -19,9 +19,9 @@ using TDropFilesEvent =
 
 // The modifier keys held with a key or a wheel event, as bits.
 using TShiftState = std::uint8_t;
-constexpr TShiftState ssShift = 1;
-constexpr TShiftState ssAlt = 2;
-constexpr TShiftState ssCtrl = 4;
+constexpr TShiftState ssShift = 1; // a Shift key
+constexpr TShiftState ssAlt = 2;   // an Alt key
+constexpr TShiftState ssCtrl = 4;  // a Ctrl key
 
 // A key pressed that no control took: its virtual key code (VK_ESCAPE, 'O': see FormTypes.h)
 // and the modifiers held. A handler that sets Key to 0 has taken the key.

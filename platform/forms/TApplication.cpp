@@ -123,6 +123,10 @@ void TApplication::Terminate() {
     if (TWidgetSet* ws = WidgetSet()) ws->WakeUp();
 }
 
+bool TApplication::SetIcon(const std::string& name) {
+    return widgetSet_ && widgetSet_->SetApplicationIcon(name);
+}
+
 void TApplication::ShowException(const Exception& E) {
     // A cancelled operation is no fault to tell about.
     if (dynamic_cast<const EAbort*>(&E)) return;

@@ -109,6 +109,9 @@ public:
     // Default: the executable's file name without folder and extension.
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
+    // The icon of the program's windows: the icon theme's of that name ("org.example.Viewer"),
+    // else the one installed with the program; false when there is neither.
+    bool SetIcon(const std::string& name);
 
     // Shows the exception in the standard error box: a stop icon, the text of
     // ErrorBoxText, one OK button, the title Title(). Returns when the box is closed. An EAbort

@@ -155,6 +155,15 @@ TEST(ShowcaseOnScreen, OpensZoomsTurnsSavesAndCancelsAsAPersonWould) {
                                    {"astronaut8.bmp"});
     const Window window = WaitForWindow(d, "astronaut8.bmp - TXImage3 Showcase", 15s);
     ASSERT_NE(window, 0u) << "the window of the picture named";
+    // Its icon is the one installed with it (Qt's own is none).
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* icon = nullptr;
+    XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 4, False,
+                       AnyPropertyType, &type, &format, &items, &after, &icon);
+    EXPECT_GE(items, 2u) << "no icon";
+    if (icon) XFree(icon);
 
     // The frame dragged larger: the view follows, the picture fitted in it.
     XResizeWindow(d, window, 900, 640);

@@ -83,6 +83,7 @@ TEST_F(ShowcaseSave, PngAndGifHoldTransparentCornersAndZeroDegreesIsThePictureIt
 // The dialog proposes the opened file's name with the angle, in its own format, listed first:
 // told by the name's extension (of any letter case), or PNG when no format has that one.
 TEST_F(ShowcaseSave, TheDialogProposesTheNameWithTheAngleInTheOpenedFormat) {
+    RegisterPictureFormats(); // before the files are written
     WritePicture("source.bmp", 30, 20);
     TPicture picture;
     picture.LoadFromFile("source.bmp");

@@ -158,6 +158,11 @@ public:
     bool PresentationWaiting(TApplication&) override { return false; }
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+    bool SetApplicationIcon(const std::string& name) override {
+        ApplicationIcon = name;
+        return true;
+    }
+    std::string ApplicationIcon; // the name last asked for
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
     std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override;
 
