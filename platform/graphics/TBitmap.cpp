@@ -35,6 +35,7 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
                               "the bitmap holds a " + format +
                                   " picture, and no registered picture format reads " + format,
                               fileName);
+    graphic->OnProgress = bitmap.OnProgress; // the picture inside is the reading's long part
     graphic->LoadFromBytes(loaded.embedded, fileName);
     if (graphic->Width() != loaded.width || graphic->Height() != loaded.height)
         throw EInvalidGraphic("Bitmap image is not valid",
@@ -43,7 +44,9 @@ void ReadEmbedded(const LoadedBmp& loaded, const std::string& fileName, TBitmap&
     bitmap.Assign(graphic.get());
 }
 
-bmp::BmpImage ToBmp(const BitmapImage& image) {
+// The picture as a bitmap file holds it; `rowsDone` is told the share of rows copied, now and
+// then.
+bmp::BmpImage ToBmp(const BitmapImage& image, const std::function<void(int)>& rowsDone) {
     bmp::BmpImage file;
     file.width = image.width;
     file.height = image.height;
@@ -59,6 +62,7 @@ bmp::BmpImage ToBmp(const BitmapImage& image) {
     file.stride = bmp::RowStride(file.width, file.bitsPerPixel);
     file.pixels.assign(std::size_t(file.stride) * std::size_t(file.height), 0);
     for (int y = 0; y < image.height; ++y) {
+        if (y % 64 == 0) rowsDone(int(100LL * y / image.height));
         std::uint8_t* out = file.pixels.data() + std::size_t(y) * file.stride;
         const std::uint8_t* in = image.Row(y);
         if (image.format != pf32bit) {
@@ -146,11 +150,19 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == PixelFormat()) return;
     ConvertOptions options;
     options.dither = ditherMode_;
+    bool open = false; // started and not yet ended
     if (OnProgress)
-        options.progress = [this](TProgressStage stage, int percentDone) {
+        options.progress = [this, &open](TProgressStage stage, int percentDone) {
+            open = stage != psEnding;
             Progress(stage, percentDone, "Reducing colors");
         };
-    Replace(ConvertImage(*image_, format, options));
+    try {
+        Replace(ConvertImage(*image_, format, options));
+    } catch (...) {
+        // Stopped (or failed) halfway: ended all the same, so that a progress bar goes.
+        if (open) Progress(psEnding, 100, "Reducing colors");
+        throw;
+    }
     transparentIndex_ = -1; // the indexes, if any, are new
 }
 
@@ -231,7 +243,16 @@ void TBitmap::CopyToBitmap(TBitmap& bitmap) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadedBmp loaded = LoadBmpFile(fileName);
+    LoadedBmp loaded;
+    Progress(psStarting, 0, "Reading");
+    try {
+        loaded =
+            LoadBmpFile(fileName, [this](int percent) { Progress(psRunning, percent, "Reading"); });
+    } catch (...) {
+        Progress(psEnding, 100, "Reading");
+        throw;
+    }
+    Progress(psEnding, 100, "Reading");
     if (loaded.image) {
         Replace(std::move(loaded.image));
         transparentIndex_ = -1;
@@ -241,7 +262,21 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-    bmp::WriteBmpFile(fileName, ToBmp(*image_));
+    // The copy into the file's layout is most of the work a handler can stop; the file is
+    // written in one go after it.
+    constexpr int kCopyPercent = 80;
+    Progress(psStarting, 0, "Writing");
+    try {
+        const bmp::BmpImage file = ToBmp(*image_, [this](int percent) {
+            Progress(psRunning, percent * kCopyPercent / 100, "Writing");
+        });
+        Progress(psRunning, kCopyPercent, "Writing");
+        bmp::WriteBmpFile(fileName, file);
+    } catch (...) {
+        Progress(psEnding, 100, "Writing");
+        throw;
+    }
+    Progress(psEnding, 100, "Writing");
 }
 
 bool TBitmap::Recognizes(std::span<const std::uint8_t> firstBytes) {

@@ -51,7 +51,8 @@ public:
     // colours than the picture has picks a palette for it and dithers by DitherMode; a picture
     // whose colours fit keeps them. A reduction to 1, 4 or 8 bits fires OnProgress ("Reducing
     // colors": psStarting, psRunning now and then up to 100, psEnding) on the calling thread;
-    // an exception from the handler ends it and leaves the picture as it was.
+    // an exception from the handler (Abort) ends it, psEnding still fired, and leaves the
+    // picture as it was; the pool threads sharing the work have stopped when it returns.
     void SetPixelFormat(TPixelFormat format);
     // How a reduction to a palette spreads the error: dmFloydSteinberg unless set.
     TDitherMode DitherMode() const { return ditherMode_; }
@@ -90,10 +91,13 @@ public:
     // that a bitmap file holds is read by the registered format that recognises it
     // (TPicture::RegisterFileFormat) and converted, as Assign converts. Raises EFOpenError or
     // EInvalidGraphic (naming the file, with a reason, when no registered format reads the
-    // picture inside), and then keeps its previous picture.
+    // picture inside), and then keeps its previous picture. Fires OnProgress ("Reading"; a
+    // picture inside is read with this bitmap's handler too); an exception from the handler
+    // (Abort) stops the reading and keeps the previous picture.
     void LoadFromFile(const std::string& fileName) override;
     // Writes 1-, 4- or 8-bit pictures with their colour table, and 24-bit pictures;
-    // a 32-bit picture is written as 24 bits per pixel.
+    // a 32-bit picture is written as 24 bits per pixel. Fires OnProgress ("Writing"); an
+    // exception from the handler (Abort) stops it before the file is touched.
     void SaveToFile(const std::string& fileName) const override;
     // True for the first bytes of a Windows bitmap file ("BM"), as TPicture asks.
     static bool Recognizes(std::span<const std::uint8_t> firstBytes);

@@ -79,10 +79,13 @@ void ReadExtension(GifFileType* gif, Control& control) {
 }
 
 // The frames after the first, counted by skipping their compressed data; a frame that cannot be
-// read ends the count (only the first is shown, so a damaged later one is no fault).
+// read ends the count (only the first is shown, so a damaged later one is no fault). giflib keeps
+// a record of every frame it has seen: the count stops at kMaxFramesCounted, which real
+// animations are far below and which bounds what a file of empty frames can make it allocate.
+constexpr int kMaxFramesCounted = 65535;
 int FramesAfter(GifFileType* gif) {
     int frames = 0;
-    for (;;) {
+    while (frames + 1 < kMaxFramesCounted) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &record) != GIF_OK) return frames;
         if (record == EXTENSION_RECORD_TYPE) {
@@ -102,6 +105,7 @@ int FramesAfter(GifFileType* gif) {
             if (DGifGetCodeNext(gif, &block) != GIF_OK) return frames;
         ++frames;
     }
+    return frames;
 }
 
 } // namespace
@@ -178,9 +182,8 @@ DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& l
         Check(g, status, "pixels");
         rows.RowDone();
     }
-    const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
-    if (highest >= map->ColorCount) Fail("a pixel's index is outside the colour map");
-    if (linesRead < frame.Height) {
+    const bool cutShort = linesRead < frame.Height;
+    if (cutShort) {
         // Which frame lines came in: the first linesRead of the file's order.
         std::vector<bool> lineRead(std::size_t(frame.Height), false);
         for (int i = 0; i < linesRead; ++i)
@@ -192,9 +195,11 @@ DecodedImage DecodeGif(std::span<const std::uint8_t> file, const DecodeLimits& l
         int rowsRead = 0;
         for (int row = 0; row < image.height; ++row) rowsRead += wasRead(row);
         detail::MarkTruncated(image, rowsRead, wasRead);
-        return image;
     }
-    image.frameCount = 1 + FramesAfter(g);
+    // (The line the file stopped in holds what giflib made of it, now blanked.)
+    const auto highest = *std::max_element(image.pixels.begin(), image.pixels.end());
+    if (highest >= int(image.palette.size())) Fail("a pixel's index is outside the colour map");
+    if (!cutShort) image.frameCount = 1 + FramesAfter(g);
     return image;
 }
 

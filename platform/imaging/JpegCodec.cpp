@@ -174,6 +174,9 @@ public:
         CheckSize(image);
         if (grey) image.palette = Greys();
         image.pixels.resize(image.Stride() * std::size_t(image.height));
+        // The pixels' memory, first touched, takes a while for a photo. (Not from inside
+        // libjpeg: an exception here needs no jump.)
+        if (*state_.progress) (*state_.progress)(0), state_.lastPercent = 0;
         if (cmyk_) cmykRow_.resize(std::size_t(image.width) * 4);
         if (!ReadPixels(image)) Fail();
         if (state_.rowsRead >= 0) detail::MarkTruncated(image, state_.rowsRead);

@@ -49,25 +49,10 @@ bool EndsEarly(int status) {
            status == SPNG_EIDAT_TOO_SHORT;
 }
 
-// CRC-32 of PNG chunks (ISO 3309), over the type and the data.
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // A file that stops inside an IDAT chunk, with that chunk closed where the file stops (its
-// length and CRC those of the bytes there), so that spng decodes the rows they hold; empty when
-// the file does not stop inside an IDAT chunk. spng takes no chunk that is not all there.
+// length that of the bytes there, its CRC left zero), so that spng decodes the rows they hold;
+// empty when the file does not stop inside an IDAT chunk. spng takes no chunk that is not all
+// there.
 std::vector<std::uint8_t> ClosedLastIdat(std::span<const std::uint8_t> file) {
     auto big32 = [&](std::size_t at) {
         return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 |
@@ -85,8 +70,7 @@ std::vector<std::uint8_t> ClosedLastIdat(std::span<const std::uint8_t> file) {
         std::vector<std::uint8_t> closed(file.begin(), file.end());
         closed[at] = std::uint8_t(length >> 24), closed[at + 1] = std::uint8_t(length >> 16);
         closed[at + 2] = std::uint8_t(length >> 8), closed[at + 3] = std::uint8_t(length);
-        const std::uint32_t crc = Crc32(closed.data() + at + 4, length + 4);
-        for (int shift = 24; shift >= 0; shift -= 8) closed.push_back(std::uint8_t(crc >> shift));
+        closed.insert(closed.end(), 4, 0); // a CRC the reader is told not to check
         return closed;
     }
     return {};
@@ -251,10 +235,8 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     if (!HasPngSignature(file)) Fail("no PNG signature");
     if (file.size() > limits.maxFileBytes) Fail("the file is larger than the limit");
     std::vector<std::uint8_t> closed;
-    if (limits.readTruncated) {
-        closed = ClosedLastIdat(file);
-        if (!closed.empty()) file = closed;
-    }
+    if (limits.readTruncated) closed = ClosedLastIdat(file);
+    if (!closed.empty()) file = closed;
     // Every IDAT chunk's CRC guards the compressed bytes already; zlib's Adler-32 over the
     // inflated rows would check the same bytes a second time, for about 3 % of the decoding.
     Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -266,7 +248,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
     Check(spng_set_chunk_limits(c, chunkCap, chunkCap), "limits");
     // A CRC error in a critical chunk is an error (spng's default); in an ancillary chunk the
     // chunk is dropped, as it is one we ignore anyway.
-    Check(spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD), "CRC checking");
+    // A file closed where it was cut has no CRC for its last chunk; spng checks the CRCs of
+    // all critical chunks or of none, so such a file is read without.
+    Check(spng_set_crc_action(c, closed.empty() ? SPNG_CRC_ERROR : SPNG_CRC_USE, SPNG_CRC_DISCARD),
+          "CRC checking");
     Check(spng_set_png_buffer(c, file.data(), file.size()), "reading");
 
     spng_ihdr ihdr{};
@@ -333,6 +318,7 @@ DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& l
 
     RowProgress rows(progress,
                      ihdr.interlace_method ? Adam7Rows(ihdr.width, ihdr.height) : ihdr.height);
+    rows.Start(); // the pixels' memory, first touched, takes a while for a photo
     int rowsRead = 0;
     while (!cutShort) {
         spng_row_info info{};

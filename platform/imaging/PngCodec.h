@@ -25,7 +25,9 @@ XIMAGE3_API bool HasPngSignature(std::span<const std::uint8_t> firstBytes);
 // they are, as the rest of the class library takes its bitmaps' colours.
 // Raises EInvalidGraphic with a Reason for a file that is truncated or corrupt (a CRC error in
 // a critical chunk, no IEND) or larger than the limits, which are checked from IHDR before the
-// pixels are allocated.
+// pixels are allocated. With limits.readTruncated, a file that ends early (not interlaced) gives
+// the rows it holds, also those of an IDAT chunk it ends inside; such a file is read without
+// checking the CRCs of its critical chunks, as the last one has none.
 XIMAGE3_API DecodedImage DecodePng(std::span<const std::uint8_t> file, const DecodeLimits& limits,
                                    const ProgressFn& progress);
 

@@ -23,8 +23,15 @@ std::vector<std::uint8_t> TGIFImage::Encode(const imaging::DecodedImage& image,
     truecolor.SetBackgroundColor(BackgroundColor());
     TBitmap reduced;
     truecolor.CopyToBitmap(reduced);
+    // The reduction is the first half of the work, the writing the second.
+    if (progress)
+        reduced.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool,
+                                         const TRect&,
+                                         const std::string&) { progress(percent / 2); };
     reduced.SetPixelFormat(pf8bit);
-    return imaging::EncodeGif(DecodedFromBitmap(reduced), progress);
+    if (!progress) return imaging::EncodeGif(DecodedFromBitmap(reduced), progress);
+    return imaging::EncodeGif(DecodedFromBitmap(reduced),
+                              [&progress](int percent) { progress(50 + percent / 2); });
 }
 
 } // namespace ximage3

@@ -55,7 +55,7 @@ public:
     static imaging::DecodeLimits& DefaultLimits();
 
     // The frames of the file read (an animated GIF or WebP has more than one; the picture is
-    // the first); 1 for a still picture, 0 without one.
+    // the first; a GIF's count stops at 65535); 1 for a still picture, 0 without one.
     int FrameCount() const { return Empty() ? 0 : image_.frameCount; }
     // True when the file ended early and was read as far as it went (Limits.readTruncated): the
     // rows not read are transparent.

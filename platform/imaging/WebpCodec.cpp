@@ -151,6 +151,7 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     // slice at a time, so that the rows done can be told (and the work stopped) between slices,
     // and a file that ends early leaves the rows it held.
     DecodedImage image = Allocated(features.width, features.height, layout);
+    if (progress) progress(0); // the pixels' memory, first touched, takes a while for a photo
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("libwebp version mismatch");
     config.output.colorspace = layout == Layout::Rgba32 ? MODE_RGBA : MODE_RGB;
@@ -166,10 +167,9 @@ DecodedImage DecodeWebp(std::span<const std::uint8_t> file, const DecodeLimits& 
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     int rows = 0;
     for (std::size_t at = 0; at < file.size() && status == VP8_STATUS_SUSPENDED;) {
-        const std::size_t n = std::min(slice, file.size() - at);
-        // WebPIAppend takes each slice as the data that follows the ones before.
-        status = WebPIAppend(decoder.get(), file.data() + at, n);
-        at += n;
+        at += std::min(slice, file.size() - at);
+        // The file's first `at` bytes, read where they are (WebPIAppend would copy them).
+        status = WebPIUpdate(decoder.get(), file.data(), at);
         int lastRow = 0;
         if (WebPIDecGetRGB(decoder.get(), &lastRow, nullptr, nullptr, nullptr)) rows = lastRow;
         if (progress) progress(int(std::int64_t(rows) * 100 / image.height));

@@ -495,11 +495,12 @@ TEST_F(PngGraphic, ReadingReportsProgress) {
     int last = -1;
     for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
         EXPECT_EQ(seen[i].first, psRunning);
-        EXPECT_GT(seen[i].second, last);
+        // Rising; the same percentage again only after a pause of slow rows.
+        EXPECT_GE(seen[i].second, last);
         last = seen[i].second;
     }
     EXPECT_EQ(last, 100);
-    EXPECT_LE(seen.size(), 103u) << "told once a percent, not once a row";
+    EXPECT_LT(seen.size(), 200u) << "told as the percentage moves on, not once a row";
 }
 
 } // namespace

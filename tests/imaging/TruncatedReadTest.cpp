@@ -100,7 +100,7 @@ Bytes RgbPng(std::size_t chunk = 256) {
     return chunk ? SplitIdat(Build(p), chunk) : Build(p);
 }
 
-Bytes BandGif(bool interlaced) {
+Bytes BandGif(bool interlaced, int transparent = -1) {
     GifParts parts;
     parts.width = kWidth;
     parts.height = kHeight;
@@ -109,6 +109,7 @@ Bytes BandGif(bool interlaced) {
     frame.width = kWidth;
     frame.height = kHeight;
     frame.interlaced = interlaced;
+    frame.transparent = transparent;
     frame.pixels = BandIndexes();
     parts.frames.push_back(frame);
     return BuildGif(parts);
@@ -229,17 +230,7 @@ TEST(TruncatedRead, PalettePicturesShowTheRowsNotReadThroughTheirTransparentInde
     EXPECT_EQ(part.palette[16].alpha, 0);
     EXPECT_EQ(part.Row(kHeight - 1)[0], 16);
 
-    GifParts parts;
-    parts.width = kWidth;
-    parts.height = kHeight;
-    parts.globalMap = SixteenColours();
-    GifFrame frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.transparent = 5;
-    frame.pixels = BandIndexes();
-    parts.frames.push_back(frame);
-    const Bytes gif = BuildGif(parts);
+    const Bytes gif = BandGif(false, 5);
     const DecodedImage cut =
         imaging::DecodeGif(Bytes(gif.begin(), gif.begin() + long(gif.size() / 2)), truncated, {});
     EXPECT_EQ(cut.palette.size(), 16u);

@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ximage3 {
 
 namespace {
 
-// Red, green and blue side by side in one word, 21 bits each: a column of up to kPackedRows
-// pixels sums without one channel running into the next.
+// Red, green and blue side by side in one word, 21 bits each: up to kPackedPixels pixels sum
+// without one channel running into the next.
 constexpr int kShift = 21;
 constexpr std::uint64_t kMask = (std::uint64_t{1} << kShift) - 1;
-constexpr int kPackedRows = int(kMask / 255);
+constexpr int kPackedPixels = int(kMask / 255);
 
 constexpr std::uint64_t Packed(std::uint64_t red, std::uint64_t green, std::uint64_t blue) {
     return red | green << kShift | blue << (2 * kShift);
@@ -49,6 +50,7 @@ public:
         // Boxes are adjacent or the same: the first and last bound them all.
         first_ = columns_.front().first;
         last_ = columns_.back().last;
+        for (const Span& c : columns_) widest_ = std::max(widest_, c.last - c.first);
     }
 
     long long SourcePixels() const {
@@ -57,66 +59,114 @@ public:
         return (long long)(bottom.last - top.first) * (last_ - first_);
     }
 
-    // Target rows [top, bottom) of the clip.
+    // Target rows [top, bottom) of the clip. Each source row under a target row is summed
+    // across each target column's box, one table look-up and one add a source pixel in a
+    // register, into that column's packed sum, unpacked into the column's three sums before it
+    // could overflow (for the usual boxes once a target row).
     void Rows(int top, int bottom) const {
-        const std::size_t width = std::size_t(last_ - first_);
-        std::vector<std::uint64_t> packed(width);
-        std::vector<std::uint32_t> sums(3 * width);
+        const std::size_t columns = columns_.size();
+        std::vector<std::uint64_t> packed(columns), sums(3 * columns);
+        std::vector<std::uint64_t> running(std::size_t(last_ - first_) + 1);
         const int bytes = target_.format == pf32bit ? 4 : 3;
+        // Source rows a packed sum holds: at least one for boxes up to kPackedPixels wide.
+        const int rowsPacked = widest_ <= kPackedPixels ? kPackedPixels / widest_ : 0;
         for (int y = top; y < bottom; ++y) {
             const Span rows = Covered(y - rect_.Top, rect_.Height(), from_.Height());
             std::fill(sums.begin(), sums.end(), 0u);
-            for (int r = rows.first + from_.Top; r < rows.last + from_.Top; r += kPackedRows) {
-                std::fill(packed.begin(), packed.end(), 0u);
-                const int end = std::min(rows.last + from_.Top, r + kPackedRows);
-                for (int sy = r; sy < end; ++sy)
-                    AddRow(source_.Row(source_.RowFromTop(sy)), packed);
-                for (std::size_t i = 0; i < width; ++i) {
-                    sums[3 * i] += std::uint32_t(packed[i] & kMask);
-                    sums[3 * i + 1] += std::uint32_t(packed[i] >> kShift & kMask);
-                    sums[3 * i + 2] += std::uint32_t(packed[i] >> (2 * kShift));
+            std::fill(packed.begin(), packed.end(), 0u);
+            int pending = 0;
+            for (int sy = rows.first + from_.Top; sy < rows.last + from_.Top; ++sy) {
+                const std::uint8_t* row = source_.Row(source_.RowFromTop(sy));
+                if (!rowsPacked) {
+                    EachPixel(row, [&](auto pixel) { AddWide(sums.data(), pixel); });
+                    continue;
                 }
+                // 8-bit rows four at a time: one running sum for them all.
+                if (source_.format == pf8bit && sy + 3 < rows.last + from_.Top &&
+                    pending + 4 <= rowsPacked) {
+                    const std::uint8_t* r1 = source_.Row(source_.RowFromTop(sy + 1));
+                    const std::uint8_t* r2 = source_.Row(source_.RowFromTop(sy + 2));
+                    const std::uint8_t* r3 = source_.Row(source_.RowFromTop(sy + 3));
+                    AddPacked(packed.data(), running.data(), [&](int x) {
+                        return (table_[row[x]] + table_[r1[x]]) + (table_[r2[x]] + table_[r3[x]]);
+                    });
+                    sy += 3;
+                    if ((pending += 4) == rowsPacked) Unpack(packed, sums), pending = 0;
+                    continue;
+                }
+                EachPixel(row,
+                          [&](auto pixel) { AddPacked(packed.data(), running.data(), pixel); });
+                if (++pending == rowsPacked) Unpack(packed, sums), pending = 0;
             }
+            if (pending) Unpack(packed, sums);
             const std::uint64_t height = std::uint64_t(rows.last - rows.first);
             std::uint8_t* out =
                 target_.Row(target_.RowFromTop(y)) + std::size_t(clip_.Left) * bytes;
-            for (const Span& c : columns_) {
-                std::uint64_t red = 0, green = 0, blue = 0;
-                for (int sx = c.first; sx < c.last; ++sx) {
-                    const std::size_t i = 3 * std::size_t(sx - first_);
-                    red += sums[i], green += sums[i + 1], blue += sums[i + 2];
-                }
-                const std::uint64_t count = height * std::uint64_t(c.last - c.first);
-                out[0] = std::uint8_t((blue + count / 2) / count);
-                out[1] = std::uint8_t((green + count / 2) / count);
-                out[2] = std::uint8_t((red + count / 2) / count);
+            for (std::size_t c = 0; c < columns; ++c, out += bytes) {
+                const std::uint64_t count =
+                    height * std::uint64_t(columns_[c].last - columns_[c].first);
+                out[0] = std::uint8_t((sums[3 * c + 2] + count / 2) / count);
+                out[1] = std::uint8_t((sums[3 * c + 1] + count / 2) / count);
+                out[2] = std::uint8_t((sums[3 * c] + count / 2) / count);
                 if (bytes == 4) out[3] = 0xFF;
-                out += bytes;
             }
         }
     }
 
 private:
-    // Adds the pixels first_ .. last_ of one source row to the column sums.
-    void AddRow(const std::uint8_t* row, std::vector<std::uint64_t>& packed) const {
-        std::uint64_t* to = packed.data();
-        const int n = last_ - first_;
+    // Calls add(pixel), pixel(x) giving the packed colour of pixel x of the row in its format.
+    template <class Add>
+    void EachPixel(const std::uint8_t* row, const Add& add) const {
         switch (source_.format) {
-        case pf8bit: {
-            const std::uint8_t* in = row + first_;
-            for (int i = 0; i < n; ++i) to[i] += table_[in[i]];
-            break;
-        }
+        case pf8bit:
+            return add([&](int x) { return table_[row[x]]; });
         case pf24bit:
-        case pf32bit: {
-            const int step = source_.format == pf32bit ? 4 : 3;
-            const std::uint8_t* in = row + std::size_t(first_) * step;
-            for (int i = 0; i < n; ++i, in += step) to[i] += Packed(in[2], in[1], in[0]);
-            break;
-        }
+            return add([&](int x) {
+                const std::uint8_t* p = row + 3 * std::size_t(x);
+                return Packed(p[2], p[1], p[0]);
+            });
+        case pf32bit:
+            return add([&](int x) {
+                const std::uint8_t* p = row + 4 * std::size_t(x);
+                return Packed(p[2], p[1], p[0]);
+            });
         default:
-            for (int i = 0; i < n; ++i) to[i] += table_[IndexAt(row, first_ + i, source_.format)];
+            return add([&](int x) { return table_[IndexAt(row, x, source_.format)]; });
         }
+    }
+    // Adds each column's box of one row to its packed sum, as the difference of two running sums
+    // along the row: the boxes' varying widths would cost a mispredicted branch each. The running
+    // sum's channels run into each other, but a difference of two is exact modulo 2^64, and a box
+    // of at most kPackedPixels pixels is below that.
+    template <class Pixel>
+    void AddPacked(std::uint64_t* packed, std::uint64_t* running, const Pixel& pixel) const {
+        std::uint64_t sum = 0;
+        running[0] = 0;
+        for (int x = first_, i = 1; x < last_; ++x, ++i) running[i] = sum += pixel(x);
+        for (const Span& c : columns_)
+            *packed++ += running[c.last - first_] - running[c.first - first_];
+    }
+    // For boxes wider than a packed sum holds: each column's box unpacked in pieces.
+    template <class Pixel>
+    void AddWide(std::uint64_t* sums, const Pixel& pixel) const {
+        for (const Span& c : columns_) {
+            for (int x = c.first; x < c.last;) {
+                const int end = std::min(c.last, x + kPackedPixels);
+                std::uint64_t sum = 0;
+                for (; x < end; ++x) sum += pixel(x);
+                Add(sum, sums);
+            }
+            sums += 3;
+        }
+    }
+    static void Add(std::uint64_t packed, std::uint64_t* sums) {
+        sums[0] += packed & kMask;
+        sums[1] += packed >> kShift & kMask;
+        sums[2] += packed >> (2 * kShift);
+    }
+    static void Unpack(std::vector<std::uint64_t>& packed, std::vector<std::uint64_t>& sums) {
+        for (std::size_t c = 0; c < packed.size(); ++c)
+            Add(std::exchange(packed[c], 0), &sums[3 * c]);
     }
 
     const BitmapImage& source_;
@@ -125,6 +175,7 @@ private:
     std::uint64_t table_[256];
     std::vector<Span> columns_;
     int first_ = 0, last_ = 0;
+    int widest_ = 1; // the most source columns a target column covers
 };
 
 } // namespace
@@ -138,9 +189,10 @@ void AverageStretch(const BitmapImage& source, const TRect& from, const TRect& r
     const Stretch stretch(source, from, rect, clip, target);
     const int helpers =
         stretch.SourcePixels() < kParallelPixels ? 0 : platform::detail::PoolHelpers();
-    // Several bands a thread, so that one slow thread holds up little.
+    // Many bands a thread, so that a thread the system holds up holds up little (on a busy
+    // machine 16 a thread drew a 7000 x 7000 area at Fit a little sooner than 4).
     const int rows = clip.Height();
-    const int bands = std::min(rows, 4 * (helpers + 1));
+    const int bands = std::min(rows, 16 * (helpers + 1));
     auto band = [&](int i) {
         stretch.Rows(clip.Top + int((long long)rows * i / bands),
                      clip.Top + int((long long)rows * (i + 1) / bands));

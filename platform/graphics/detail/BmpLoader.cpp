@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <span>
 
 namespace ximage3 {
@@ -104,16 +105,27 @@ std::vector<std::uint8_t> ReadHead(const ReadOnlyFile& file) {
     return head;
 }
 
-// Uncompressed rows, from the file into the picture.
-std::shared_ptr<BitmapImage> ReadRows(const ReadOnlyFile& file, const bmp::BmpLayout& layout) {
+// Uncompressed rows, from the file into the picture, a block of about kBlockBytes at a time,
+// `progress` told the share read after each.
+std::shared_ptr<BitmapImage> ReadRows(const ReadOnlyFile& file, const bmp::BmpLayout& layout,
+                                      const std::function<void(int)>& progress) {
     const bmp::BmpImage& d = layout.image;
     auto image = NewImage(d);
     const std::size_t rows = static_cast<std::size_t>(d.height);
     const std::size_t stride = d.stride;
     std::uint8_t* pixels = image->Pixels();
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / stride);
+    auto told = [&](std::size_t done) {
+        if (progress) progress(int(100 * std::min(done, rows) / rows));
+    };
     if (StoredAsThePictureStoresIt(d)) {
         // Both rows are padded to 32 bits: the file's rows are the picture's.
-        ReadExactly(file, layout.dataOffset, {pixels, stride * rows});
+        for (std::size_t first = 0; first < rows; first += blockRows) {
+            const std::size_t count = std::min(blockRows, rows - first);
+            ReadExactly(file, layout.dataOffset + first * stride,
+                        {pixels + first * stride, count * stride});
+            told(first + count);
+        }
         if (d.topDown)
             for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
                 std::swap_ranges(pixels + top * stride, pixels + (top + 1) * stride,
@@ -121,7 +133,6 @@ std::shared_ptr<BitmapImage> ReadRows(const ReadOnlyFile& file, const bmp::BmpLa
         bmp::ClearRowPadding(d, pixels, rows);
         return image;
     }
-    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / stride);
     std::vector<std::uint8_t> block(std::min(blockRows, rows) * stride);
     const auto outStep = static_cast<std::ptrdiff_t>(image->stride);
     for (std::size_t first = 0; first < rows; first += blockRows) {
@@ -131,13 +142,14 @@ std::shared_ptr<BitmapImage> ReadRows(const ReadOnlyFile& file, const bmp::BmpLa
         std::uint8_t* out = d.topDown ? image->Row(d.height - 1 - static_cast<int>(first))
                                       : image->Row(static_cast<int>(first));
         ConvertRows(d, block.data(), count, *image, out, d.topDown ? -outStep : outStep);
+        told(first + count);
     }
     return image;
 }
 
 } // namespace
 
-LoadedBmp LoadBmpFile(const std::string& fileName) {
+LoadedBmp LoadBmpFile(const std::string& fileName, const std::function<void(int)>& progress) {
     const bmp::DecodeLimits limits;
     const ReadOnlyFile file(fileName, limits.maxFileBytes);
     const std::vector<std::uint8_t> head = ReadHead(file);
@@ -157,7 +169,7 @@ LoadedBmp LoadBmpFile(const std::string& fileName) {
     const bool embedded =
         d.fileCompression == bmp::Compression::Jpeg || d.fileCompression == bmp::Compression::Png;
     if (!rle && !embedded) {
-        loaded.image = ReadRows(file, layout);
+        loaded.image = ReadRows(file, layout, progress);
         return loaded;
     }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(layout.dataSize));

@@ -5,6 +5,7 @@
 #include "platform/graphics/detail/BitmapImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ struct LoadedBmp {
 
 // Reads and checks the file (EFOpenError, EInvalidGraphic, EReadError as bmp::ReadBmpFile).
 // The picture takes the file's size, its colours and a format that keeps them: 1, 4 (for 2 and
-// 4-bit files), 8 or 24 bits, 32 bits for files with alpha.
-LoadedBmp LoadBmpFile(const std::string& fileName);
+// 4-bit files), 8 or 24 bits, 32 bits for files with alpha. `progress`, when set, is told the
+// share of uncompressed rows read now and then; an exception from it stops the reading.
+LoadedBmp LoadBmpFile(const std::string& fileName, const std::function<void(int)>& progress = {});
 
 } // namespace ximage3

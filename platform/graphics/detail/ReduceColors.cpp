@@ -159,10 +159,10 @@ void ReduceColors(const BitmapImage& source, const std::array<TColor, 256>& colo
     if (threads > 0) helpers = std::min(helpers, threads - 1);
     Reduction job(source, colors, palette, dither == dmFloydSteinberg, target);
 
-    // Without progress to tell, one run of the pool; with it, runs of two bands a thread, the
+    // Without progress to tell, one run of the pool; with it, runs of a band a thread, the
     // progress told between them on this thread, outside the pool: a handler may use the pool
     // itself (to turn and show the picture, say), and an exception from it has no pool to cross.
-    const int chunk = progress ? 2 * (helpers + 1) : job.Bands();
+    const int chunk = progress ? helpers + 1 : job.Bands();
     for (int first = 0; first < job.Bands(); first += chunk) {
         const int count = std::min(chunk, job.Bands() - first);
         auto band = [&job, first](int i) { job.Run(first + i); };
