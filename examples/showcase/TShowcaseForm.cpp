@@ -207,7 +207,11 @@ std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
     picture->SetPixelFormat(pf8bit);
     picture->OnProgress = nullptr;
     // The backdrop's index, in the window's background colour; a file's own 8 bits stay exact.
-    const int backdrop = FreeIndex(*picture, read.PixelFormat() != pf8bit);
+    // A picture's own transparent index is its backdrop already: its clear pixels are shown
+    // and written as the working area's are.
+    const int backdrop = picture->TransparentIndex() >= 0
+                             ? picture->TransparentIndex()
+                             : FreeIndex(*picture, read.PixelFormat() != pf8bit);
     if (backdrop >= 0) {
         SetPaletteEntry(*picture, backdrop, Backdrop);
         picture->SetTransparentIndex(backdrop);

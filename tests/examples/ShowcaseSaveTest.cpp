@@ -80,6 +80,40 @@ TEST_F(ShowcaseSave, PngAndGifHoldTransparentCornersAndZeroDegreesIsThePictureIt
     }
 }
 
+// A picture's own transparent pixels are the backdrop's: in the background colour on screen,
+// transparent again in the file written.
+TEST_F(ShowcaseSave, APicturesOwnTransparentIndexIsTheBackdrop) {
+    RegisterPictureFormats();
+    TBitmap clear;
+    clear.SetPixelFormat(pf8bit);
+    clear.SetSize(40, 30);
+    for (int y = 0; y < 30; ++y) {
+        auto* row = static_cast<std::uint8_t*>(clear.ScanLine(y));
+        for (int x = 0; x < 40; ++x) row[x] = std::uint8_t(x < 10 ? 7 : (x + y) % 5);
+    }
+    clear.SetTransparentIndex(7);
+    const auto gif = TPicture::FindGraphicClassWithFileExt("gif")->Create();
+    gif->Assign(&clear);
+    gif->SaveToFile("clear.gif");
+    CreateForm();
+    form->OpenPicture("clear.gif");
+    TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+    const int backdrop = form->BackdropIndex();
+    ASSERT_GE(backdrop, 0);
+    EXPECT_EQ(picture->Canvas()->Pixel(0, 0), RGB(0x30, 0x30, 0x30)) << "a clear pixel";
+    EXPECT_EQ(RowsOf(picture)[0], backdrop);
+    EXPECT_EQ(Turned()[std::size_t(xmg->Bmps[TShowcaseForm::Turned]->Width()) * 3], backdrop)
+        << "the working area around it has the same index";
+    form->SavePicture("clear.png");
+    TPicture back;
+    back.LoadFromFile("clear.png");
+    TBitmap read;
+    read.Assign(back.Graphic());
+    EXPECT_EQ(read.TransparentIndex(), backdrop);
+    EXPECT_EQ(RowsOf(&read), RowsOf(picture));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // The dialog proposes the opened file's name with the angle, in its own format, listed first:
 // told by the name's extension (of any letter case), or PNG when no format has that one.
 TEST_F(ShowcaseSave, TheDialogProposesTheNameWithTheAngleInTheOpenedFormat) {
