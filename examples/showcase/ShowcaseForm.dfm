@@ -1,11 +1,11 @@
 object ShowcaseForm: TShowcaseForm
   Left = 200
   Top = 120
-  BorderIcons = [biSystemMenu, biMinimize]
-  BorderStyle = bsSingle
+  BorderIcons = [biSystemMenu, biMinimize, biMaximize]
+  BorderStyle = bsSizeable
   Caption = 'TXImage3 Showcase'
-  ClientHeight = 424
-  ClientWidth = 640
+  ClientHeight = 600
+  ClientWidth = 860
   Color = clBtnFace
   Font.Charset = DEFAULT_CHARSET
   Font.Color = clWindowText
@@ -98,7 +98,7 @@ object ShowcaseForm: TShowcaseForm
     Width = 232
     Height = 20
     Caption = 'Angled te&xt'
-    Checked = True
+    Checked = False
     TabOrder = 6
     OnClick = TextBoxClick
   end
@@ -112,16 +112,59 @@ object ShowcaseForm: TShowcaseForm
     TabOrder = 7
     OnClick = DitherBoxClick
   end
+  object FitButton: TButton
+    Left = 400
+    Top = 260
+    Width = 56
+    Height = 25
+    Caption = '&Fit'
+    TabOrder = 8
+    OnClick = FitButtonClick
+  end
+  object ActualSizeButton: TButton
+    Left = 458
+    Top = 260
+    Width = 56
+    Height = 25
+    Caption = '100 %'
+    TabOrder = 9
+    OnClick = ActualSizeButtonClick
+  end
+  object ZoomOutButton: TButton
+    Left = 516
+    Top = 260
+    Width = 57
+    Height = 25
+    Caption = #8722
+    TabOrder = 10
+    OnClick = ZoomOutButtonClick
+  end
+  object ZoomInButton: TButton
+    Left = 575
+    Top = 260
+    Width = 57
+    Height = 25
+    Caption = '+'
+    TabOrder = 11
+    OnClick = ZoomInButtonClick
+  end
+  object ZoomLabel: TLabel
+    Left = 400
+    Top = 290
+    Width = 232
+    Height = 16
+    Caption = ''
+  end
   object PictureLabel: TLabel
     Left = 400
-    Top = 264
+    Top = 312
     Width = 232
-    Height = 48
+    Height = 80
     Caption = ''
   end
   object CostLabel: TLabel
     Left = 400
-    Top = 320
+    Top = 398
     Width = 232
     Height = 64
     Caption = ''
@@ -133,6 +176,16 @@ object ShowcaseForm: TShowcaseForm
     Height = 16
     Visible = False
     Caption = ''
+  end
+  object CancelButton: TButton
+    Left = 312
+    Top = 396
+    Width = 80
+    Height = 24
+    Caption = 'Cancel'
+    Visible = False
+    TabOrder = 12
+    OnClick = CancelButtonClick
   end
   object ProgressBar: TProgressBar
     Left = 128

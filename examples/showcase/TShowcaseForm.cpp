@@ -1,12 +1,16 @@
 #include "TShowcaseForm.h"
 
+#include "Backdrop.h"
 #include "PictureErrors.h"
+#include "ShowcaseSupport.h"
+#include "ShowcaseWork.h"
 #include "platform/core/ParamStr.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/WinMain.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"
+#include "platform/imaging/TImageGraphic.h"
 #include "platform/streaming/FormBinding.h"
 #include "raster/raster.h"
 
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -24,15 +29,11 @@ using namespace ximage3;
 
 TShowcaseForm* ShowcaseForm = nullptr;
 
+using namespace showcase;
+
 namespace {
 
 constexpr const char* DemoPictureName = "plim256b.bmp";
-// As in the demo: 25 frames, of which the last is the first again, a full turn later.
-constexpr int TurnFrames = 25;
-constexpr double TurnStep = 0.261799;
-constexpr double Pi = 3.14159265358979323846;
-// Around the working area in the view.
-constexpr TColor Backdrop = RGB(0x30, 0x30, 0x30);
 
 const TFormBinding& Binding() {
     static const auto binding =
@@ -59,24 +60,19 @@ const TFormBinding& Binding() {
             .Method("TurnButtonClick", &TShowcaseForm::TurnButtonClick)
             .Method("PacedBoxClick", &TShowcaseForm::PacedBoxClick)
             .Method("TextBoxClick", &TShowcaseForm::TextBoxClick)
-            .Method("DitherBoxClick", &TShowcaseForm::DitherBoxClick);
+            .Method("DitherBoxClick", &TShowcaseForm::DitherBoxClick)
+            .Field("FitButton", &TShowcaseForm::FitButton)
+            .Field("ActualSizeButton", &TShowcaseForm::ActualSizeButton)
+            .Field("ZoomInButton", &TShowcaseForm::ZoomInButton)
+            .Field("ZoomOutButton", &TShowcaseForm::ZoomOutButton)
+            .Field("ZoomLabel", &TShowcaseForm::ZoomLabel)
+            .Method("FitButtonClick", &TShowcaseForm::FitButtonClick)
+            .Method("ActualSizeButtonClick", &TShowcaseForm::ActualSizeButtonClick)
+            .Method("ZoomInButtonClick", &TShowcaseForm::ZoomInButtonClick)
+            .Method("ZoomOutButtonClick", &TShowcaseForm::ZoomOutButtonClick)
+            .Field("CancelButton", &TShowcaseForm::CancelButton)
+            .Method("CancelButtonClick", &TShowcaseForm::CancelButtonClick);
     return binding;
-}
-
-double MicrosSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-std::string Format(const char* format, auto... values) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
-// The side of the square that holds the picture at every angle: its diagonal, whole.
-long long WorkingSide(long long width, long long height) {
-    return static_cast<long long>(std::ceil(std::sqrt(double(width * width + height * height))));
 }
 
 long long SteadyMillis() {
@@ -91,30 +87,9 @@ constexpr long long ProgressPaintMillis = 40;
 
 } // namespace
 
-// Long work of the form: the application busy, the form's controls off and the progress
-// shown, until the work ends however it ends.
-class TShowcaseForm::Work {
-public:
-    Work(TShowcaseForm& form, const char* what) : form_(form), busy_(*Application) {
-        form_.SetBusy(true);
-        form_.ShowProgress(psStarting, 0, what);
-    }
-    ~Work() {
-        form_.ProgressBar->SetVisible(false);
-        form_.ProgressLabel->SetVisible(false);
-        form_.SetBusy(false);
-    }
-    Work(const Work&) = delete;
-    Work& operator=(const Work&) = delete;
-
-private:
-    TShowcaseForm& form_;
-    TBusyScope busy_;
-};
-
 TProgressEvent TShowcaseForm::ProgressShown() {
     return [this](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
-                  const std::string& message) { ShowProgress(stage, percent, message); };
+                  const std::string&) { ShowProgress(stage, percent, progressText_); };
 }
 
 TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
@@ -126,10 +101,23 @@ TShowcaseForm::TShowcaseForm(TComponent* Owner) : TForm(Owner) {
 // user did not ask for it. Without a picture the view says how to get one.
 void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     RegisterPictureFormats();
+    // The icon the desktop shows for the program, installed with it.
+    Application->SetIcon("org.ximage3.Showcase");
+    // A file cut short shows as far as it goes, as picture viewers show it, with a note.
+    TImageGraphic::SetDefaultReadTruncated(true);
     ForceCurrentDirectory = true;
     title_ = Caption();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& names) { OpenDropped(names); };
     Application->SetPacedPresentation(PacedBox->Checked());
+    OnResize = [this](TObject* sender) { FormResize(sender); };
+    OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) {
+        FormKeyDown(sender, key, shift);
+    };
+    OnMouseWheel = [this](TObject* sender, TShiftState shift, int delta, int x, int y,
+                          bool& handled) { FormMouseWheel(sender, shift, delta, x, y, handled); };
+    // Room for the column of controls and a view beside it.
+    SetMinClientSize(560, 480);
+    Layout();
     // The view's bitmap is made now, at the control's size, and not in the first frame timed;
     // its font is the caption's, which each frame only turns.
     TFont* font = xmg->Canvas()->Font();
@@ -137,15 +125,11 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     font->SetHeight(-13);
     font->SetStyle(fsBold);
     font->SetColor(clWhite);
-    if (ParamCount() >= 1) {
-        try {
-            OpenPicture(ParamStr(1));
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    }
+    // A reduced view shows the mean colour of the pixels under each of its own.
+    xmg->Canvas()->SetStretchMode(smAverage);
+    // A picture named is read once the window is up (OpenNamedPicture), with its progress.
     std::error_code error;
-    if (pictureFile_.empty() && std::filesystem::is_regular_file(DemoPictureName, error)) {
+    if (!NamedPicture() && std::filesystem::is_regular_file(DemoPictureName, error)) {
         try {
             OpenPicture(DemoPictureName);
         } catch (const Exception&) {
@@ -155,18 +139,37 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     SetBusy(false);
     ShowPictureFacts();
     ShowTitle();
-    if (pictureFile_.empty()) ShowEmptyView();
+    if (pictureFile_.empty()) ShowEmptyView(NamedPicture() ? "" : "Open a picture");
+}
+
+// A file that fails leaves the view empty, saying so: no other picture takes its place.
+void TShowcaseForm::OpenNamedPicture() {
+    const std::optional<std::string> named = NamedPicture();
+    if (!named) return;
+    ShowEmptyView("Reading " + std::filesystem::path(*named).filename().string());
+    try {
+        OpenPicture(*named);
+    } catch (...) {
+        ShowEmptyView("Could not open " + std::filesystem::path(*named).filename().string());
+        Application->HandleException(this);
+    }
 }
 
 void TShowcaseForm::OpenPicture(const std::string& fileName) {
     const Work work(*this, "Reading");
     auto read = std::make_unique<TBitmap>();
     std::unique_ptr<TBitmap> picture;
+    std::string note; // of a picture cut short, or of more frames
     try {
         TPicture file;
         file.OnProgress = ProgressShown();
         file.LoadFromFile(fileName);
         read->Assign(file.Graphic());
+        if (const auto* image = dynamic_cast<const TImageGraphic*>(file.Graphic())) {
+            note = image->TruncationNote();
+            if (image->FrameCount() > 1)
+                note += (note.empty() ? "" : "\n") + Format("frame 1 of %d", image->FrameCount());
+        }
         const long long side = WorkingSide(read->Width(), read->Height());
         if (side > LargestWorkingArea)
             throw EInvalidGraphicOperation(
@@ -186,6 +189,7 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
         throw;
     }
     pictureFile_ = fileName;
+    pictureNote_ = note;
     read_ = std::move(read);
     ShowPictureFacts();
     ShowTitle();
@@ -195,13 +199,23 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
 // The raster routines work on one byte a pixel, as in the demo.
 std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
     // Said before it starts, for a reduction that does not report its own progress.
-    ShowProgress(psStarting, 0, "Reducing");
+    ShowProgress(psStarting, 0, "Reducing colours");
     auto picture = std::make_unique<TBitmap>();
     picture->Assign(&read);
     picture->OnProgress = ProgressShown();
     picture->SetDitherMode(DitherBox->Checked() ? dmFloydSteinberg : dmNearest);
     picture->SetPixelFormat(pf8bit);
     picture->OnProgress = nullptr;
+    // The backdrop's index, in the window's background colour; a file's own 8 bits stay exact.
+    // A picture's own transparent index is its backdrop already: its clear pixels are shown
+    // and written as the working area's are.
+    const int backdrop = picture->TransparentIndex() >= 0
+                             ? picture->TransparentIndex()
+                             : FreeIndex(*picture, read.PixelFormat() != pf8bit);
+    if (backdrop >= 0) {
+        SetPaletteEntry(*picture, backdrop, Backdrop);
+        picture->SetTransparentIndex(backdrop);
+    }
     return picture;
 }
 
@@ -212,6 +226,8 @@ void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
                                  const std::string& message) {
     // A format may report from a thread of its own: the window is this thread's alone.
     if (std::this_thread::get_id() != guiThread_) return;
+    // The program's own words for the stage, whatever the format calls it.
+    progressText_ = message;
     ProgressLabel->SetCaption(Format("%s\u2026", message.c_str()));
     ProgressBar->SetPosition(percentDone);
     ProgressLabel->SetVisible(true);
@@ -220,6 +236,9 @@ void TShowcaseForm::ShowProgress(TProgressStage stage, int percentDone,
     if (stage == psRunning && now - lastProgressPaint_ < ProgressPaintMillis) return;
     lastProgressPaint_ = now;
     Application->ProcessMessages();
+    // Cancel, Esc or the window closed, heard just now: the work stops here, and what was
+    // shown before stays.
+    if (stage != psEnding && busy_ && (cancel_ || Application->Terminated())) Abort();
 }
 
 // The first file dropped, as if opened; not while a turn reads the bitmaps.
@@ -235,13 +254,13 @@ void TShowcaseForm::ShowTitle() {
 }
 
 // The empty view says how to begin.
-void TShowcaseForm::ShowEmptyView() {
+void TShowcaseForm::ShowEmptyView(const std::string& text) {
+    emptyText_ = text;
     TCanvas* view = xmg->Canvas();
     view->Brush()->SetStyle(bsSolid);
     view->Brush()->SetColor(Backdrop);
     view->FillRect({0, 0, xmg->Width(), xmg->Height()});
     xmg->SetFontAngle(view, 0);
-    const std::string text = "Open a picture";
     view->Brush()->SetStyle(bsClear);
     view->TextOut((xmg->Width() - view->TextWidth(text)) / 2,
                   (xmg->Height() - view->TextHeight(text)) / 2, text);
@@ -249,176 +268,42 @@ void TShowcaseForm::ShowEmptyView() {
 }
 
 // The turned bitmap and the source get the working area; the source holds the picture in its
-// middle on index 0, and the turned bitmap starts as index 0 too: RotateBmp leaves the
-// pixels alone whose source would lie outside, and those are the area's corners.
+// middle on the backdrop's index (the picture's transparent index; 0 without one), and the
+// turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose source would
+// lie outside, and those are the area's corners.
 void TShowcaseForm::SetUp(TBitmap& picture) {
     const int side = static_cast<int>(WorkingSide(picture.Width(), picture.Height()));
+    backdrop_ = picture.TransparentIndex();
     xmg->Bmps[Picture]->Assign(&picture);
     for (int index : {Source, Turned}) {
         xmg->Bmps[index]->Assign(&picture);
         xmg->ResizeBmp(index, side, side);
         TBitmap* bitmap = xmg->Bmps[index];
-        ClearBmp(xmg->RowTables[index], std::uint32_t(bitmap->Height()), 0);
+        for (int row = 0; row < bitmap->Height(); ++row)
+            std::memset(xmg->RowTables[index][row], std::max(0, backdrop_),
+                        std::size_t(bitmap->Width()));
     }
     TBitmap* source = xmg->Bmps[Source];
     source->Canvas()->Draw((source->Width() - picture.Width()) / 2,
                            (source->Height() - picture.Height()) / 2, xmg->Bmps[Picture]);
 }
-
-double TShowcaseForm::Angle() const {
-    return AngleBar->Position() * Pi / 180.0;
-}
-
-void TShowcaseForm::ShowAngle(double radians) {
-    AngleLabel->SetCaption(Format("&Angle: %d\u00B0", AngleBar->Position()));
-    if (pictureFile_.empty()) return;
-    const double rotate = TurnTo(radians);
-    const double draw = Present(radians);
-    cost_ = {rotate, draw, rotate, draw, 1, threads_};
-    ShowCost();
-}
-
-// RotateBmpParallel's picture is RotateBmp's: a large working area turns on every processor, a
-// small one on this thread, as the call itself decides.
-double TShowcaseForm::TurnTo(double radians) {
-    TBitmap* turned = xmg->Bmps[Turned];
-    const auto start = std::chrono::steady_clock::now();
-    threads_ = RotateBmpParallel(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(),
-                                 turned->Width(), radians, 0);
-    return MicrosSince(start);
-}
-
-TRect TShowcaseForm::PictureArea() const {
-    const TBitmap* turned = xmg->Bmps[Turned];
-    const int viewWidth = xmg->Width(), viewHeight = xmg->Height();
-    int width = turned->Width(), height = turned->Height();
-    if (width > viewWidth || height > viewHeight) {
-        const double scale = std::min(double(viewWidth) / width, double(viewHeight) / height);
-        width = std::max(1, int(std::lround(width * scale)));
-        height = std::max(1, int(std::lround(height * scale)));
-    }
-    const int left = (viewWidth - width) / 2, top = (viewHeight - height) / 2;
-    return {left, top, left + width, top + height};
-}
-
-// The time of the picture's draw, the caption's not included (the first text of a run loads
-// the fonts).
-double TShowcaseForm::Present(double radians) {
-    const auto start = std::chrono::steady_clock::now();
-    TCanvas* view = xmg->Canvas();
-    const TRect area = PictureArea();
-    const int w = xmg->Width(), h = xmg->Height();
-    view->Brush()->SetStyle(bsSolid);
-    view->Brush()->SetColor(Backdrop);
-    for (const TRect& margin :
-         {TRect{0, 0, w, area.Top}, TRect{0, area.Bottom, w, h},
-          TRect{0, area.Top, area.Left, area.Bottom}, TRect{area.Right, area.Top, w, area.Bottom}})
-        view->FillRect(margin);
-    view->StretchDraw(area, xmg->Bmps[Turned]);
-    const double micros = MicrosSince(start);
-    if (TextBox->Checked()) DrawCaption(view, area, radians);
-    return micros;
-}
-
-// The file's name along the picture's lower edge, turned with it: the cell's corner is the
-// point of the unturned picture, turned about the view's middle as the picture turns. (A
-// text's width is along its own line, whatever the angle.)
-void TShowcaseForm::DrawCaption(TCanvas* canvas, const TRect& area, double radians) {
-    const double scale = double(area.Width()) / xmg->Bmps[Turned]->Width();
-    const double pictureHeight = xmg->Bmps[Picture]->Height() * scale;
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(clBlack);
-    const std::string text = " " + std::filesystem::path(pictureFile_).filename().string() +
-                             Format(", %d\u00B0 ", int(std::lround(radians * 180.0 / Pi)) % 360);
-    xmg->SetFontAngle(canvas, static_cast<std::int32_t>(std::lround(radians * 1800.0 / Pi)));
-    const int textWidth = canvas->TextWidth(text), textHeight = canvas->TextHeight(text);
-    const double dx = -textWidth / 2.0,
-                 dy = std::max(pictureHeight / 2.0 - textHeight - 4.0, -textHeight / 2.0);
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double cx = (area.Left + area.Right) / 2.0, cy = (area.Top + area.Bottom) / 2.0;
-    canvas->TextOut(int(std::lround(cx + dx * c + dy * s)), int(std::lround(cy - dx * s + dy * c)),
-                    text);
-}
-
-void TShowcaseForm::Turn() {
-    if (pictureFile_.empty() || busy_) return;
-    // The button disabled loses the focus; it gets it back for the next Space or Return.
-    const bool focused = TurnButton->Focused();
-    SetBusy(true);
-    struct Done {
-        TShowcaseForm& form;
-        bool focused;
-        ~Done() {
-            form.SetBusy(false);
-            if (focused) form.TurnButton->SetFocus();
-        }
-    } done{*this, focused};
-    const double start = Angle();
-    FrameCost sum{0, 0, 1e300, 1e300, 0};
-    for (int frame = 0; frame < TurnFrames; ++frame) {
-        const double angle = start + frame * TurnStep;
-        const double rotate = TurnTo(angle);
-        const double draw = Present(angle);
-        sum.RotateMicros += rotate;
-        sum.DrawMicros += draw;
-        sum.FastestRotateMicros = std::min(sum.FastestRotateMicros, rotate);
-        sum.FastestDrawMicros = std::min(sum.FastestDrawMicros, draw);
-        ++sum.Frames;
-        Application->ProcessMessages();
-    }
-    cost_ = {sum.RotateMicros / sum.Frames, sum.DrawMicros / sum.Frames, sum.FastestRotateMicros,
-             sum.FastestDrawMicros, sum.Frames};
-    cost_.Threads = threads_;
-    ShowCost();
-}
-
-std::string TShowcaseForm::CostText(const FrameCost& cost, const std::string& path) {
-    std::string text;
-    if (cost.Frames > 1)
-        text = Format("Turn: %.0f \u00B5s (fastest %.0f)\nDraw: %.0f \u00B5s (fastest "
-                      "%.0f)\nA frame, mean of %d\n",
-                      cost.RotateMicros, cost.FastestRotateMicros, cost.DrawMicros,
-                      cost.FastestDrawMicros, cost.Frames);
-    else
-        text =
-            Format("Turn: %.0f \u00B5s\nDraw: %.0f \u00B5s\n", cost.RotateMicros, cost.DrawMicros);
-    return text + "Path: " + path +
-           Format(", %d thread%s", cost.Threads, cost.Threads == 1 ? "" : "s");
-}
-
-void TShowcaseForm::ShowCost() {
-    CostLabel->SetCaption(CostText(cost_, RotateBmpPathName(RotateBmpPathHere())));
-}
-
-std::string TShowcaseForm::PictureFacts(const std::string& fileName, int width, int height,
-                                        int workingWidth, int workingHeight) {
-    return std::filesystem::path(fileName).filename().string() +
-           Format("\n%d \u00D7 %d pixels\nWorking area %d \u00D7 %d", width, height, workingWidth,
-                  workingHeight);
-}
-
-void TShowcaseForm::ShowPictureFacts() {
-    if (pictureFile_.empty()) {
-        PictureLabel->SetCaption("No picture");
-        return;
-    }
-    const TBitmap* picture = xmg->Bmps[Picture];
-    const TBitmap* turned = xmg->Bmps[Turned];
-    PictureLabel->SetCaption(PictureFacts(pictureFile_, picture->Width(), picture->Height(),
-                                          turned->Width(), turned->Height()));
-}
-
-// While a turn or a load runs, nothing may replace the bitmaps it reads; without a picture,
 // only Open Picture is at hand.
 void TShowcaseForm::SetBusy(bool busy) {
     busy_ = busy;
     OpenButton->SetEnabled(!busy);
-    for (TControl* control : std::initializer_list<TControl*>{SaveButton, PaletteButton, AngleBar,
-                                                              TurnButton, DitherBox})
+    for (TControl* control : std::initializer_list<TControl*>{
+             SaveButton, PaletteButton, AngleBar, TurnButton, DitherBox, FitButton,
+             ActualSizeButton, ZoomInButton, ZoomOutButton})
         control->SetEnabled(!busy && !pictureFile_.empty());
 }
 
+void TShowcaseForm::CancelButtonClick(TObject* /*Sender*/) {
+    cancel_ = true;
+}
+
 void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
+    // The dialog takes the focus; the control that had it gets it back after the work.
+    const FocusKept focus(*this);
     // Owned by the form while it is shown, and gone with this call however it ends.
     const std::unique_ptr<TOpenDialog> dialog(new TOpenDialog(this));
     dialog->SetTitle("Open Picture");
@@ -430,43 +315,6 @@ void TShowcaseForm::OpenButtonClick(TObject* /*Sender*/) {
 
 // The name's extension says the format; a name typed without one takes that of the file type
 // chosen in the dialog.
-void TShowcaseForm::SaveButtonClick(TObject* /*Sender*/) {
-    if (pictureFile_.empty()) return;
-    const std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
-    dialog->SetTitle("Save Picture");
-    dialog->SetFilter(GraphicFormatsFilter());
-    dialog->SetDefaultExt("bmp");
-    const std::filesystem::path opened(pictureFile_);
-    dialog->SetFileName(
-        (opened.parent_path() / (opened.stem().string() + Format("-%d.bmp", AngleBar->Position())))
-            .string());
-    if (!dialog->Execute()) return;
-    SavePicture(dialog->FileName());
-}
-
-void TShowcaseForm::SavePicture(const std::string& fileName) {
-    const std::string extension = std::filesystem::path(fileName).extension().string();
-    const std::optional<TGraphicClass> format =
-        extension.size() > 1 ? TPicture::FindGraphicClassWithFileExt(extension) : std::nullopt;
-    if (!format)
-        throw EInvalidGraphicOperation("Cannot save " + fileName + ": " +
-                                       (extension.size() > 1
-                                            ? "\"" + extension + "\" names no format"
-                                            : "the name has no extension") +
-                                       " this program writes (" + RegisteredFormatNames() + ")");
-    const Work work(*this, "Writing");
-    try {
-        const std::unique_ptr<TGraphic> graphic = format->Create();
-        graphic->OnProgress = ProgressShown();
-        graphic->Assign(xmg->Bmps[Turned]);
-        // Written beside the file and renamed over it: a failed write leaves the file as it was.
-        graphic->SaveToFile(fileName);
-    } catch (...) {
-        RethrowSaveError(fileName);
-    }
-}
-
-// A palette file gives the picture new colours: the indexes stay, their colours change.
 // The palette replaces the pixel memory, so the row tables are rebuilt.
 void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
     if (pictureFile_.empty()) return;
@@ -478,84 +326,24 @@ void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
         xmg->PalFile = previous;
         return;
     }
+    // The backdrop's entry keeps the background colour.
+    if (backdrop_ >= 0) {
+        xmg->PalData[4 * backdrop_] = GetRValue(Backdrop);
+        xmg->PalData[4 * backdrop_ + 1] = GetGValue(Backdrop);
+        xmg->PalData[4 * backdrop_ + 2] = GetBValue(Backdrop);
+    }
     for (int index : {Picture, Source, Turned}) xmg->AssignPalette(index);
     for (int index : {Source, Turned})
         xmg->ResizeBmp(index, xmg->Bmps[index]->Width(), xmg->Bmps[index]->Height());
     ShowAngle(Angle());
 }
 
-void TShowcaseForm::AngleBarChange(TObject* /*Sender*/) {
-    ShowAngle(Angle());
-}
-
-void TShowcaseForm::TurnButtonClick(TObject* /*Sender*/) {
-    Turn();
-}
-
-void TShowcaseForm::PacedBoxClick(TObject* /*Sender*/) {
-    Application->SetPacedPresentation(PacedBox->Checked());
-}
-
-void TShowcaseForm::TextBoxClick(TObject* /*Sender*/) {
-    if (!pictureFile_.empty()) Present(Angle());
-}
-
 // The picture as read is reduced again by the new mode; the palette file chosen, if any, stays
 // the picture's colours only until then.
 void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
     if (pictureFile_.empty() || !read_ || busy_) return;
-    const Work work(*this, "Reducing");
+    const Work work(*this, "Reducing colours");
     std::unique_ptr<TBitmap> picture = Reduced(*read_);
     SetUp(*picture);
     ShowAngle(Angle());
-}
-
-std::string TShowcaseForm::HelpText() {
-    return "Usage: showcase [PICTURE]\n"
-           "Turns a picture of your own to any angle with the TXImage3 image control.\n"
-           "PICTURE is a file of a format this program reads (" +
-           RegisteredFormatNames() +
-           "); without one, plim256b.bmp from the current directory is opened when it is "
-           "there.\n\n"
-           "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n";
-}
-
-std::string TShowcaseForm::VersionText() {
-    return "showcase " XIMAGE3_VERSION "\n";
-}
-
-namespace {
-
-// --help and --version, answered for a terminal: no window, no display needed. -1 for any
-// other command line.
-int AnswerOption(const std::string& option) {
-    if (option != "--help" && option != "--version") return -1;
-    RegisterPictureFormats();
-    const std::string text =
-        option == "--help" ? TShowcaseForm::HelpText() : TShowcaseForm::VersionText();
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-} // namespace
-
-int AnswerCommandLine(int argc, char** argv) {
-    return argc >= 2 && argv[1] ? AnswerOption(argv[1]) : -1;
-}
-
-int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // Answered before any window, also when main() had no chance to (a test calls WinMain).
-    if (ParamCount() >= 1) {
-        const int answered = AnswerOption(ParamStr(1));
-        if (answered >= 0) return answered;
-    }
-    try {
-        Application->Initialize();
-        Application->CreateForm(ShowcaseForm);
-        Application->Run();
-    } catch (Exception& exception) {
-        Application->ShowException(exception);
-    }
-    return 0;
 }

@@ -14,6 +14,7 @@
 #include "ximage3/ximage3.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,12 @@ public: // published
     TLabel* CostLabel = nullptr;
     TLabel* ProgressLabel = nullptr;
     TProgressBar* ProgressBar = nullptr;
+    TButton* FitButton = nullptr;
+    TButton* ActualSizeButton = nullptr;
+    TButton* ZoomInButton = nullptr;
+    TButton* ZoomOutButton = nullptr;
+    TLabel* ZoomLabel = nullptr;
+    TButton* CancelButton = nullptr;
     void FormCreate(TObject* Sender);
     void OpenButtonClick(TObject* Sender);
     void SaveButtonClick(TObject* Sender);
@@ -45,6 +52,15 @@ public: // published
     void PacedBoxClick(TObject* Sender);
     void TextBoxClick(TObject* Sender);
     void DitherBoxClick(TObject* Sender);
+    void FitButtonClick(TObject* Sender);
+    void CancelButtonClick(TObject* Sender);
+    void ActualSizeButtonClick(TObject* Sender);
+    void ZoomInButtonClick(TObject* Sender);
+    void ZoomOutButtonClick(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+    void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y,
+                        bool& Handled);
 
 public:
     explicit TShowcaseForm(TComponent* Owner);
@@ -62,12 +78,22 @@ public:
     // its diagonal, turned to the angle set. All or nothing: on an error, which goes on to the
     // caller naming the file and the cause, the previous picture stays.
     void OpenPicture(const std::string& fileName);
+    // The picture named on the command line, if any, opened as OpenPicture opens it; an error
+    // goes to the application's error box, and the view stays empty.
+    void OpenNamedPicture();
+    // The picture the command line names: its first argument that is not an option.
+    static std::optional<std::string> NamedPicture();
     // The file last opened; empty before any.
     const std::string& PictureFile() const { return pictureFile_; }
     // Writes the turned picture in the format its name's extension names among the registered
     // ones. An unknown extension, or a failed write, raises an error that names the file, the
     // cause and whether an existing file was kept.
     void SavePicture(const std::string& fileName);
+    // What Save writes: the picture at 0°, else the turned picture's bounding box.
+    std::shared_ptr<TBitmap> Written();
+    // The working area's palette index outside the picture, shown in the window's background
+    // colour; -1 when the picture leaves none free (index 0 is then around it).
+    int BackdropIndex() const { return backdrop_; }
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -84,7 +110,19 @@ public:
     };
     const FrameCost& LastCost() const { return cost_; }
 
-    // The view's rectangle that shows the working area, scaled down to fit when larger.
+    // The zoom set: 0 for Fit (the whole working area in the view, never enlarged), else the
+    // scale (1: 100 %). The scale shown either way. A turn keeps both.
+    double Zoom() const { return zoom_; }
+    double Scale() const;
+    void ZoomTo(double zoom);
+    // Steps of the zoom up (positive) or down from the scale shown; down to the whole
+    // working area in sight, it is Fit.
+    void ZoomBy(int steps);
+    // Moves the part shown of a working area larger than the view, in view pixels.
+    void ScrollBy(int dx, int dy);
+    // Where the whole working area lies in the view at the scale shown (it may reach past the
+    // view's edges), and the part of the view that shows it.
+    TRect WorkingAreaInView() const;
     TRect PictureArea() const;
 
     // The readout's texts: the picture's facts, and what a frame cost on the path named.
@@ -98,31 +136,49 @@ public:
 private:
     double Angle() const;           // the angle set, in radians
     void ShowAngle(double radians); // turns the picture to the angle and shows it
+    void ShowAngleLabel(int degrees);
     double TurnTo(double radians);  // the turn into the turned bitmap; microseconds
     double Present(double radians); // draws the turned bitmap and its caption; microseconds
     void DrawCaption(TCanvas* canvas, const TRect& area, double radians);
     void ShowCost();
     void ShowPictureFacts();
     void SetBusy(bool busy);
+    void Layout();
+    void Redraw();
+    double FitScale() const;
+    double NextZoom(int steps) const;
+    void ShowZoom();
     void SetUp(TBitmap& picture);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
     std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
-    void ShowEmptyView();
+    // The backdrop all over, with the text in its middle.
+    void ShowEmptyView(const std::string& text);
     void ShowTitle();
     // OnProgress of the picture being read, reduced or written.
     void ShowProgress(TProgressStage stage, int percentDone, const std::string& message);
     TProgressEvent ProgressShown();
+    class FocusKept;
     class Work;
     void OpenDropped(const std::vector<std::string>& fileNames);
 
     std::string pictureFile_;
+    std::string pictureNote_;         // "truncated: 62 % of the rows", "frame 1 of 12": lines
     std::string title_;               // the form's caption as read
+    std::string progressText_;        // what the progress label says is being done
     std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
     long long lastProgressPaint_ = 0; // steady clock, in milliseconds
     std::thread::id guiThread_ = std::this_thread::get_id();
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
+    int backdrop_ = -1;     // the working area's index outside the picture; -1: none free (0 then)
+    std::string emptyText_; // what the empty view says
+    double zoom_ = 0;       // 0: Fit
+    bool cancel_ = false;   // the user asked to stop the long work under way
+    // The working-area point in the middle of the view, where the area is larger than the
+    // view; taken back inside the area whenever the view is placed.
+    mutable double centreX_ = 0;
+    mutable double centreY_ = 0;
 };
 
 extern TShowcaseForm* ShowcaseForm;

@@ -1,5 +1,6 @@
 #include "platform/forms/TApplication.h"
 
+#include "platform/controls/TControl.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/detail/FramePacing.h"
 #include "platform/forms/detail/TWSBusy.h"
@@ -83,10 +84,10 @@ void TApplication::ProcessMessages() {
     if (terminated_) ws->WakeUp();
 }
 
-void TApplication::BeginBusy() {
+void TApplication::BeginBusy(TControl* atHand) {
     if (busyDepth_ == 0 && widgetSet_) {
         if (!widgetSet_->FindPiece<TWSBusy>()) MissingWidgetSetPiece(TWSBusy::Name);
-        widgetSet_->FindPiece<TWSBusy>()->BeginBusy();
+        widgetSet_->FindPiece<TWSBusy>()->BeginBusy(atHand ? atHand->Handle() : nullptr);
     }
     ++busyDepth_;
 }
@@ -120,6 +121,10 @@ void TApplication::PictureChanged(TComponent* control) {
 void TApplication::Terminate() {
     terminated_ = true;
     if (TWidgetSet* ws = WidgetSet()) ws->WakeUp();
+}
+
+bool TApplication::SetIcon(const std::string& name) {
+    return widgetSet_ && widgetSet_->SetApplicationIcon(name);
 }
 
 void TApplication::ShowException(const Exception& E) {

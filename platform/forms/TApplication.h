@@ -80,8 +80,9 @@ public:
     // is dropped, not run once the work is done; ProcessMessages then repaints the windows
     // (a progress bar, the parts a closed dialog uncovered) and runs the other messages. Pairs
     // nest: the outermost one counts. A widget set without the piece TWSBusy raises
-    // EComponentError.
-    void BeginBusy();
+    // EComponentError. Two ways stay open to stop the work: the control `atHand` (a Cancel
+    // button; null for none) takes clicks and keys, and Esc reaches the forms' OnKeyDown.
+    void BeginBusy(TControl* atHand = nullptr);
     void EndBusy();
     bool Busy() const { return busyDepth_ > 0; } // between a BeginBusy and its EndBusy
 
@@ -108,6 +109,9 @@ public:
     // Default: the executable's file name without folder and extension.
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
+    // The icon of the program's windows: the icon theme's of that name ("org.example.Viewer"),
+    // else the one installed with the program; false when there is neither.
+    bool SetIcon(const std::string& name);
 
     // Shows the exception in the standard error box: a stop icon, the text of
     // ErrorBoxText, one OK button, the title Title(). Returns when the box is closed. An EAbort
@@ -159,7 +163,9 @@ private:
 class XIMAGE3_API TBusyScope {
 public:
     // Calls app.BeginBusy; the destructor calls its EndBusy. `app` must outlive the scope.
-    explicit TBusyScope(TApplication& app) : app_(app) { app_.BeginBusy(); }
+    explicit TBusyScope(TApplication& app, TControl* atHand = nullptr) : app_(app) {
+        app_.BeginBusy(atHand);
+    }
     ~TBusyScope() { app_.EndBusy(); }
     TBusyScope(const TBusyScope&) = delete;
     TBusyScope& operator=(const TBusyScope&) = delete;

@@ -47,6 +47,8 @@ void TForm::DoCreate() {
 }
 
 void TForm::ApplyBounds() {
+    // Called when the program set the bounds: the client area may have a new size.
+    SizeMaybeChanged();
     if (!Handle()) return;
     RequirePiece<TWSForm>().SetFormBounds(Handle(),
                                           {Left(), Top(), Left() + Width(), Top() + Height()},
@@ -152,6 +154,41 @@ void TForm::FilesDropped(const std::vector<std::string>& fileNames) {
 
 void TForm::WindowMoved(int left, int top, int width, int height) {
     BoundsChangedByWindow(left, top, width, height);
+    SizeMaybeChanged();
+}
+
+void TForm::SizeMaybeChanged() {
+    if (Width() == resizedWidth_ && Height() == resizedHeight_) return;
+    resizedWidth_ = Width();
+    resizedHeight_ = Height();
+    FireEvent(this, OnResize);
+}
+
+bool TForm::KeyPressed(std::uint16_t key, TShiftState shift) {
+    if (!OnKeyDown || key == 0) return false;
+    std::uint16_t left = key;
+    FireEvent(this, [this, &left, shift](TObject* Sender) { OnKeyDown(Sender, left, shift); });
+    return left == 0;
+}
+
+bool TForm::WheelTurned(TShiftState shift, int wheelDelta, int x, int y) {
+    if (!OnMouseWheel) return false;
+    bool handled = false;
+    FireEvent(this,
+              [&](TObject* Sender) { OnMouseWheel(Sender, shift, wheelDelta, x, y, handled); });
+    return handled;
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+    minWidth_ = std::max(0, width);
+    minHeight_ = std::max(0, height);
+    if (Handle()) RequirePiece<TWSForm>().SetFormMinimumSize(Handle(), minWidth_, minHeight_);
+}
+
+void TForm::SetFullScreen(bool fullScreen) {
+    if (fullScreen == fullScreen_) return;
+    fullScreen_ = fullScreen;
+    if (Handle()) RequirePiece<TWSForm>().SetFormFullScreen(Handle(), fullScreen);
 }
 
 namespace {

@@ -63,6 +63,20 @@ public:
     void SetTextHeight(int value) { textHeight_ = value; }
 
     TNotifyEvent OnCreate; // the form was created (see OldCreateOrder for when)
+    // The client area changed its size, by the user or the program.
+    TNotifyEvent OnResize;
+    // A key that no control of the form took (a button takes Space, a track bar the arrows).
+    TKeyEvent OnKeyDown;
+    // The mouse wheel over the form where no control took it.
+    TMouseWheelEvent OnMouseWheel;
+
+    // The smallest client area the user can make the window; 0 x 0 (the default): no limit.
+    int MinClientWidth() const { return minWidth_; }
+    int MinClientHeight() const { return minHeight_; }
+    void SetMinClientSize(int width, int height);
+    // The window over the whole screen without its frame, or back as it was.
+    bool FullScreen() const { return fullScreen_; }
+    void SetFullScreen(bool fullScreen);
 
     // Whether files dragged from the desktop may be dropped on the window; they then reach
     // OnDropFiles (the class library's DragAcceptFiles and WM_DROPFILES). Off by default.
@@ -98,6 +112,11 @@ public:
     // For the widget set: the window was moved or resized (not by the form); the form's
     // bounds follow without being applied again.
     void WindowMoved(int left, int top, int width, int height);
+    // For the widget set: a key or the wheel that no control took. True when a handler took it.
+    bool KeyPressed(std::uint16_t key, TShiftState shift);
+    bool WheelTurned(TShiftState shift, int wheelDelta, int x, int y);
+    // For the widget set: the window system left full screen (or entered it) by itself.
+    void FullScreenChanged(bool fullScreen) { fullScreen_ = fullScreen; }
 
 protected:
     // Reads the form resource registered for the binding's class into this form.
@@ -110,6 +129,7 @@ private:
     void ApplyColor();
     void ApplyFont();
     void PlaceWindow();
+    void SizeMaybeChanged();
 
     TPosition position_ = poDesigned;
     TFormBorderStyle borderStyle_ = bsSizeable;
@@ -121,6 +141,11 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     bool placed_ = false;
+    bool fullScreen_ = false;
+    int minWidth_ = 0;
+    int resizedWidth_ = 0; // the size OnResize last told of
+    int resizedHeight_ = 0;
+    int minHeight_ = 0;
 };
 
 } // namespace ximage3

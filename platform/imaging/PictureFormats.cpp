@@ -19,6 +19,9 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TGIFImage>("gif", "GIF images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
+    // The names cameras and browsers also give JPEG files.
+    TPicture::RegisterFileFormat<TJPEGImage>("jpe", "JPEG images");
+    TPicture::RegisterFileFormat<TJPEGImage>("jfif", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
 }
 

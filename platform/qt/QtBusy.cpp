@@ -2,11 +2,14 @@
 // user's input while the program works, so that a key pressed during a long load is not run
 // when the load is over; the busy cursor is the application's override cursor.
 #include "platform/forms/detail/TWSBusy.h"
+#include "platform/qt/ControlHandle.h"
 #include "platform/qt/QtWidgetSet.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -48,18 +51,31 @@ bool ForTheModalWindow(QObject* target) {
     return widget && (widget == modal || modal->isAncestorOf(widget));
 }
 
+// Esc, and the input of the widget that stops the work, go through.
+bool ForStopping(QObject* target, QEvent* event, const QWidget* atHand) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    auto* widget = qobject_cast<QWidget*>(target);
+    return atHand && widget && (widget == atHand || atHand->isAncestorOf(widget));
+}
+
 class InputDropper final : public QObject {
+public:
+    QPointer<QWidget> atHand;
+
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
-        return IsUserInput(event->type()) && !ForTheModalWindow(target);
+        return IsUserInput(event->type()) && !ForTheModalWindow(target) &&
+               !ForStopping(target, event, atHand);
     }
 };
 
 class QtBusyPiece final : public TWSBusy {
 public:
-    void BeginBusy() override {
+    void BeginBusy(TControlHandle* atHand) override {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
+        dropper_.atHand = WidgetOf(atHand);
         app->installEventFilter(&dropper_);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }

@@ -9,15 +9,69 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace ximage3 {
 
 namespace {
+
+TShiftState Shift(Qt::KeyboardModifiers modifiers) {
+    return TShiftState((modifiers & Qt::ShiftModifier ? ssShift : 0) |
+                       (modifiers & Qt::AltModifier ? ssAlt : 0) |
+                       (modifiers & Qt::ControlModifier ? ssCtrl : 0));
+}
+
+// The key's virtual key code; 0 for a key without one here.
+std::uint16_t VirtualKey(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return std::uint16_t(key); // Qt's codes of letters and digits are their ASCII codes
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return std::uint16_t(VK_F1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Plus:
+        return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Equal:
+        return VK_OEM_PLUS;
+    case Qt::Key_Minus:
+        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    default:
+        return 0;
+    }
+}
 
 // The window of a form: reports closes, moves, resizes and dropped files back to the form.
 // Hosted in a widget of the program, it is a child that fills that widget instead.
@@ -26,6 +80,7 @@ public:
     explicit FormWidget(TForm& form) : form_(form) { setAutoFillBackground(true); }
 
     bool Hosted() const { return host_ != nullptr; }
+    TForm& Form() const { return form_; }
 
     void HostIn(QWidget* parent) {
         if (host_) host_->removeEventFilter(this);
@@ -72,6 +127,27 @@ protected:
         form_.FilesDropped(files);
     }
 
+    // What reaches the window is what no control took (a key a control ignores goes on to its
+    // parent): the form hears it.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (form_.KeyPressed(VirtualKey(*event), Shift(event->modifiers())))
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+        if (form_.WheelTurned(Shift(event->modifiers()), event->angleDelta().y(), at.x(), at.y()))
+            event->accept();
+        else
+            QWidget::wheelEvent(event);
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange)
+            form_.FullScreenChanged(windowState() & Qt::WindowFullScreen);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == host_ && event->type() == QEvent::Resize) Fill();
         return false;
@@ -111,6 +187,8 @@ public:
     void HideForm(TControlHandle* form) override;
     void SetAcceptDrops(TControlHandle* form, bool accept) override;
     void CloseForm(TControlHandle* form) override;
+    void SetFormMinimumSize(TControlHandle* form, int width, int height) override;
+    void SetFormFullScreen(TControlHandle* form, bool fullScreen) override;
 };
 
 } // namespace
@@ -136,7 +214,9 @@ void QtFormPiece::SetFormBounds(TControlHandle* form, const TRect& r, bool fixed
     if (fixedSize) {
         w->setFixedSize(r.Width(), r.Height());
     } else {
-        w->setMinimumSize(0, 0);
+        const auto* window = dynamic_cast<FormWidget*>(w);
+        w->setMinimumSize(window ? window->Form().MinClientWidth() : 0,
+                          window ? window->Form().MinClientHeight() : 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         w->resize(r.Width(), r.Height());
     }
@@ -220,6 +300,20 @@ void QtFormPiece::HideForm(TControlHandle* form) {
 
 void QtFormPiece::CloseForm(TControlHandle* form) {
     if (QWidget* w = WidgetOf(form)) w->close();
+}
+
+void QtFormPiece::SetFormMinimumSize(TControlHandle* form, int width, int height) {
+    QWidget* w = WidgetOf(form);
+    // A hosted form takes its host's size; a fixed one has its size.
+    if (!w || HostedForm(form) || w->minimumSize() == w->maximumSize()) return;
+    w->setMinimumSize(width, height);
+}
+
+void QtFormPiece::SetFormFullScreen(TControlHandle* form, bool fullScreen) {
+    QWidget* w = WidgetOf(form);
+    if (!w || HostedForm(form)) return;
+    const Qt::WindowStates state = w->windowState();
+    w->setWindowState(fullScreen ? state | Qt::WindowFullScreen : state & ~Qt::WindowFullScreen);
 }
 
 void QtFormPiece::SetAcceptDrops(TControlHandle* form, bool accept) {

@@ -8,8 +8,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 namespace ximage3 {
@@ -115,6 +117,21 @@ void QtWidgetSet::WaitAndDispatch() {
 
 void QtWidgetSet::WakeUp() {
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+bool QtWidgetSet::SetApplicationIcon(const std::string& name) {
+    const QString file = QString::fromStdString(name);
+    QIcon icon = QIcon::fromTheme(file);
+    if (icon.isNull()) {
+        const QDir sizes(QCoreApplication::applicationDirPath() + "/../share/icons/hicolor");
+        for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString path = sizes.filePath(size + "/apps/" + file + ".png");
+            if (QFileInfo::exists(path)) icon.addFile(path);
+        }
+    }
+    if (icon.isNull()) return false;
+    QApplication::setWindowIcon(icon);
+    return true;
 }
 
 void QtWidgetSet::ShowErrorBox(const std::string& title, const std::string& text) {

@@ -60,6 +60,7 @@ public:
     bool PresentationWaiting(TApplication& app) override;
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+    bool SetApplicationIcon(const std::string& name) override;
 
     TextMask RenderText(const LOGFONT& font, int x, int y, const std::string& text,
                         bool antialias) override;

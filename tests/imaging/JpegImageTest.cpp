@@ -528,7 +528,9 @@ TEST_F(JpegPictureFiles, SavedAtItsQualityAndReadThroughTPictureIntoABitmap) {
     bitmap.Assign(picture.Graphic());
     EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
 
-    EXPECT_NE(GraphicFilter().find("JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg"), std::string::npos);
+    EXPECT_NE(
+        GraphicFilter().find("JPEG images (*.jpg;*.jpeg;*.jpe;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif"),
+        std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Forms built from their resources, as the Qt widget set shows them: the window's title,
-// size, flags, font and colour, the widgets' parents and geometry, the button's text, and
-// files dropped on the window.
+// size, flags, font and colour, the widgets' parents and geometry, the button's text, files
+// dropped on the window, the keys and wheel turns its controls leave, resizes, the smallest
+// size and full screen.
 #include "SampleForm.h"
 #include "WindowTestSupport.h"
 #include "platform/streaming/FormBinding.h"
@@ -8,9 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace ximage3;
 
@@ -172,6 +176,110 @@ TEST_F(QtFormTest, LocalFilesDroppedOnTheWindowReachOnDropFiles) {
         QCoreApplication::sendEvent(window, &drop);
         EXPECT_EQ(dropped, c.Files);
     }
+}
+
+// A key reaches OnKeyDown by its virtual key code when the control with the focus leaves it
+// (the button takes Space); a handler that takes it sets the key to 0, one that does not
+// leaves it to the toolkit. The wheel comes with the modifiers and where the pointer is.
+TEST_F(QtFormTest, KeysAndWheelTurnsNoControlTookReachTheForm) {
+    Application->CreateForm(SampleForm);
+    QWidget* window = WidgetOf(SampleForm);
+    ASSERT_TRUE(ShowAndActivate(window));
+    std::vector<std::pair<int, int>> heard; // key, shift
+    std::uint16_t taken = 0;
+    SampleForm->OnKeyDown = [&](TObject* sender, std::uint16_t& key, TShiftState shift) {
+        EXPECT_EQ(sender, SampleForm);
+        heard.emplace_back(key, shift);
+        if (key == taken) key = 0;
+    };
+    struct Case {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Code;
+        TShiftState Shift;
+    };
+    const Case cases[] = {
+        {Qt::Key_O, Qt::ControlModifier, 'O', ssCtrl},
+        {Qt::Key_0, Qt::ControlModifier, '0', ssCtrl},
+        {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE, 0},
+        {Qt::Key_F11, Qt::NoModifier, VK_F11, 0},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, VK_OEM_PLUS, ssCtrl | ssShift},
+        {Qt::Key_Equal, Qt::ControlModifier, VK_OEM_PLUS, ssCtrl},
+        {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, VK_ADD, ssCtrl},
+        {Qt::Key_Minus, Qt::ControlModifier, VK_OEM_MINUS, ssCtrl},
+        {Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, 'Q', ssCtrl | ssAlt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        heard.clear();
+        taken = std::uint16_t(c.Code);
+        QKeyEvent press(QEvent::KeyPress, c.Key, c.Modifiers);
+        QCoreApplication::sendEvent(window, &press);
+        EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{c.Code, c.Shift}}));
+        EXPECT_TRUE(press.isAccepted()) << "taken by the handler";
+    }
+    heard.clear();
+    taken = 0;
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
+    QCoreApplication::sendEvent(window, &left);
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_FALSE(left.isAccepted()) << "a key the handler leaves goes on to the toolkit";
+    // Space on the focused button is the button's.
+    heard.clear();
+    QWidget* button = WidgetOf(SampleForm->Button1);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_TRUE(heard.empty());
+
+    struct Turned {
+        TShiftState Shift;
+        int Delta, X, Y;
+    };
+    std::vector<Turned> wheel;
+    SampleForm->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, int x, int y,
+                                   bool& handled) {
+        wheel.push_back({shift, delta, x, y});
+        handled = true;
+    };
+    const QPointF at(5, 7);
+    QWheelEvent turn(at, window->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &turn);
+    ASSERT_EQ(wheel.size(), 1u);
+    EXPECT_EQ(wheel[0].Shift, ssCtrl);
+    EXPECT_EQ(wheel[0].Delta, -240);
+    EXPECT_EQ(std::pair(wheel[0].X, wheel[0].Y), std::pair(5, 7));
+    EXPECT_TRUE(turn.isAccepted());
+}
+
+// OnResize comes once for each new size, whoever made it; the smallest size set holds for the
+// window, and full screen goes and comes back.
+TEST_F(QtFormTest, TheWindowReportsResizesAndKeepsItsSmallestSize) {
+    Application->CreateForm(SampleForm);
+    QWidget* window = WidgetOf(SampleForm);
+    SampleForm->SetBorderStyle(bsSizeable);
+    ASSERT_TRUE(ShowAndActivate(window));
+    std::vector<std::pair<int, int>> sizes;
+    SampleForm->OnResize = [&](TObject*) {
+        sizes.emplace_back(SampleForm->ClientWidth(), SampleForm->ClientHeight());
+    };
+    SampleForm->SetMinClientSize(300, 200);
+    EXPECT_EQ(window->minimumSize(), QSize(300, 200));
+    window->resize(420, 330); // as the user drags the frame
+    EXPECT_TRUE(WaitFor([&] { return !sizes.empty(); }));
+    SampleForm->SetLeft(SampleForm->Left() + 1); // a move alone is no resize
+    SampleForm->SetClientWidth(500);
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{420, 330}, {500, 330}}));
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(300, 200)) << "not below the smallest size";
+    SampleForm->SetClientWidth(600); // the program's own bounds keep it too
+    EXPECT_EQ(window->minimumSize(), QSize(300, 200));
+
+    SampleForm->SetFullScreen(true);
+    EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(SampleForm->FullScreen());
+    SampleForm->SetFullScreen(false);
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
 }
 
 } // namespace

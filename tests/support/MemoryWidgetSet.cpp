@@ -119,6 +119,13 @@ void MemoryWidgetSet::SetFormBounds(TControlHandle* form, const TRect& bounds, b
     form->Bounds = bounds;
     form->FixedSize = fixedSize;
 }
+void MemoryWidgetSet::SetFormMinimumSize(TControlHandle* form, int width, int height) {
+    form->MinWidth = width;
+    form->MinHeight = height;
+}
+void MemoryWidgetSet::SetFormFullScreen(TControlHandle* form, bool fullScreen) {
+    form->FullScreen = fullScreen;
+}
 void MemoryWidgetSet::SetFormFlags(TControlHandle* form, TFormBorderStyle style,
                                    TBorderIcons icons) {
     form->BorderStyle = style;
@@ -173,7 +180,7 @@ bool MemoryWidgetSet::DispatchPending() {
     return true;
 }
 
-void MemoryWidgetSet::BeginBusy() {
+void MemoryWidgetSet::BeginBusy(TControlHandle* /*atHand*/) {
     EXPECT_FALSE(BusyCursor) << "the application nests its busy times itself";
     BusyCursor = true;
 }

@@ -60,6 +60,9 @@ struct TControlHandle {
     TColor FontColor = clNone;
     bool Realized = false;
     bool AcceptsDrops = false;
+    int MinWidth = 0;
+    int MinHeight = 0;
+    bool FullScreen = false;
     int Shows = 0;
 };
 
@@ -127,9 +130,11 @@ public:
     void HideForm(TControlHandle* form) override;
     void SetAcceptDrops(TControlHandle* form, bool accept) override { form->AcceptsDrops = accept; }
     void CloseForm(TControlHandle* form) override;
+    void SetFormMinimumSize(TControlHandle* form, int width, int height) override;
+    void SetFormFullScreen(TControlHandle* form, bool fullScreen) override;
 
     // Busy: input posted with PostInput is dropped when it comes up, and at the end.
-    void BeginBusy() override;
+    void BeginBusy(TControlHandle* atHand) override;
     void EndBusy() override;
 
     void Attach(TApplication& app) override;
@@ -151,6 +156,11 @@ public:
     bool PresentationWaiting(TApplication&) override { return false; }
 
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+    bool SetApplicationIcon(const std::string& name) override {
+        ApplicationIcon = name;
+        return true;
+    }
+    std::string ApplicationIcon; // the name last asked for
     std::optional<std::string> ExecuteOpenDialog(const TOpenFileRequest& request) override;
     std::optional<std::string> ExecuteSaveDialog(const TOpenFileRequest& request) override;
 

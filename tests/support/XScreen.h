@@ -35,14 +35,20 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // it has not ended by the time this object goes.
 class ChildProgram {
 public:
-    ChildProgram(const char* program, const char* folder, const char* leakSuppressions) {
+    ChildProgram(const char* program, const char* folder, const char* leakSuppressions,
+                 const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> line{program};
+        line.insert(line.end(), arguments.begin(), arguments.end());
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(folder) != 0) _exit(127);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             // In the sanitizer build: what the system's libraries keep is not the program's leak.
             setenv("LSAN_OPTIONS", (std::string("suppressions=") + leakSuppressions).c_str(), 1);
-            execl(program, program, static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            for (std::string& argument : line) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(program, argv.data());
             _exit(127);
         }
     }

@@ -12,8 +12,9 @@ public:
     // From now on the program's windows show the busy cursor, and the user's input to them
     // (keys, clicks, the wheel, dropped files) is thrown away when it is dispatched instead of
     // being run; repaints and every other message are dispatched as usual. A box or dialog
-    // shown meanwhile (an error box) takes the user's input.
-    virtual void BeginBusy() = 0;
+    // shown meanwhile (an error box) takes the user's input, and so do the widget `atHand` (null:
+    // none) and the Esc key, the ways to stop the work.
+    virtual void BeginBusy(TControlHandle* atHand) = 0;
     // Throws away the input that has arrived until now, then shows the ordinary cursor and
     // takes input again.
     virtual void EndBusy() = 0;

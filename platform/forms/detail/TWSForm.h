@@ -15,8 +15,9 @@ class TForm;
 class TWSForm : public TWidgetSetPiece {
 public:
     static constexpr const char* Name = "TWSForm";
-    // A top-level window that reports closes (TForm::WindowClosed) and moves and resizes
-    // (TForm::WindowMoved).
+    // A top-level window that reports closes (TForm::WindowClosed), moves and resizes
+    // (TForm::WindowMoved), and the keys and wheel turns its controls leave
+    // (TForm::KeyPressed, TForm::WheelTurned).
     virtual TControlHandle* CreateForm(TForm& form) = 0;
     // Bounds of the window's client area; fixedSize: the user cannot resize it.
     virtual void SetFormBounds(TControlHandle* form, const TRect& bounds, bool fixedSize) = 0;
@@ -37,6 +38,11 @@ public:
     virtual void SetAcceptDrops(TControlHandle* form, bool accept) = 0;
     // Closes the window as the user would: the form hears WindowClosed.
     virtual void CloseForm(TControlHandle* form) = 0;
+    // The smallest client area the user can resize the window to (0 x 0: no limit).
+    virtual void SetFormMinimumSize(TControlHandle* form, int width, int height) = 0;
+    // Over the whole screen without a frame, or back as before; the window system may leave
+    // it by itself, and then calls TForm::FullScreenChanged.
+    virtual void SetFormFullScreen(TControlHandle* form, bool fullScreen) = 0;
 };
 
 } // namespace ximage3

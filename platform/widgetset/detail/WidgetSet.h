@@ -113,6 +113,12 @@ public:
     // The standard error box: a stop icon, the text, one OK button.
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
 
+    // ---- The program's windows' icon ----
+    // The icon theme's icon of that name, else the icon files installed with the program
+    // (<prefix>/share/icons/hicolor/<N>x<N>/apps/<name>.png beside <prefix>/bin); false when
+    // neither is there (the toolkit's own icon stays).
+    virtual bool SetApplicationIcon(const std::string& name) = 0;
+
 private:
     std::map<std::type_index, TWidgetSetPiece*> pieces_;
 };

@@ -1,0 +1,31 @@
+// The backdrop of the showcase's working area: a palette index the picture leaves free, which
+// RotateBmp leaves alone wherever no pixel of the picture lands, so that every pixel of the
+// working area tells whether it is the picture's. Shown in the window's background colour and
+// written as transparent (or in that colour) by Save.
+#pragma once
+
+#include "platform/graphics/TBitmap.h"
+
+#include <memory>
+
+namespace showcase {
+
+using namespace ximage3;
+
+// An index of the 8-bit picture that no pixel uses, the highest there is. When every index is
+// used and `mayMerge` (the picture's colours came from a reduction, so they are not the file's
+// own), the least used index is merged into the colour nearest to it, and is then free.
+// -1 when none is free and none may be made so: a picture of 256 exact colours stays exact.
+int FreeIndex(TBitmap& picture, bool mayMerge);
+
+// Gives palette entry `index` of the bitmap the colour; the pixels keep their indexes.
+void SetPaletteEntry(TBitmap& bitmap, int index, TColor color);
+
+// The smallest rectangle (Left, Top from the top left) of the 8-bit bitmap that holds every
+// pixel not of index `backdrop`; empty (0 x 0) when there is none.
+TRect BoundsWithout(TBitmap& bitmap, int backdrop);
+
+// The rectangle of the 8-bit bitmap as a bitmap of its own, with its palette.
+std::unique_ptr<TBitmap> Cropped(TBitmap& bitmap, const TRect& rect);
+
+} // namespace showcase
