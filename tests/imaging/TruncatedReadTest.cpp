@@ -12,6 +12,7 @@
 #include "platform/imaging/TImageGraphic.h"
 #include "platform/imaging/TPngImage.h"
 #include "platform/imaging/WebpCodec.h"
+#include "platform/imaging/detail/ExifOrientation.h"
 #include "tests/imaging/GifBuilder.h"
 #include "tests/imaging/ImagingTestSupport.h"
 #include "tests/imaging/PngBuilder.h"
@@ -202,6 +203,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutFiles, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where rows arrive out of order, a cut leaves no top that is all there: refused either way.
+// A JPEG cut short that its EXIF orientation turns: the rows missing are the file's last
+// stored ones, wherever the turn puts them, as if the part read had been turned.
+TEST(TruncatedRead, JpegTurnedByItsOrientationMissesItsLastStoredRows) {
+    const Bytes whole = WriteJpeg(Picture(Layout::Rgb24));
+    const Bytes cut(whole.begin(), whole.begin() + long(whole.size() * 6 / 10));
+    DecodeLimits truncated;
+    truncated.readTruncated = true;
+    const DecodedImage stored = imaging::DecodeJpeg(cut, truncated, {});
+    ASSERT_GT(stored.rowsRead, 0);
+    for (const int orientation : {2, 3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const DecodedImage turned =
+            imaging::DecodeJpeg(WithExif(cut, orientation, false), truncated, {});
+        const DecodedImage expected = imaging::detail::ApplyExifOrientation(stored, orientation);
+        EXPECT_EQ(turned.rowsRead, stored.rowsRead);
+        ASSERT_EQ(turned.width, expected.width);
+        ASSERT_EQ(turned.height, expected.height);
+        EXPECT_EQ(turned.layout, expected.layout);
+        EXPECT_TRUE(turned.pixels == expected.pixels);
+    }
+}
+
 TEST(TruncatedRead, InterlacedPngAndProgressiveJpegCutShortStayRefused) {
     DecodeLimits truncated;
     truncated.readTruncated = true;
