@@ -2,6 +2,7 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
+#include "platform/imaging/THEIFImage.h"
 #include "platform/imaging/TJPEGImage.h"
 #include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
@@ -20,6 +21,9 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
+    TPicture::RegisterFileFormat<THEIFImage>("heic", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<THEIFImage>("heif", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<THEIFImage>("avif", imaging::HeifDescription());
 }
 
 } // namespace ximage3
