@@ -8,6 +8,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev q
           dpkg-dev build-essential debhelper mmdebstrap desktop-file-utils appstream lintian file
           libspng-dev libgif-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
           libheif-dev libheif-examples
+          libjxl-dev libjxl-tools
           doxygen python3-pil python3-skimage python3-numpy abigail-tools "$@")
 
 missing=()

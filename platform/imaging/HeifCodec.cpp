@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/imaging/detail/ExifOrientation.h"
 #include "platform/imaging/detail/RowProgress.h"
+#include "platform/imaging/detail/TrueColour.h"
 
 #include <algorithm>
 #include <cstring>
@@ -287,11 +288,7 @@ heif_error AppendTo(heif_context*, const void* data, std::size_t size, void* use
 
 std::vector<std::uint8_t> EncodeAvif(const DecodedImage& image, const AvifWriteOptions& options,
                                      const ProgressFn& progress) {
-    if (image.Empty()) throw EInvalidGraphicOperation("Cannot write an empty picture");
-    CheckDecodedImage(image);
-    if (options.quality < 0 || options.quality > 100)
-        throw EInvalidGraphicOperation("AVIF quality must be 0 to 100, not " +
-                                       std::to_string(options.quality));
+    detail::CheckWritable(image, options.quality, "AVIF");
     const Context context(heif_context_alloc());
     if (!context) throw std::bad_alloc();
     heif_encoder* encoderPtr = nullptr;
@@ -311,13 +308,8 @@ std::vector<std::uint8_t> EncodeAvif(const DecodedImage& image, const AvifWriteO
                     "Cannot write AVIF");
     }
 
-    // The pixels as RGB or RGBA: a palette picture's as its colours.
-    bool alpha = image.layout == Layout::Rgba32;
-    std::vector<PaletteEntry> palette = image.palette;
-    if (image.layout == Layout::Indexed8) {
-        if (image.transparentIndex >= 0) palette[std::size_t(image.transparentIndex)].alpha = 0;
-        for (const PaletteEntry& e : palette) alpha = alpha || e.alpha != 255;
-    }
+    bool alpha = false;
+    const std::vector<std::uint8_t> pixels = detail::TrueColourPixels(image, alpha);
     heif_image* rgbPtr = nullptr;
     Check<Fail>(heif_image_create(
                     image.width, image.height, heif_colorspace_RGB,
@@ -330,22 +322,10 @@ std::vector<std::uint8_t> EncodeAvif(const DecodedImage& image, const AvifWriteO
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(rgbPtr, heif_channel_interleaved, &stride);
     if (!plane) throw std::bad_alloc();
-    const int channels = alpha ? 4 : 3;
-    for (int top = 0; top < image.height; ++top) {
-        const std::uint8_t* from = image.Row(top);
-        std::uint8_t* to = plane + std::ptrdiff_t(top) * stride;
-        for (int x = 0; x < image.width; ++x, to += channels) {
-            if (image.layout == Layout::Indexed8) {
-                const PaletteEntry& e = palette[from[x]];
-                const std::uint8_t colour[4] = {e.red, e.green, e.blue, e.alpha};
-                std::memcpy(to, colour, std::size_t(channels));
-            } else {
-                const int bytes = BytesPerPixel(image.layout);
-                std::memcpy(to, from + std::ptrdiff_t(x) * bytes, 3);
-                if (alpha) to[3] = from[std::ptrdiff_t(x) * bytes + 3];
-            }
-        }
-    }
+    const std::size_t rowBytes = std::size_t(image.width) * (alpha ? 4 : 3);
+    for (int top = 0; top < image.height; ++top)
+        std::memcpy(plane + std::ptrdiff_t(top) * stride,
+                    pixels.data() + std::size_t(top) * rowBytes, rowBytes);
     if (progress) progress(10);
 
     const Owned<heif_encoding_options, heif_encoding_options_free> encoding(

@@ -4,6 +4,7 @@
 #include "platform/imaging/TGIFImage.h"
 #include "platform/imaging/THEIFImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TJXLImage.h"
 #include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
 
@@ -24,6 +25,7 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<THEIFImage>("heic", imaging::HeifDescription());
     TPicture::RegisterFileFormat<THEIFImage>("heif", imaging::HeifDescription());
     TPicture::RegisterFileFormat<THEIFImage>("avif", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<TJXLImage>("jxl", "JPEG XL images");
 }
 
 } // namespace ximage3

@@ -10,6 +10,7 @@
 #include "platform/imaging/THEIFImage.h"
 #include "platform/imaging/detail/ExifOrientation.h"
 #include "tests/imaging/HeifWriter.h"
+#include "tests/imaging/TrueColourWriterTests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,65 +256,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "Picture of 0 x 16 pixels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AvifWrite, WritesWhatLibheifReadsBackLosslessOrClose) {
-    ASSERT_TRUE(imaging::CanWriteAvif()) << "Debian's libheif has libaom's encoder";
-    for (const Layout layout : {Layout::Rgb24, Layout::Rgba32}) {
-        const DecodedImage source = Gradient(30, 17, layout);
-        const DecodedImage exact = DecodeHeif(EncodeAvif(source, {.lossless = true}), kLimits);
-        EXPECT_EQ(exact.layout, layout);
-        EXPECT_EQ(exact.pixels, source.pixels);
-        const Bytes small = EncodeAvif(source, {.quality = 10});
-        const Bytes fine = EncodeAvif(source, {.quality = 95});
-        EXPECT_LT(small.size(), fine.size());
-        EXPECT_GT(Psnr(source, DecodeHeif(fine, kLimits)), 30.0);
+TEST(AvifWrite, DebiansLibheifWritesAvif) {
+    EXPECT_TRUE(imaging::CanWriteAvif()) << "libheif has no AV1 encoder";
+    EXPECT_EQ(imaging::HeifDescription(), "HEIF and AVIF images");
+}
+
+struct AvifWriter {
+    using Graphic = THEIFImage;
+    static Bytes Write(const DecodedImage& image, int quality, bool lossless) {
+        return EncodeAvif(image, {.quality = quality, .lossless = lossless});
     }
-}
+    static DecodedImage Read(const Bytes& file) { return DecodeHeif(file, kLimits); }
+    static constexpr const char* extension = ".avif";
+    static constexpr const char* filter = "HEIF and AVIF images (*.heic;*.heif;*.avif)";
+};
+} // namespace
 
-TEST(AvifWrite, PalettePicturesComeBackAsTheirColours) {
-    DecodedImage palette{.width = 3, .height = 2, .layout = Layout::Indexed8};
-    palette.palette = {{10, 20, 30, 255}, {200, 100, 0, 255}, {0, 0, 255, 255}};
-    palette.pixels = {0, 1, 2, 2, 1, 0};
-    const DecodedImage opaque = DecodeHeif(EncodeAvif(palette, {.lossless = true}), kLimits);
-    EXPECT_EQ(opaque.layout, Layout::Rgb24);
-    EXPECT_EQ(ColourAt(opaque, 1, 0), (imagingtest::Rgb{200, 100, 0}));
-    EXPECT_EQ(ColourAt(opaque, 0, 1), (imagingtest::Rgb{0, 0, 255}));
-    palette.transparentIndex = 1;
-    const DecodedImage clear = DecodeHeif(EncodeAvif(palette, {.lossless = true}), kLimits);
-    ASSERT_EQ(clear.layout, Layout::Rgba32);
-    EXPECT_EQ(clear.pixels[4 * 1 + 3], 0);
-    EXPECT_EQ(clear.pixels[4 * 0 + 3], 255);
-}
+namespace imagingtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Avif, TrueColourWriter, AvifWriter);
+} // namespace imagingtest
 
-TEST(AvifWrite, RefusesWhatItCannotWrite) {
-    EXPECT_THROW((void)EncodeAvif(DecodedImage{}, {}), EInvalidGraphicOperation);
-    EXPECT_THROW((void)EncodeAvif(Gradient(4, 4, Layout::Rgb24), {.quality = 101}),
-                 EInvalidGraphicOperation);
-    THEIFImage heif;
-    EXPECT_EQ(heif.CompressionQuality(), 90);
-    EXPECT_THROW(heif.SetCompressionQuality(-1), EInvalidGraphicOperation);
-    EXPECT_EQ(heif.CompressionQuality(), 90);
-}
+namespace {
 
 class HeifPictureFiles : public imagingtest::PictureFileTest {};
-
-TEST_F(HeifPictureFiles, SavedAsAvifAndReadThroughTPictureIntoABitmap) {
-    THEIFImage heif;
-    heif.SetImage(Gradient(30, 20, Layout::Rgba32));
-    heif.SetLossless(true);
-    const std::string path = (dir / "saved.avif").string();
-    heif.SaveToFile(path);
-    TPicture picture;
-    picture.LoadFromFile(path);
-    auto* read = dynamic_cast<THEIFImage*>(picture.Graphic());
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->Image().pixels, heif.Image().pixels);
-    TBitmap bitmap;
-    bitmap.Assign(read);
-    EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
-    EXPECT_NE(GraphicFilter().find("HEIF and AVIF images (*.heic;*.heif;*.avif)"),
-              std::string::npos)
-        << GraphicFilter();
-}
 
 #ifdef HEIF_ENC
 // Files made by libheif's own tools from a PNG of ours read as heif-convert reads them, pixel
@@ -332,23 +297,11 @@ TEST_F(HeifPictureFiles, AgreeWithLibheifsOwnTools) {
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const std::string heif = (dir / f.name).string();
-        const std::string back = heif + ".png";
-        const std::string make = std::string(HEIF_ENC) + " " + f.options + " -o " + heif + " " +
-                                 png + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
-        const std::string convert =
-            std::string(HEIF_CONVERT) + " --quiet " + heif + " " + back + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
-        TPicture picture;
-        picture.LoadFromFile(heif);
-        auto* read = dynamic_cast<THEIFImage*>(picture.Graphic());
-        ASSERT_NE(read, nullptr);
-        TPicture reference;
-        reference.LoadFromFile(back);
-        auto* theirs = dynamic_cast<TImageGraphic*>(reference.Graphic());
-        ASSERT_NE(theirs, nullptr);
-        EXPECT_EQ(read->Image().pixels, theirs->Image().pixels);
-        EXPECT_GT(Psnr(source, read->Image()), 30.0);
+        const DecodedImage read = imagingtest::ReadAsTheirToolDoes<THEIFImage>(
+            std::string(HEIF_ENC) + " " + f.options + " -o " + heif + " " + png,
+            std::string(HEIF_CONVERT) + " --quiet " + heif + " " + heif + ".png", heif,
+            heif + ".png");
+        EXPECT_GT(Psnr(source, read), 30.0);
     }
 }
 #endif
