@@ -73,9 +73,11 @@ void CheckSize(std::uint64_t width, std::uint64_t height, Layout layout, int cha
     if (width > std::uint64_t(limits.maxDimension) || height > std::uint64_t(limits.maxDimension))
         throw EInvalidGraphic("Picture of " + size + " pixels is larger than " +
                               std::to_string(limits.maxDimension) + " pixels a side");
-    // Besides our picture, libjxl holds the frame as 32-bit floating-point planes, one a
-    // channel, while it decodes.
-    const std::uint64_t perPixel = std::uint64_t(BytesPerPixel(layout)) + 4u * unsigned(channels);
+    // Besides our picture, libjxl's own: the frame as 32-bit floating-point planes and its
+    // working copies of them, measured at up to 12 MiB a megapixel a channel (a lossless 2000 x
+    // 1500 picture took 85 MiB at its peak, a lossy one with alpha 164 MiB); 14 bytes a channel
+    // is counted.
+    const std::uint64_t perPixel = std::uint64_t(BytesPerPixel(layout)) + 14u * unsigned(channels);
     CheckPictureSize(width, height, width * height * perPixel, limits.maxPixels,
                      limits.maxPixelBytes);
 }
