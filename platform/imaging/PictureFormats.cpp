@@ -2,7 +2,9 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
+#include "platform/imaging/THEIFImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TJXLImage.h"
 #include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
 
@@ -23,6 +25,10 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TJPEGImage>("jpe", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jfif", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
+    TPicture::RegisterFileFormat<THEIFImage>("heic", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<THEIFImage>("heif", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<THEIFImage>("avif", imaging::HeifDescription());
+    TPicture::RegisterFileFormat<TJXLImage>("jxl", "JPEG XL images");
 }
 
 } // namespace ximage3

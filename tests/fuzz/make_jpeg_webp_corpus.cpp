@@ -1,14 +1,20 @@
-// Writes the seed corpora of the JPEG and WebP fuzz targets: small files of each kind the readers
-// take (baseline and progressive, the subsamplings, grey, CMYK, an EXIF orientation, restart
-// markers, arithmetic coding; WebP lossy and lossless, with alpha, an animation), by the
-// libraries' own writers and by ours.
-//   make_jpeg_webp_corpus DIR          writes DIR/jpeg/ and DIR/webp/
-//   make_jpeg_webp_corpus --check DIR  fails unless DIR/jpeg/ and DIR/webp/ hold exactly these
+// Writes the seed corpora of the JPEG, WebP, HEIF and JPEG XL fuzz targets: small files of each
+// kind the readers take (baseline and progressive, the subsamplings, grey, CMYK, an EXIF
+// orientation, restart markers, arithmetic coding; WebP lossy and lossless, with alpha, an
+// animation; HEIC and AVIF lossy and lossless, with alpha, 10 bits, a declared turn, an EXIF
+// orientation; JPEG XL lossy and lossless, grey, 16 bits, turned, an animation), by the libraries'
+// own writers and by ours.
+//   make_jpeg_webp_corpus DIR          writes DIR/jpeg/, DIR/webp/, DIR/heif/ and DIR/jxl/
+//   make_jpeg_webp_corpus --check DIR  fails unless those folders hold exactly these
 //                                      files, each one our readers take (the bytes may differ
 //                                      with the libraries' versions)
 #include "platform/core/Exception.h"
+#include "platform/imaging/HeifCodec.h"
 #include "platform/imaging/JpegCodec.h"
+#include "platform/imaging/JxlCodec.h"
 #include "platform/imaging/WebpCodec.h"
+#include "tests/imaging/HeifWriter.h"
+#include "tests/imaging/JxlWriter.h"
 #include "tests/imaging/TestPictures.h"
 
 #include <cstdio>
@@ -78,12 +84,48 @@ Corpus WebpSeeds() {
     return files;
 }
 
+Corpus HeifSeeds() {
+    using imagingtest::WriteHeif;
+    const imaging::DecodedImage colour = Gradient(24, 16, Layout::Rgb24);
+    const imaging::DecodedImage alpha = Gradient(24, 16, Layout::Rgba32);
+    const heif_compression_format hevc = heif_compression_HEVC;
+    Corpus files;
+    files["lossless.avif"] = WriteHeif(colour, {});
+    files["lossy_alpha.avif"] = WriteHeif(alpha, {.lossless = false});
+    files["turned_exif.avif"] = WriteHeif(colour, {.orientation = 6, .exif = 6});
+    files["exif_only.avif"] = WriteHeif(colour, {.exif = 8});
+    files["lossy.heic"] = WriteHeif(colour, {.codec = hevc, .lossless = false});
+    files["alpha.heic"] = WriteHeif(alpha, {.codec = hevc, .lossless = false});
+    files["10bit.heic"] = WriteHeif(colour, {.codec = hevc, .bits = 10});
+    files["ours.avif"] = imaging::EncodeAvif(Grey(24, 16), {.quality = 50});
+    return files;
+}
+
+Corpus JxlSeeds() {
+    using imagingtest::WriteJxl;
+    const imaging::DecodedImage colour = Gradient(24, 16, Layout::Rgb24);
+    const imaging::DecodedImage alpha = Gradient(24, 16, Layout::Rgba32);
+    Corpus files;
+    files["lossless.jxl"] = WriteJxl(colour);
+    files["lossy_alpha.jxl"] = WriteJxl(alpha, {.lossless = false});
+    files["grey.jxl"] = WriteJxl(Grey(24, 16));
+    files["16bit.jxl"] = WriteJxl(colour, {.bits = 16});
+    files["turned.jxl"] = WriteJxl(colour, {.orientation = 6});
+    files["animation.jxl"] = WriteJxl(colour, {.frames = 2});
+    files["ours.jxl"] = imaging::EncodeJxl(colour, {.quality = 50});
+    return files;
+}
+
 bool Readable(const std::string& folder, const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
         if (folder == "jpeg")
             (void)imaging::DecodeJpeg(bytes, {});
+        else if (folder == "heif")
+            (void)imaging::DecodeHeif(bytes, {});
+        else if (folder == "jxl")
+            (void)imaging::DecodeJxl(bytes, {});
         else
             (void)imaging::DecodeWebp(bytes, {});
         return true;
@@ -131,8 +173,16 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[argc - 1];
     const Corpus jpeg = JpegSeeds();
     const Corpus webp = WebpSeeds();
-    if (check) return Check(root, "jpeg", jpeg) && Check(root, "webp", webp) ? 0 : 1;
+    const Corpus heif = HeifSeeds();
+    const Corpus jxl = JxlSeeds();
+    if (check)
+        return Check(root, "jpeg", jpeg) && Check(root, "webp", webp) &&
+                       Check(root, "heif", heif) && Check(root, "jxl", jxl)
+                   ? 0
+                   : 1;
     Write(root, "jpeg", jpeg);
     Write(root, "webp", webp);
+    Write(root, "heif", heif);
+    Write(root, "jxl", jxl);
     return 0;
 }
