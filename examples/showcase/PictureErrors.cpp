@@ -12,13 +12,20 @@ using namespace ximage3;
 
 namespace {
 
-// A format's short name: the first word of its description when that is written as a name
-// ("PNG images", "WebP images"), else its extension in capitals ("Bitmaps": BMP).
+// A format's short name: its description before " images" when that is written as a name
+// ("PNG images", "JPEG XL images"; "HEIF and AVIF images" names two: "HEIF, AVIF"), else its
+// extension in capitals ("Bitmaps": BMP).
 std::string ShortName(const TPictureFileFormat& format) {
-    const std::string word = format.Description.substr(0, format.Description.find(' '));
+    const std::string& description = format.Description;
+    const std::string word = description.substr(0, description.find(' '));
     const bool named = std::any_of(word.begin() + (word.empty() ? 0 : 1), word.end(),
                                    [](unsigned char c) { return std::isupper(c); });
-    if (named) return word;
+    if (named) {
+        std::string name = description.substr(0, description.find(" images"));
+        for (std::size_t at; (at = name.find(" and ")) != std::string::npos;)
+            name.replace(at, 5, ", ");
+        return name;
+    }
     std::string upper = format.Extension;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });

@@ -23,13 +23,13 @@ TEST(ShowcaseErrors, NameTheFileTheCauseAndWhetherTheExistingFileWasKept) {
         {"no format reads it",
          [] {
              EInvalidGraphic e("no registered format recognises the file's first bytes");
-             e.Message = "Unknown picture format: holiday.heic";
+             e.Message = "Unknown picture format: holiday.xcf";
              throw e;
          },
          false,
-         "Cannot open file holiday.heic: not a picture this program reads (" +
+         "Cannot open file holiday.xcf: not a picture this program reads (" +
              RegisteredFormatNames() + ")",
-         "holiday.heic"},
+         "holiday.xcf"},
         {"a broken bitmap", [] { throw EInvalidGraphic("height zero"); }, false,
          "Cannot open file broken.bmp: Bitmap image is not valid (height zero)", "broken.bmp"},
         {"a broken picture whose message names it",
@@ -73,6 +73,24 @@ TEST(ShowcaseErrors, NameTheFileTheCauseAndWhetherTheExistingFileWasKept) {
     } catch (const EOutOfResources& e) {
         EXPECT_EQ(e.Message, EOutOfResources().Message);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The formats named in an error go by their descriptions' names, a name of two words whole and
+// a description of two formats as both; a description that is no name by its extension.
+TEST(ShowcaseErrors, FormatsAreNamedByTheirDescriptions) {
+    RegisterPictureFormats();
+    TPicture::RegisterFileFormat<WatchedPattern>("pxl", "PATTERN XL images");
+    TPicture::RegisterFileFormat<WatchedPattern>("pab", "PAT and TERN images");
+    TPicture::RegisterFileFormat<WatchedPattern>("woven", "woven cloth");
+    const std::string names = RegisteredFormatNames();
+    TPicture::UnregisterFileFormat("pxl");
+    TPicture::UnregisterFileFormat("pab");
+    TPicture::UnregisterFileFormat("woven");
+    EXPECT_NE(names.find(", PATTERN XL, PAT, TERN, WOVEN"), std::string::npos) << names;
 }
 
 } // namespace

@@ -38,12 +38,12 @@ TEST_F(ShowcaseFormatsTest, APictureOfAnyRegisteredFormatOpensFromTheDialogOrADr
     EXPECT_EQ(xmg->Bmps[TShowcaseForm::Picture]->Width(), 12);
 
     // A file no format reads names the formats that are read.
-    std::ofstream("holiday.heic") << "ftypheic, not a format of ours";
-    form->FilesDropped({(fs::current_path() / "holiday.heic").string()});
+    std::ofstream("holiday.xcf") << "gimp xcf file, not a format of ours";
+    form->FilesDropped({(fs::current_path() / "holiday.xcf").string()});
     ASSERT_EQ(errors.size(), 1u);
     const std::string names = RegisteredFormatNames();
     EXPECT_EQ(names.substr(names.rfind(", ") + 2), "PATTERN") << "the last registered comes last";
-    EXPECT_EQ(errors[0], "Cannot open file " + (fs::current_path() / "holiday.heic").string() +
+    EXPECT_EQ(errors[0], "Cannot open file " + (fs::current_path() / "holiday.xcf").string() +
                              ": not a picture this program reads (" + names + ")");
     EXPECT_EQ(fs::path(form->PictureFile()).filename(), "dropped.pattern");
 }
@@ -199,7 +199,7 @@ TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) 
         EXPECT_TRUE(c.Pattern ? isPattern(c.Written) : isBitmap(c.Written));
     }
 
-    for (const char* name : {"turned.heic", "turned"}) {
+    for (const char* name : {"turned.xcf", "turned"}) {
         SCOPED_TRACE(name);
         try {
             form->SavePicture(name);
@@ -207,7 +207,7 @@ TEST_F(ShowcaseFormatsTest, SavePictureWritesTheFormatTheNameOrTheFileTypeSays) 
         } catch (const EInvalidGraphicOperation& e) {
             EXPECT_EQ(e.Message,
                       std::string("Cannot save ") + name + ": " +
-                          (fs::path(name).has_extension() ? "\".heic\" names no format"
+                          (fs::path(name).has_extension() ? "\".xcf\" names no format"
                                                           : "the name has no extension") +
                           " this program writes (" + RegisteredFormatNames() + ")");
         }
