@@ -4,7 +4,7 @@
 # they read.
 #
 #   <prefix>/include/XImage3/{ximage3,raster,platform}/...   public headers (plain C++)
-#   <prefix>/<libdir>/libximage3*.so.0.2, libximage3_platform_main.a
+#   <prefix>/<libdir>/libximage3*.so.0.3, libximage3_platform_main.a
 #                                                  the shared libraries and main() (static:
 #                                                  libximage3*.a; cmake/XImage3Library.cmake)
 #   <prefix>/<libdir>/cmake/XImage3/               package configuration, add_form_resource

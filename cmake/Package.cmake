@@ -1,7 +1,7 @@
 # A tarball of everything `cmake --install` puts into a prefix, made by CPack (the Debian
 # packages are made from debian/ by debhelper: README.md, "As Debian packages"):
 #
-#   cmake --build build --target docs && (cd build && cpack)    # build/ximage3-0.2.0-Linux.tar.gz
+#   cmake --build build --target docs && (cd build && cpack)    # build/ximage3-0.3.0-Linux.tar.gz
 if(NOT TARGET rotation-demo)
     return()
 endif()

@@ -9,10 +9,10 @@
 # depends on BUILD_SHARED_LIBS:
 #
 #   ON (the default)  the libraries are gathered into shared libraries, one per SHARED_IN name:
-#                     libximage3.so.0.2 (`ximage3`, the default: the control, the class library
-#                     and the Qt widget set) and libximage3_raster.so.0.2 (`raster`). They export
+#                     libximage3.so.0.3 (`ximage3`, the default: the control, the class library
+#                     and the Qt widget set) and libximage3_raster.so.0.3 (`raster`). They export
 #                     what the public headers mark XIMAGE3_API (RASTER_API) and nothing else,
-#                     every symbol with the version XIMAGE3_0.2 (cmake/ximage3.map.in). A
+#                     every symbol with the version XIMAGE3_0.3 (cmake/ximage3.map.in). A
 #                     library marked ALWAYS_STATIC (platform_main: the program's main()) stays
 #                     static.
 #   OFF               each library is installed as it is built, libximage3_<target>.a (generic
@@ -35,7 +35,7 @@ include(GNUInstallDirs)
 
 option(BUILD_SHARED_LIBS "Install shared libraries (OFF: static ones)" ON)
 # The SONAME's version: while the version is 0.x a new minor version may change the interface
-# (as the CMake package's version file says), so it is major.minor (libximage3.so.0.2); from 1.0
+# (as the CMake package's version file says), so it is major.minor (libximage3.so.0.3); from 1.0
 # on the major alone. Everything that names the shared libraries (the runtime package's name,
 # its tests) takes it from here.
 if(PROJECT_VERSION_MAJOR EQUAL 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The SONAMEs and symbol versions of the shared libraries, and what a program built on them
 # records:
-#   - while the project version is 0.x the SONAME names the minor version (libximage3.so.0.2),
+#   - while the project version is 0.x the SONAME names the minor version (libximage3.so.0.3),
 #     from 1.0 on the major alone; the version node of the symbols is XIMAGE3_<that version>;
 #   - every symbol a library exports has that version, and belongs to the namespace ximage3:
 #     the standard library's template instantiations and the linker's symbols are local;

@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 fail() { echo "FAIL (in the fresh root): $*" >&2; exit 1; }
 mkdir -p "$work"
 
-for package in libximage3-0.2 libximage3-dev libximage3-doc ximage3; do
+for package in libximage3-0.3 libximage3-dev libximage3-doc ximage3; do
     [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] ||
         fail "$package is not installed"
 done
