@@ -15,6 +15,11 @@ set -euo pipefail
 build=$1
 work=$2
 source=$3
+# The library package and its SONAME version, as debian/control names them: libximage3-0.3, 0.3.
+so=$(sed -n 's/^Package: libximage3-\([0-9][0-9.]*\)$/\1/p' "$source/debian/control")
+[ -n "$so" ] || { echo "FAIL: no libximage3-<version> package in debian/control" >&2; exit 1; }
+libpkg=libximage3-$so
+so_re=${so//./\\.}
 jobs=$4
 cache=$5
 rm -rf "$work"
@@ -45,7 +50,7 @@ echo "dpkg-buildpackage: $(seconds)"
 version=$(cd "$tree" && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 declare -A deb
-for package in libximage3-0.3 libximage3-dev ximage3 libximage3-0.3-dbgsym ximage3-dbgsym; do
+for package in $libpkg libximage3-dev ximage3 $libpkg-dbgsym ximage3-dbgsym; do
     deb[$package]="$work/src/${package}_${version}_$arch.deb"
 done
 deb[libximage3-doc]="$work/src/libximage3-doc_${version}_all.deb"
@@ -62,7 +67,7 @@ has() {
 }
 
 # --- Fields.
-for package in libximage3-0.3:same libximage3-dev:same libximage3-doc:foreign; do
+for package in $libpkg:same libximage3-dev:same libximage3-doc:foreign; do
     [ "$(field "${package%%:*}" Multi-Arch)" = "${package#*:}" ] ||
         fail "${package%%:*}: Multi-Arch: $(field "${package%%:*}" Multi-Arch), not ${package#*:}"
 done
@@ -70,35 +75,35 @@ done
 for package in "${!deb[@]}"; do
     [[ $package == *-dbgsym ]] || [ -n "$(field "$package" Homepage)" ] || fail "$package has no Homepage"
 done
-depends=$(field libximage3-0.3 Depends)
+depends=$(field $libpkg Depends)
 # The Qt 6 run-time libraries and those of the picture formats (PNG, GIF, JPEG, EXIF, WebP), read
 # off the libraries by dpkg-shlibdeps.
 for runtime in libqt6core6 libqt6gui6 libqt6widgets6 libspng0 libgif7 libjpeg62-turbo libexif12 \
     libwebp7 libwebpdemux2; do
-    [[ $depends == *"$runtime"* ]] || fail "libximage3-0.3's Depends does not name $runtime: $depends"
+    [[ $depends == *"$runtime"* ]] || fail "$libpkg's Depends does not name $runtime: $depends"
 done
 # The programs depend on the library through its symbols file; the development files on the
 # library of their own version and on what a consumer's build needs.
-[[ $(field ximage3 Depends) == *"libximage3-0.3 (>= "* ]] ||
-    fail "ximage3 does not depend on libximage3-0.3: $(field ximage3 Depends)"
-for dependency in "libximage3-0.3 (= $version)" qt6-base-dev; do
+[[ $(field ximage3 Depends) == *"$libpkg (>= "* ]] ||
+    fail "ximage3 does not depend on $libpkg: $(field ximage3 Depends)"
+for dependency in "$libpkg (= $version)" qt6-base-dev; do
     [[ $(field libximage3-dev Depends) == *"$dependency"* ]] ||
         fail "libximage3-dev does not depend on $dependency: $(field libximage3-dev Depends)"
 done
-control=$(dpkg-deb --ctrl-tarfile "${deb[libximage3-0.3]}" | tar -t)
+control=$(dpkg-deb --ctrl-tarfile "${deb[$libpkg]}" | tar -t)
 for file in ./shlibs ./symbols ./triggers; do
-    grep -qx "$file" <<<"$control" || fail "libximage3-0.3 has no $file control file"
+    grep -qx "$file" <<<"$control" || fail "$libpkg has no $file control file"
 done
-shlibs=$(dpkg-deb --ctrl-tarfile "${deb[libximage3-0.3]}" | tar -xO ./shlibs)
+shlibs=$(dpkg-deb --ctrl-tarfile "${deb[$libpkg]}" | tar -xO ./shlibs)
 for library in libximage3 libximage3_raster; do
-    grep -q "^$library 0.3 libximage3-0.3 " <<<"$shlibs" || fail "no shlibs entry for $library.so.0.3: $shlibs"
+    grep -q "^$library $so $libpkg " <<<"$shlibs" || fail "no shlibs entry for $library.so.$so: $shlibs"
 done
 
 # --- Contents.
 lib='/usr/lib/[a-z0-9_-]+'
-has libximage3-0.3 "$lib/libximage3\.so\.0\.2" "$lib/libximage3_raster\.so\.0\.2" \
-    "$lib/libximage3\.so\.0\.2\.[0-9]+" /usr/share/doc/libximage3-0.3/copyright
-! grep -q '\.so$\|/include/\|\.a$' "$work/contents.libximage3-0.3" || fail "development files in libximage3-0.3"
+has $libpkg "$lib/libximage3\.so\.${so_re}" "$lib/libximage3_raster\.so\.${so_re}" \
+    "$lib/libximage3\.so\.${so_re}\.[0-9]+" /usr/share/doc/$libpkg/copyright
+! grep -q '\.so$\|/include/\|\.a$' "$work/contents.$libpkg" || fail "development files in $libpkg"
 has libximage3-dev /usr/include/XImage3/ximage3/ximage3.h /usr/include/XImage3/raster/raster.h \
     /usr/include/XImage3/platform/forms/TApplication.h "$lib/libximage3\.so" \
     "$lib/libximage3_raster\.so" "$lib/libximage3_platform_main\.a" \
@@ -131,13 +136,13 @@ private=$(cat "$work"/contents.* | grep -v '/include/XImage3/platform/qt/\(QtHos
           grep '/include/.*/detail/\|/include/XImage3/platform/qt/' || true)
 [ -z "$private" ] || fail "private headers in a package: $private"
 # The debugging symbols of the libraries and of both programs, by build id.
-for package in libximage3-0.3-dbgsym ximage3-dbgsym; do
+for package in $libpkg-dbgsym ximage3-dbgsym; do
     grep -Eq '^/usr/lib/debug/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug$' "$work/contents.$package" ||
         fail "$package holds no debugging symbols"
 done
-dpkg-deb -x "${deb[libximage3-0.3]}" "$work/library"
+dpkg-deb -x "${deb[$libpkg]}" "$work/library"
 dpkg-deb -x "${deb[ximage3]}" "$work/unpacked"
-for binary in "$work"/library/usr/lib/*/libximage3*.so.0.3 "$work"/unpacked/usr/bin/*; do
+for binary in "$work"/library/usr/lib/*/libximage3*.so.$so "$work"/unpacked/usr/bin/*; do
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
     [ -n "$id" ] || fail "$(basename "$binary") has no build id"
     grep -qx "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$work"/contents.*-dbgsym ||
@@ -182,7 +187,7 @@ mirrors=("deb http://deb.debian.org/debian bookworm main"
          "deb http://deb.debian.org/debian-security bookworm-security main")
 debs=()
 inside=()
-for package in libximage3-0.3 libximage3-dev libximage3-doc ximage3; do
+for package in $libpkg libximage3-dev libximage3-doc ximage3; do
     debs+=("${deb[$package]}")
     inside+=("$stage/debs/$(basename "${deb[$package]}")")
 done
