@@ -3,6 +3,7 @@
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
 #include "platform/imaging/TJPEGImage.h"
+#include "platform/imaging/TPNMImage.h"
 #include "platform/imaging/TPngImage.h"
 #include "platform/imaging/TWebPImage.h"
 
@@ -20,6 +21,11 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
+    // PNM last: its two-letter signature is the weakest.
+    TPicture::RegisterFileFormat<TPNMImage>("pnm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("pbm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("pgm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("ppm", "Netpbm images");
 }
 
 } // namespace ximage3

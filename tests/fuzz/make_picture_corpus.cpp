@@ -1,15 +1,17 @@
-// Writes the seed corpora of the PNG and GIF fuzz targets: small files of every colour type and
-// bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on a
-// larger screen with a transparent index, and an animation's two frames.
-//   make_picture_corpus PNG_DIR GIF_DIR          writes the files into the folders
-//   make_picture_corpus --check PNG_DIR GIF_DIR  fails unless they hold exactly these bytes
+// Writes the seed corpora of the PNG, GIF and PNM fuzz targets: small files of every colour type
+// and bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on a
+// larger screen with a transparent index, an animation's two frames, and PNM files of each kind.
+//   make_picture_corpus DIR          writes the files into DIR/<format>/
+//   make_picture_corpus --check DIR  fails unless the folders hold exactly these bytes
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/PngCodec.h"
+#include "platform/imaging/PnmCodec.h"
 #include "tests/fuzz/CorpusFiles.h"
 #include "tests/imaging/GifBuilder.h"
 #include "tests/imaging/PngBuilder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -113,20 +115,59 @@ Files GifFiles() {
     return files;
 }
 
+Files PnmFiles() {
+    const auto bytes = [](std::string header, const std::vector<int>& samples, int width) {
+        Bytes file(header.begin(), header.end());
+        for (int s : samples) {
+            if (width == 2) file.push_back(std::uint8_t(s >> 8));
+            file.push_back(std::uint8_t(s));
+        }
+        return file;
+    };
+    const auto text = [](std::string header, const std::vector<int>& samples) {
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            header += std::to_string(samples[i]) + (i % 9 == 8 ? "\n" : " ");
+        return Bytes(header.begin(), header.end());
+    };
+    Files files;
+    files["plain_bitmap.pbm"] = text("P1\n# 9 x 4\n9 4\n", Pattern(9, 4, 1, 1));
+    files["plain_grey.pgm"] = text("P2\n9 4\n1000\n", Pattern(9, 4, 1, 9));
+    files["plain_colour.ppm"] = text("P3\n9 4\n15\n", Pattern(9, 4, 3, 4));
+    files["bitmap.pbm"] = bytes("P4\n13 5\n", Pattern(2, 5, 1, 8), 1);
+    files["grey_16.pgm"] = bytes("P5\n9 4\n65535\n", Pattern(9, 4, 1, 16), 2);
+    files["colour_16.ppm"] = bytes("P6 9 4 4095\n", Pattern(9, 4, 3, 12), 2);
+    imaging::DecodedImage grey = PalettePicture(256);
+    grey.palette = imaging::Greys();
+    files["written_grey.pgm"] = imaging::EncodePnm(grey, {});
+    files["written_colour.ppm"] = imaging::EncodePnm(PalettePicture(16), {});
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 4 && std::string(argv[1]) == "--check";
-    if (argc != 3 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] PNG_DIR GIF_DIR\n", argv[0]);
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] DIR\n", argv[0]);
         return 2;
     }
-    const Files png = PngFiles();
-    const Files gif = GifFiles();
-    // A seed the readers refuse wastes the fuzzer's time: this throws for one.
-    for (const auto& [name, bytes] : png) (void)imaging::DecodePng(bytes, {}, {});
-    for (const auto& [name, bytes] : gif) (void)imaging::DecodeGif(bytes, {}, {});
-    const int stale =
-        corpus::Put(argv[argc - 2], png, check) + corpus::Put(argv[argc - 1], gif, check);
+    // Each format's seeds, its folder's name and its reader: a seed the reader refuses wastes
+    // the fuzzer's time, so the reader throws for one here.
+    const struct {
+        const char* name;
+        Files (*files)();
+        imaging::DecodedImage (*decode)(std::span<const std::uint8_t>, const imaging::DecodeLimits&,
+                                        const imaging::ProgressFn&);
+    } formats[] = {{"png", PngFiles, imaging::DecodePng},
+                   {"gif", GifFiles, imaging::DecodeGif},
+                   {"pnm", PnmFiles, imaging::DecodePnm}};
+    int stale = 0;
+    for (const auto& format : formats) {
+        const Files files = format.files();
+        for (const auto& [name, bytes] : files) (void)format.decode(bytes, {}, {});
+        const std::string dir = std::string(argv[argc - 1]) + "/" + format.name;
+        if (!check) std::filesystem::create_directories(dir);
+        stale += corpus::Put(dir, files, check);
+    }
     return stale == 0 ? 0 : 1;
 }
