@@ -7,7 +7,9 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev q
           fonts-dejavu-core clang clang-format libclang-rt-dev xvfb xauth libx11-dev libxtst-dev
           dpkg-dev build-essential debhelper mmdebstrap desktop-file-utils appstream lintian file
           libspng-dev libgif-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
-          doxygen python3-pil python3-skimage python3-numpy abigail-tools "$@")
+          doxygen python3-pil python3-skimage python3-numpy abigail-tools
+          imagemagick
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,122 @@
+// Pictures made by other programs (Pillow, ImageMagick, libtiff's tools: peer/make-peer-pictures.py
+// writes them when the tests are built), read through TPicture as a program reads them, against
+// what Pillow reads of the same file: palette and grey pictures index for index, true colour
+// within the file's tolerance.
+#include "platform/graphics/TPicture.h"
+#include "platform/imaging/TImageGraphic.h"
+#include "tests/imaging/ImagingTestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace ximage3;
+
+namespace {
+
+using imaging::DecodedImage;
+using imaging::Layout;
+
+std::vector<std::string> PeerPictures() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(XIMAGE3_PEER_PICTURES))
+        if (entry.path().extension() != ".expect") names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What Pillow read: the sizes, how far a channel may be off, RGBA and (for palettes and greys)
+// the indexes.
+struct Expected {
+    int width = 0, height = 0, tolerance = 0;
+    bool indexed = false;
+    std::vector<std::uint8_t> rgba, indexes;
+};
+
+Expected ReadExpected(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Expected e;
+    int indexed = 0;
+    in >> e.width >> e.height >> e.tolerance >> indexed;
+    in.get();
+    e.indexed = indexed != 0;
+    const std::vector<std::uint8_t> rest((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    const std::size_t pixels = std::size_t(e.width) * std::size_t(e.height);
+    if (rest.size() != pixels * (e.indexed ? 5 : 4)) return {};
+    e.rgba.assign(rest.begin(), rest.begin() + std::ptrdiff_t(pixels * 4));
+    if (e.indexed) e.indexes.assign(rest.begin() + std::ptrdiff_t(pixels * 4), rest.end());
+    return e;
+}
+
+// Pixel i of the picture as red, green, blue, alpha.
+std::array<int, 4> RgbaOf(const DecodedImage& image, std::size_t i) {
+    const std::uint8_t* p = image.pixels.data() + i * std::size_t(BytesPerPixel(image.layout));
+    if (image.layout == Layout::Indexed8) {
+        const imaging::PaletteEntry& e = image.palette[*p];
+        return {e.red, e.green, e.blue, e.alpha};
+    }
+    return {p[0], p[1], p[2], image.layout == Layout::Rgba32 ? p[3] : 255};
+}
+
+class PeerPicture : public imagingtest::FormatFiles,
+                    public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PeerPicture, ReadsAsPillowReadsIt) {
+    const std::string path = std::string(XIMAGE3_PEER_PICTURES) + "/" + GetParam();
+    const Expected expected = ReadExpected(path + ".expect");
+    ASSERT_GT(expected.width, 0) << "no valid .expect beside " << path;
+    TPicture picture;
+    picture.LoadFromFile(path);
+    auto* graphic = dynamic_cast<TImageGraphic*>(picture.Graphic());
+    ASSERT_NE(graphic, nullptr);
+    // Read by the format registered for its extension, found by its content.
+    const std::string extension = std::filesystem::path(path).extension().string().substr(1);
+    for (const TPictureFileFormat& format : TPicture::FileFormats())
+        if (format.Extension == extension) {
+            const std::unique_ptr<TGraphic> made = format.GraphicClass.Create();
+            EXPECT_EQ(typeid(*graphic), typeid(*made));
+        }
+    const DecodedImage& image = graphic->Image();
+    ASSERT_EQ(image.width, expected.width);
+    ASSERT_EQ(image.height, expected.height);
+    if (expected.indexed) {
+        ASSERT_EQ(image.layout, Layout::Indexed8);
+        EXPECT_EQ(image.pixels, expected.indexes);
+    }
+    int worst = 0, mismatches = 0;
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::array<int, 4> have = RgbaOf(image, i);
+        // The colour of a fully transparent pixel is not part of the picture.
+        const int channels = have[3] == 0 && expected.rgba[i * 4 + 3] == 0 ? 0 : 4;
+        for (int c = 0; c < channels; ++c) {
+            const int off = std::abs(have[std::size_t(c)] - expected.rgba[i * 4 + std::size_t(c)]);
+            worst = std::max(worst, off);
+            if (off > expected.tolerance && ++mismatches <= 3)
+                ADD_FAILURE() << "pixel " << i % std::size_t(image.width) << ","
+                              << i / std::size_t(image.width) << " channel " << c << ": " << off
+                              << " off";
+        }
+    }
+    EXPECT_LE(worst, expected.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PeerPicture, ::testing::ValuesIn(PeerPictures()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+} // namespace

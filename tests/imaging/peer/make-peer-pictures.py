@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Writes pictures of the formats read by hand or through a library, made by other programs
+(Pillow, ImageMagick's convert, libtiff's tools), and beside each what Pillow reads of it.
+
+    make-peer-pictures.py OUT_DIR
+
+Each picture NAME.EXT comes with NAME.EXT.expect: a line "WIDTH HEIGHT TOLERANCE INDEXED", then
+Pillow's pixels as RGBA (4 bytes a pixel, top row first), then with INDEXED 1 the index of each
+pixel (a palette picture's index, a grey picture's grey) that the reader must give exactly.
+TOLERANCE is how far a channel may differ: 0 for palettes and greys, more for lossy or rounded
+true colour.
+"""
+import os
+import subprocess
+import sys
+
+from PIL import Image
+
+PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
+
+
+def photo(width=37, height=23):
+    """A corner of a photo: every pixel its own colour, odd sizes."""
+    im = Image.open(os.path.join(PHOTOS, "astronaut.png")).convert("RGB")
+    return im.crop((180, 60, 180 + width, 60 + height))
+
+
+def expect(path, tolerance=0, indexed=None, rgba=None, scale16=False):
+    """Writes PATH.expect from what Pillow reads of PATH."""
+    im = Image.open(path)
+    im.seek(0)
+    im.load()
+    if scale16 and im.mode in ("I", "I;16", "I;16B"):
+        # 16-bit greys as the reader rounds them: to the nearest of 0..255.
+        values = [(v * 255 + 32767) // 65535 for v in im.getdata()]
+        grey = Image.new("L", im.size)
+        grey.putdata(values)
+        im = grey
+    if indexed is None:
+        indexed = im.mode in ("P", "L", "1")
+    pixels = (rgba or im.convert("RGBA")).tobytes()
+    with open(path + ".expect", "wb") as out:
+        out.write(b"%d %d %d %d\n" % (im.size[0], im.size[1], tolerance, 1 if indexed else 0))
+        out.write(pixels)
+        if indexed:
+            out.write((im if im.mode == "P" else im.convert("L")).tobytes())
+
+
+def convert(out_dir, name, *args):
+    path = os.path.join(out_dir, name)
+    subprocess.run(["convert", *args, path], check=True)
+    return path
+
+
+def pnm(out_dir):
+    source = os.path.join(out_dir, "source.png")
+    photo().save(source)
+    for name, mode in (("pillow_bitmap.pbm", "1"), ("pillow_grey.pgm", "L"),
+                       ("pillow_colour.ppm", "RGB")):
+        path = os.path.join(out_dir, name)
+        photo().convert(mode).save(path)
+        expect(path)
+    grey16 = os.path.join(out_dir, "pillow_grey_16.pgm")
+    # 16-bit samples off the multiples of 257, so that rounding them shows.
+    wide = Image.new("I", photo().size)
+    wide.putdata([v * 257 - (v > 128) * 100 for v in photo().convert("L").getdata()])
+    wide.save(grey16)
+    expect(grey16, scale16=True)
+    expect(convert(out_dir, "magick_plain_bitmap.pbm", source, "-monochrome", "-compress",
+                   "none"))
+    expect(convert(out_dir, "magick_plain_grey.pgm", source, "-colorspace", "gray", "-compress",
+                   "none"))
+    expect(convert(out_dir, "magick_plain_colour_16.ppm", source, "-depth", "16", "-compress",
+                   "none"), tolerance=1)
+    expect(convert(out_dir, "magick_colour_16.ppm", source, "-depth", "16"), tolerance=1)
+    os.remove(source)
+
+
+FORMATS = {"pnm": pnm}
+
+
+def main():
+    out_dir = sys.argv[1]
+    os.makedirs(out_dir, exist_ok=True)
+    for make in FORMATS.values():
+        make(out_dir)
+
+
+if __name__ == "__main__":
+    main()
