@@ -2,6 +2,7 @@
 
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
+#include "platform/imaging/TIconImage.h"
 #include "platform/imaging/TJPEGImage.h"
 #include "platform/imaging/TPNMImage.h"
 #include "platform/imaging/TPngImage.h"
@@ -21,6 +22,8 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
+    TPicture::RegisterFileFormat<TIconImage>("ico", "Icons");
+    TPicture::RegisterFileFormat<TIconImage>("cur", "Cursors");
     // PNM last: its two-letter signature is the weakest.
     TPicture::RegisterFileFormat<TPNMImage>("pnm", "Netpbm images");
     TPicture::RegisterFileFormat<TPNMImage>("pbm", "Netpbm images");

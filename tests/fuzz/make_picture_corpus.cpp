@@ -1,15 +1,19 @@
-// Writes the seed corpora of the PNG, GIF and PNM fuzz targets: small files of every colour type
-// and bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on a
-// larger screen with a transparent index, an animation's two frames, and PNM files of each kind.
+// Writes the seed corpora of the PNG, GIF, PNM and ICO fuzz targets: small files of every colour
+// type and bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on
+// a larger screen with a transparent index, an animation's two frames, PNM files of each kind, and
+// icons of each depth.
 //   make_picture_corpus DIR          writes the files into DIR/<format>/
 //   make_picture_corpus --check DIR  fails unless the folders hold exactly these bytes
 #include "platform/imaging/GifCodec.h"
+#include "platform/imaging/IcoCodec.h"
 #include "platform/imaging/PngCodec.h"
 #include "platform/imaging/PnmCodec.h"
 #include "tests/fuzz/CorpusFiles.h"
 #include "tests/imaging/GifBuilder.h"
+#include "tests/imaging/IcoBuilder.h"
 #include "tests/imaging/PngBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +147,35 @@ Files PnmFiles() {
     return files;
 }
 
+Files IcoFiles() {
+    using imagingtest::BitmapEntry;
+    std::vector<imaging::PaletteEntry> table;
+    for (int i = 0; i < 16; ++i)
+        table.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i), std::uint8_t(i), 255});
+    const auto values = [](int count, int bits) {
+        std::vector<std::uint32_t> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(bits >= 24 ? std::uint32_t(i * 0x010307 + (i % 3) * 0x40000000)
+                                   : std::uint32_t((i * 5 + i / 7) % (1 << std::min(bits, 4))));
+        return v;
+    };
+    const std::vector<int> mask = Pattern(9, 5, 1, 1);
+    Files files;
+    for (int bits : {1, 4, 8, 24, 32}) {
+        BitmapEntry e{
+            .width = 9, .height = 5, .bits = bits, .pixels = values(45, bits), .mask = mask};
+        if (bits <= 8) e.table.assign(table.begin(), table.begin() + (1 << std::min(bits, 4)));
+        files["bitmap_" + std::to_string(bits) + ".ico"] = imagingtest::IconOf(e);
+    }
+    files["cursor_no_mask.cur"] =
+        imagingtest::IconOf({.width = 3, .height = 3, .bits = 24, .pixels = values(9, 24)}, 2);
+    files["written_png.ico"] = imaging::EncodeIco(PalettePicture(16), {});
+    files["sizes.ico"] = imagingtest::Icon(
+        {{1, 1, 8, imagingtest::BitmapData({.table = table, .pixels = {3}, .mask = {1}})},
+         {9, 7, 8, imaging::EncodePng(PalettePicture(5), {})}});
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +193,8 @@ int main(int argc, char** argv) {
                                         const imaging::ProgressFn&);
     } formats[] = {{"png", PngFiles, imaging::DecodePng},
                    {"gif", GifFiles, imaging::DecodeGif},
-                   {"pnm", PnmFiles, imaging::DecodePnm}};
+                   {"pnm", PnmFiles, imaging::DecodePnm},
+                   {"ico", IcoFiles, imaging::DecodeIco}};
     int stale = 0;
     for (const auto& format : formats) {
         const Files files = format.files();

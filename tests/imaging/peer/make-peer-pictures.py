@@ -25,9 +25,10 @@ def photo(width=37, height=23):
     return im.crop((180, 60, 180 + width, 60 + height))
 
 
-def expect(path, tolerance=0, indexed=None, rgba=None, scale16=False):
-    """Writes PATH.expect from what Pillow reads of PATH."""
-    im = Image.open(path)
+def expect(path, tolerance=0, indexed=None, rgba=None, scale16=False, given=None):
+    """Writes PATH.expect from what Pillow reads of PATH, or from the picture it was `given` to
+    write where its own reading is wrong."""
+    im = given or Image.open(path)
     im.seek(0)
     im.load()
     if scale16 and im.mode in ("I", "I;16", "I;16B"):
@@ -76,7 +77,32 @@ def pnm(out_dir):
     os.remove(source)
 
 
-FORMATS = {"pnm": pnm}
+def ico(out_dir):
+    # A corner made transparent, and a band half transparent, for the masks and alpha.
+    picture = photo(48, 48).convert("RGBA")
+    alpha = Image.new("L", picture.size, 255)
+    alpha.paste(0, (0, 0, 12, 12))
+    alpha.paste(128, (0, 40, 48, 44))
+    picture.putalpha(alpha)
+    path = os.path.join(out_dir, "pillow_png.ico")
+    picture.save(path, sizes=[(16, 16), (48, 48), (32, 32)])
+    expect(path)
+    # Bitmap entries of each depth. Below 32 bits Pillow writes an empty mask (all opaque) with
+    # its rows not padded to four bytes, and reads masks padded, so that it garbles the last rows
+    # of its own file: what it was given is the picture there.
+    for name, source in (("8", picture.convert("RGB").quantize(16)), ("1", picture.convert("1")),
+                         ("24", picture.convert("RGB")), ("32", picture)):
+        path = os.path.join(out_dir, "pillow_bitmap_%s.ico" % name)
+        source.save(path, bitmap_format="bmp", sizes=[(48, 48)])
+        expect(path, given=None if name == "32" else source, indexed=name == "8")
+    source = os.path.join(out_dir, "source.png")
+    picture.save(source)
+    expect(convert(out_dir, "magick_sizes.ico", source, "-define", "icon:auto-resize=48,16"))
+    expect(convert(out_dir, "magick_cursor.cur", source, "-resize", "32x32"))
+    os.remove(source)
+
+
+FORMATS = {"pnm": pnm, "ico": ico}
 
 
 def main():
