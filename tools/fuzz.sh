@@ -17,7 +17,8 @@ build="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${JOBS:-2}"
 fuzzers=(${FUZZERS:-bmp_fuzz png_fuzz gif_fuzz jpeg_fuzz webp_fuzz form_fuzz form_read_fuzz palette_fuzz
           pnm_fuzz
-          ico_fuzz})
+          ico_fuzz
+          tiff_fuzz})
 
 bash tools/deps.sh
 if [ -f "$build/CMakeCache.txt" ] &&

@@ -6,6 +6,7 @@
 #include "platform/imaging/TJPEGImage.h"
 #include "platform/imaging/TPNMImage.h"
 #include "platform/imaging/TPngImage.h"
+#include "platform/imaging/TTIFFImage.h"
 #include "platform/imaging/TWebPImage.h"
 
 namespace ximage3 {
@@ -22,6 +23,8 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<TJPEGImage>("jpg", "JPEG images");
     TPicture::RegisterFileFormat<TJPEGImage>("jpeg", "JPEG images");
     TPicture::RegisterFileFormat<TWebPImage>("webp", "WebP images");
+    TPicture::RegisterFileFormat<TTIFFImage>("tif", "TIFF images");
+    TPicture::RegisterFileFormat<TTIFFImage>("tiff", "TIFF images");
     TPicture::RegisterFileFormat<TIconImage>("ico", "Icons");
     TPicture::RegisterFileFormat<TIconImage>("cur", "Cursors");
     // PNM last: its two-letter signature is the weakest.

@@ -1,17 +1,19 @@
-// Writes the seed corpora of the PNG, GIF, PNM and ICO fuzz targets: small files of every colour
-// type and bit depth, interlaced ones, palette pictures written by our own writers, a GIF frame on
-// a larger screen with a transparent index, an animation's two frames, PNM files of each kind, and
-// icons of each depth.
+// Writes the seed corpora of the PNG, GIF, PNM, ICO and TIFF fuzz targets: small files of every
+// colour type and bit depth, interlaced ones, palette pictures written by our own writers, a GIF
+// frame on a larger screen with a transparent index, an animation's two frames, PNM files of each
+// kind, and icons of each depth.
 //   make_picture_corpus DIR          writes the files into DIR/<format>/
 //   make_picture_corpus --check DIR  fails unless the folders hold exactly these bytes
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/IcoCodec.h"
 #include "platform/imaging/PngCodec.h"
 #include "platform/imaging/PnmCodec.h"
+#include "platform/imaging/TiffCodec.h"
 #include "tests/fuzz/CorpusFiles.h"
 #include "tests/imaging/GifBuilder.h"
 #include "tests/imaging/IcoBuilder.h"
 #include "tests/imaging/PngBuilder.h"
+#include "tests/imaging/TiffBuilder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,6 +178,70 @@ Files IcoFiles() {
     return files;
 }
 
+Files TiffFiles() {
+    using imagingtest::TiffParts;
+    const auto samples = [](const TiffParts& p) {
+        std::vector<std::uint32_t> v;
+        for (int i : Pattern(p.width, p.height, p.samples, p.bits)) v.push_back(std::uint32_t(i));
+        return v;
+    };
+    std::vector<std::uint16_t> map;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) map.push_back(std::uint16_t((i * (c + 3)) % 256 * 257));
+    const struct {
+        const char* name;
+        TiffParts parts;
+    } kinds[] = {
+        {"palette1", {.bits = 1, .photometric = PHOTOMETRIC_PALETTE}},
+        {"palette4_lzw",
+         {.bits = 4, .photometric = PHOTOMETRIC_PALETTE, .compression = COMPRESSION_LZW}},
+        {"palette8_tiles",
+         {.photometric = PHOTOMETRIC_PALETTE,
+          .compression = COMPRESSION_ADOBE_DEFLATE,
+          .tileWidth = 16,
+          .tileLength = 16}},
+        {"grey1_white",
+         {.bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_PACKBITS}},
+        {"grey16", {.bits = 16, .compression = COMPRESSION_ADOBE_DEFLATE}},
+        {"grey_alpha", {.samples = 2, .extra = EXTRASAMPLE_UNASSALPHA}},
+        {"rgb16_lzw",
+         {.bits = 16,
+          .samples = 3,
+          .photometric = PHOTOMETRIC_RGB,
+          .compression = COMPRESSION_LZW}},
+        {"rgba_associated",
+         {.samples = 4, .photometric = PHOTOMETRIC_RGB, .extra = EXTRASAMPLE_ASSOCALPHA}},
+        {"cmyk", {.samples = 4, .photometric = PHOTOMETRIC_SEPARATED}},
+        {"rgb_jpeg",
+         {.width = 16,
+          .height = 16,
+          .samples = 3,
+          .photometric = PHOTOMETRIC_RGB,
+          .compression = COMPRESSION_JPEG}},
+        {"orientation6", {.orientation = ORIENTATION_RIGHTTOP}},
+        {"through_libtiff",
+         {.samples = 2, .orientation = ORIENTATION_BOTLEFT, .extra = EXTRASAMPLE_UNSPECIFIED}},
+        {"two_pages", {.compression = COMPRESSION_LZW, .pages = 2}},
+    };
+    Files files;
+    for (const auto& kind : kinds) {
+        TiffParts p = kind.parts;
+        if (p.width == 1 && p.height == 1) p.width = 13, p.height = 11;
+        p.rowsPerStrip = 8;
+        if (p.photometric == PHOTOMETRIC_PALETTE) {
+            p.colourMap.clear();
+            for (int c = 0; c < 3; ++c)
+                p.colourMap.insert(p.colourMap.end(), map.begin() + c * 256,
+                                   map.begin() + c * 256 + (1 << p.bits));
+        }
+        p.samples_ = samples(p);
+        files[std::string(kind.name) + ".tif"] = imagingtest::BuildTiff(p);
+    }
+    files["written_16.tif"] = imaging::EncodeTiff(PalettePicture(16), {});
+    files["written_256.tif"] = imaging::EncodeTiff(PalettePicture(256), {});
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +260,8 @@ int main(int argc, char** argv) {
     } formats[] = {{"png", PngFiles, imaging::DecodePng},
                    {"gif", GifFiles, imaging::DecodeGif},
                    {"pnm", PnmFiles, imaging::DecodePnm},
-                   {"ico", IcoFiles, imaging::DecodeIco}};
+                   {"ico", IcoFiles, imaging::DecodeIco},
+                   {"tiff", TiffFiles, imaging::DecodeTiff}};
     int stale = 0;
     for (const auto& format : formats) {
         const Files files = format.files();

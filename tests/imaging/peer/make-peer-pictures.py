@@ -47,6 +47,18 @@ def expect(path, tolerance=0, indexed=None, rgba=None, scale16=False, given=None
             out.write((im if im.mode == "P" else im.convert("L")).tobytes())
 
 
+def oriented(path, stored):
+    """The `stored` picture as the orientation tag of PATH says it stands: Pillow turns what
+    libtiff decodes for it and not what it decodes itself, so the turn is made here."""
+    im = Image.open(path)
+    turn = {2: Image.Transpose.FLIP_LEFT_RIGHT, 3: Image.Transpose.ROTATE_180,
+            4: Image.Transpose.FLIP_TOP_BOTTOM, 5: Image.Transpose.TRANSPOSE,
+            6: Image.Transpose.ROTATE_270, 7: Image.Transpose.TRANSVERSE,
+            8: Image.Transpose.ROTATE_90}.get(im.tag_v2.get(274, 1))
+    stored = Image.open(stored)
+    return stored.transpose(turn) if turn is not None else stored
+
+
 def convert(out_dir, name, *args):
     path = os.path.join(out_dir, name)
     subprocess.run(["convert", *args, path], check=True)
@@ -102,7 +114,58 @@ def ico(out_dir):
     os.remove(source)
 
 
-FORMATS = {"pnm": pnm, "ico": ico}
+def tiff(out_dir):
+    colour = photo()
+    palette = colour.quantize(200)
+    alpha = colour.convert("RGBA")
+    alpha.putalpha(Image.linear_gradient("L").resize(colour.size))
+    kinds = {"palette": palette, "grey": colour.convert("L"), "bitmap": colour.convert("1"),
+             "rgb": colour, "rgba": alpha, "cmyk": colour.convert("CMYK")}
+    for compression in ("raw", "tiff_lzw", "tiff_deflate", "packbits"):
+        for kind, picture in kinds.items():
+            path = os.path.join(out_dir, "pillow_%s_%s.tif" % (kind, compression))
+            picture.save(path, compression=compression)
+            expect(path)
+    path = os.path.join(out_dir, "pillow_rgb_jpeg.tif")
+    colour.save(path, compression="jpeg", quality=90)
+    expect(path, tolerance=12)
+    wide = os.path.join(out_dir, "pillow_grey_16.tif")
+    Image.frombytes("I;16", colour.size, bytes(
+        b for v in colour.convert("L").getdata() for b in ((v * 257 - (v > 128) * 100) & 0xFF,
+                                                           (v * 257 - (v > 128) * 100) >> 8))
+    ).save(wide)
+    expect(wide, scale16=True)
+
+    source = os.path.join(out_dir, "source.png")
+    colour.save(source)
+    # ImageMagick: tiles, 4-bit palettes, 16-bit colour, the orientation tag, several pages.
+    expect(convert(out_dir, "magick_tiles_lzw.tif", source, "-compress", "lzw", "-define",
+                   "tiff:tile-geometry=16x16"))
+    expect(convert(out_dir, "magick_palette_4.tif", source, "-colors", "16", "-type", "palette",
+                   "-depth", "4", "-compress", "zip"))
+    expect(convert(out_dir, "magick_rgb_16.tif", source, "-depth", "16", "-compress", "zip"),
+           tolerance=1)
+    for orientation in ("TopRight", "BottomRight", "LeftTop", "RightTop", "LeftBottom"):
+        path = convert(out_dir, "magick_orient_%s.tif" % orientation, source, "-orient",
+                       orientation)
+        expect(path, given=oriented(path, source))
+    pages = convert(out_dir, "magick_pages.tif", source, source + "[16x8]", "-compress", "lzw")
+    expect(pages)
+    # libtiff's own tools: tiles, JPEG in YCbCr, a palette in tiles of PackBits.
+    for name, args in (("tiffcp_tiles_deflate.tif", ["-c", "zip", "-t", "-w", "16", "-l", "16"]),
+                       ("tiffcp_palette_tiles.tif", ["-c", "packbits", "-t", "-w", "32",
+                                                     "-l", "16"]),
+                       ("tiffcp_jpeg_ycbcr.tif", ["-c", "jpeg:90", "-r", "16"])):
+        given = os.path.join(out_dir, "pillow_rgb_raw.tif")
+        if "palette" in name:
+            given = os.path.join(out_dir, "pillow_palette_raw.tif")
+        path = os.path.join(out_dir, name)
+        subprocess.run(["tiffcp", *args, given, path], check=True)
+        expect(path, tolerance=12 if "jpeg" in name else 0)
+    os.remove(source)
+
+
+FORMATS = {"pnm": pnm, "ico": ico, "tiff": tiff}
 
 
 def main():
