@@ -353,18 +353,9 @@ TEST_F(IcoGraphic, LimitsAreCheckedFromTheEntry) {
     Bytes f = GoodIcon();
     f[22 + 4] = 0x30, f[22 + 5] = 0x75; // 30000 x 30000
     f[22 + 8] = 0x60, f[22 + 9] = 0xEA;
-    TPicture picture;
-    const std::string path = Write("bomb.ico", f);
-    bmptest::AllocationProbe probe;
     // The pixels would end early too: the size is what is refused first.
-    try {
-        picture.LoadFromFile(path);
-        ADD_FAILURE() << "read";
-    } catch (const EPictureTooLarge& e) {
-        EXPECT_EQ(e.Reason.rfind("30000 x 30000 pixels (900,000,000)", 0), 0u) << e.Reason;
-    }
-    EXPECT_LT(probe.largest(), std::size_t(1) << 20);
-
+    ExpectBombRefused("bomb.ico", f);
+    TPicture picture;
     const std::string ten =
         Write("ten.ico", IconOf({.width = 10,
                                  .height = 10,

@@ -226,17 +226,8 @@ class PnmGraphic : public imagingtest::FormatFiles {};
 // Over the pixel cap from the header alone, nothing allocated; a picture's own limit is
 // applied exactly.
 TEST_F(PnmGraphic, LimitsAreCheckedFromTheHeader) {
+    ExpectBombRefused("bomb.ppm", Text("P6 30000 30000 255\n"));
     TPicture picture;
-    const std::string bomb = Write("bomb.ppm", Text("P6 30000 30000 255\n"));
-    bmptest::AllocationProbe probe;
-    try {
-        picture.LoadFromFile(bomb);
-        ADD_FAILURE() << "read";
-    } catch (const EPictureTooLarge& e) {
-        EXPECT_EQ(e.Reason.rfind("30000 x 30000 pixels (900,000,000)", 0), 0u) << e.Reason;
-    }
-    EXPECT_LT(probe.largest(), std::size_t(1) << 20);
-
     const std::string ten = Write("ten.ppm", Binary("P6 10 10 255\n", std::vector<int>(300, 7)));
     picture.Limits.MaxBytes = 299;
     EXPECT_THROW(picture.LoadFromFile(ten), EPictureTooLarge);

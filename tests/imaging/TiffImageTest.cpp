@@ -481,18 +481,8 @@ TEST_F(TiffGraphic, LimitsAreCheckedFromTheTags) {
     Bytes bomb = BuildTiff({.width = 1, .height = 1, .rowsPerStrip = 1, .samples_ = {0}});
     for (const std::uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
         ASSERT_TRUE(SetTag(bomb, tag, 30000)) << tag;
+    ExpectBombRefused("bomb.tif", bomb);
     TPicture picture;
-    const std::string path = Write("bomb.tif", bomb);
-    {
-        bmptest::AllocationProbe probe;
-        try {
-            picture.LoadFromFile(path);
-            ADD_FAILURE() << "read";
-        } catch (const EPictureTooLarge& e) {
-            EXPECT_EQ(e.Reason.rfind("30000 x 30000 pixels (900,000,000)", 0), 0u) << e.Reason;
-        }
-        EXPECT_LT(probe.largest(), std::size_t(1) << 20);
-    }
     TiffParts ten{.width = 10,
                   .height = 10,
                   .samples = 3,
