@@ -379,6 +379,12 @@ DecodedImage DecodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& 
         TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inks);
         if (inks != INKSET_CMYK) p.photometric = PHOTOMETRIC_MASK; // left to libtiff
     }
+    // An alpha sample needs a sample past the colour's: a tag naming one that is not there is
+    // ignored.
+    const int colour = p.photometric == PHOTOMETRIC_RGB         ? 3
+                       : p.photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                                : 1;
+    if (p.samples <= colour) p.alpha = 0;
     const bool here = ConvertedHere(p);
 
     DecodedImage image;

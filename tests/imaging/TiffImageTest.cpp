@@ -246,6 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {199, 100, 0, 128, 0, 0, 0, 0}},
+        // An alpha tag over a page with no sample for it is ignored.
+        DecodeCase{"alpha_tag_without_its_sample",
+                   {.width = 2, .extra = EXTRASAMPLE_UNASSALPHA, .samples_ = {10, 20}},
+                   Layout::Indexed8,
+                   2,
+                   1,
+                   {},
+                   {10, 20}},
         // An extra sample that is not alpha is left out.
         DecodeCase{"rgb_extra_unspecified",
                    {.width = 1,
