@@ -3,7 +3,10 @@
 // what Pillow reads of the same file: palette and grey pictures index for index, true colour
 // within the file's tolerance.
 #include "platform/graphics/TPicture.h"
+#include "platform/imaging/TIconImage.h"
 #include "platform/imaging/TImageGraphic.h"
+#include "platform/imaging/TPNMImage.h"
+#include "platform/imaging/TTIFFImage.h"
 #include "tests/imaging/ImagingTestSupport.h"
 
 #include <algorithm>
@@ -118,5 +121,58 @@ INSTANTIATE_TEST_SUITE_P(Files, PeerPicture, ::testing::ValuesIn(PeerPictures())
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// What our writers write, read by Pillow: a palette picture's colours exactly. (Neither TIFF's
+// palette nor PNM holds alpha, and Pillow drops the palette's alpha of the PNG inside an icon.)
+template <class Graphic>
+void ExpectPillowReadsItsFile(const std::string& path) {
+    DecodedImage image;
+    image.width = 7;
+    image.height = 3;
+    image.layout = Layout::Indexed8;
+    for (int i = 0; i < 12; ++i)
+        image.palette.push_back({std::uint8_t(i * 20), std::uint8_t(255 - i * 9),
+                                 std::uint8_t(i * 7 + 3), std::uint8_t(i == 5 ? 0 : 255)});
+    image.transparentIndex = 5;
+    for (int i = 0; i < 21; ++i) image.pixels.push_back(std::uint8_t((i * 5) % 12));
+    Graphic graphic;
+    graphic.SetImage(image);
+    graphic.SaveToFile(path);
+    const std::string rgba = path + ".rgba";
+    const std::string command =
+        std::string(XIMAGE3_PEER_PYTHON) +
+        " -c 'import sys; from PIL import Image; "
+        "open(sys.argv[2], \"wb\").write(Image.open(sys.argv[1]).convert(\"RGBA\").tobytes())' " +
+        path + " " + rgba;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(rgba, std::ios::binary);
+    const std::vector<std::uint8_t> pillow((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    ASSERT_EQ(pillow.size(), 21u * 4u);
+    // The transparent entry's colour is the format's to choose (PNM composes it onto white):
+    // the opaque pixels are compared.
+    for (std::size_t i = 0; i < 21; ++i) {
+        const std::array<int, 4> ours = RgbaOf(image, i);
+        for (std::size_t c = 0; c < 3 && ours[3] == 255; ++c)
+            EXPECT_EQ(pillow[i * 4 + c], ours[c]) << "pixel " << i << " channel " << c;
+    }
+}
+
+class PillowReads : public imagingtest::FormatFiles {};
+
+TEST_F(PillowReads, TheFilesOurWritersWrite) {
+    {
+        SCOPED_TRACE("TIFF");
+        ExpectPillowReadsItsFile<TTIFFImage>((dir / "ours.tif").string());
+    }
+    {
+        SCOPED_TRACE("ICO");
+        ExpectPillowReadsItsFile<TIconImage>((dir / "ours.ico").string());
+    }
+    {
+        SCOPED_TRACE("PNM");
+        ExpectPillowReadsItsFile<TPNMImage>((dir / "ours.ppm").string());
+    }
+}
 
 } // namespace
