@@ -111,6 +111,7 @@ TEST_P(PeerPicture, ReadsAsPillowReadsIt) {
                               << " off";
         }
     }
+    RecordProperty("worst_channel_difference", worst);
     EXPECT_LE(worst, expected.tolerance);
 }
 

@@ -128,7 +128,7 @@ def tiff(out_dir):
             expect(path)
     path = os.path.join(out_dir, "pillow_rgb_jpeg.tif")
     colour.save(path, compression="jpeg", quality=90)
-    expect(path, tolerance=12)
+    expect(path, tolerance=2)
     wide = os.path.join(out_dir, "pillow_grey_16.tif")
     Image.frombytes("I;16", colour.size, bytes(
         b for v in colour.convert("L").getdata() for b in ((v * 257 - (v > 128) * 100) & 0xFF,
@@ -161,7 +161,7 @@ def tiff(out_dir):
             given = os.path.join(out_dir, "pillow_palette_raw.tif")
         path = os.path.join(out_dir, name)
         subprocess.run(["tiffcp", *args, given, path], check=True)
-        expect(path, tolerance=12 if "jpeg" in name else 0)
+        expect(path, tolerance=2 if "jpeg" in name else 0)
     os.remove(source)
 
 
