@@ -31,7 +31,8 @@ XIMAGE3_API DecodedImage DecodeIco(std::span<const std::uint8_t> file, const Dec
                                    const ProgressFn& progress);
 
 // Encodes a picture as an icon of one entry, a PNG file (EncodePng: a palette picture keeps its
-// indexes, and alpha is kept). Raises EInvalidGraphicOperation for an inconsistent or empty
+// indexes, and alpha is kept); an icon (type 1) whatever the file's name, as a cursor's hot spot
+// is not known. Raises EInvalidGraphicOperation for an inconsistent or empty
 // picture, or one over 256 pixels a side, the most an icon's directory can say.
 XIMAGE3_API std::vector<std::uint8_t> EncodeIco(const DecodedImage& image,
                                                 const ProgressFn& progress);
