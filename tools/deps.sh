@@ -9,7 +9,10 @@ packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev q
           libspng-dev libgif-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
           libheif-dev libheif-examples
           libjxl-dev libjxl-tools
-          doxygen python3-pil python3-skimage python3-numpy abigail-tools "$@")
+          doxygen python3-pil python3-skimage python3-numpy abigail-tools
+          imagemagick
+          libtiff-dev libtiff-tools
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@ seconds="${1:-60}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${JOBS:-2}"
 fuzzers=(${FUZZERS:-bmp_fuzz png_fuzz gif_fuzz jpeg_fuzz webp_fuzz webp_roundtrip_fuzz heif_fuzz jxl_fuzz
+    pnm_fuzz ico_fuzz tiff_fuzz
     form_fuzz form_read_fuzz palette_fuzz})
 
 bash tools/deps.sh

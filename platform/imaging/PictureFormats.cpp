@@ -3,9 +3,12 @@
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/TGIFImage.h"
 #include "platform/imaging/THEIFImage.h"
+#include "platform/imaging/TIconImage.h"
 #include "platform/imaging/TJPEGImage.h"
 #include "platform/imaging/TJXLImage.h"
+#include "platform/imaging/TPNMImage.h"
 #include "platform/imaging/TPngImage.h"
+#include "platform/imaging/TTIFFImage.h"
 #include "platform/imaging/TWebPImage.h"
 
 namespace ximage3 {
@@ -29,6 +32,15 @@ void RegisterPictureFormats() {
     TPicture::RegisterFileFormat<THEIFImage>("heif", imaging::HeifDescription());
     TPicture::RegisterFileFormat<THEIFImage>("avif", imaging::HeifDescription());
     TPicture::RegisterFileFormat<TJXLImage>("jxl", "JPEG XL images");
+    TPicture::RegisterFileFormat<TTIFFImage>("tif", "TIFF images");
+    TPicture::RegisterFileFormat<TTIFFImage>("tiff", "TIFF images");
+    TPicture::RegisterFileFormat<TIconImage>("ico", "Icons");
+    TPicture::RegisterFileFormat<TIconImage>("cur", "Cursors");
+    // PNM last: its two-letter signature is the weakest.
+    TPicture::RegisterFileFormat<TPNMImage>("pnm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("pbm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("pgm", "Netpbm images");
+    TPicture::RegisterFileFormat<TPNMImage>("ppm", "Netpbm images");
 }
 
 } // namespace ximage3

@@ -1,15 +1,22 @@
-// Writes the seed corpora of the PNG and GIF fuzz targets, each into the folder named after its
-// format: small files of every colour type and bit depth, interlaced ones, each ancillary chunk
-// the reader knows and pixels split over several IDAT chunks, palette pictures written by our own
-// writers, a GIF frame on a larger screen with a transparent index, and an animation's two frames.
-//   make_picture_corpus DIR          writes DIR/png/ and DIR/gif/
-//   make_picture_corpus --check DIR  fails unless they hold exactly these bytes
+// Writes the seed corpora of the PNG, GIF, PNM, ICO and TIFF fuzz targets, each into the folder
+// named after its format: small files of every colour type and bit depth, interlaced ones, each
+// ancillary chunk the PNG reader knows and pixels split over several IDAT chunks, palette pictures
+// written by our own writers, a GIF frame on a larger screen with a transparent index, an
+// animation's two frames, PNM files of each kind, and icons of each depth.
+//   make_picture_corpus DIR          writes the files into DIR/<format>/
+//   make_picture_corpus --check DIR  fails unless the folders hold exactly these bytes
 #include "platform/imaging/GifCodec.h"
+#include "platform/imaging/IcoCodec.h"
 #include "platform/imaging/PngCodec.h"
+#include "platform/imaging/PnmCodec.h"
+#include "platform/imaging/TiffCodec.h"
 #include "tests/fuzz/CorpusFiles.h"
 #include "tests/imaging/GifBuilder.h"
+#include "tests/imaging/IcoBuilder.h"
 #include "tests/imaging/PngBuilder.h"
+#include "tests/imaging/TiffBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +220,127 @@ Files GifFiles() {
     return files;
 }
 
+Files PnmFiles() {
+    const auto bytes = [](std::string header, const std::vector<int>& samples, int width) {
+        Bytes file(header.begin(), header.end());
+        for (int s : samples) {
+            if (width == 2) file.push_back(std::uint8_t(s >> 8));
+            file.push_back(std::uint8_t(s));
+        }
+        return file;
+    };
+    const auto text = [](std::string header, const std::vector<int>& samples) {
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            header += std::to_string(samples[i]) + (i % 9 == 8 ? "\n" : " ");
+        return Bytes(header.begin(), header.end());
+    };
+    Files files;
+    files["plain_bitmap.pbm"] = text("P1\n# 9 x 4\n9 4\n", Pattern(9, 4, 1, 1));
+    files["plain_grey.pgm"] = text("P2\n9 4\n1000\n", Pattern(9, 4, 1, 9));
+    files["plain_colour.ppm"] = text("P3\n9 4\n15\n", Pattern(9, 4, 3, 4));
+    files["bitmap.pbm"] = bytes("P4\n13 5\n", Pattern(2, 5, 1, 8), 1);
+    files["grey_16.pgm"] = bytes("P5\n9 4\n65535\n", Pattern(9, 4, 1, 16), 2);
+    files["colour_16.ppm"] = bytes("P6 9 4 4095\n", Pattern(9, 4, 3, 12), 2);
+    imaging::DecodedImage grey = PalettePicture(256);
+    grey.palette = imaging::Greys();
+    files["written_grey.pgm"] = imaging::EncodePnm(grey, {});
+    files["written_colour.ppm"] = imaging::EncodePnm(PalettePicture(16), {});
+    return files;
+}
+
+Files IcoFiles() {
+    using imagingtest::BitmapEntry;
+    std::vector<imaging::PaletteEntry> table;
+    for (int i = 0; i < 16; ++i)
+        table.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i), std::uint8_t(i), 255});
+    const auto values = [](int count, int bits) {
+        std::vector<std::uint32_t> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(bits >= 24 ? std::uint32_t(i * 0x010307 + (i % 3) * 0x40000000)
+                                   : std::uint32_t((i * 5 + i / 7) % (1 << std::min(bits, 4))));
+        return v;
+    };
+    const std::vector<int> mask = Pattern(9, 5, 1, 1);
+    Files files;
+    for (int bits : {1, 4, 8, 24, 32}) {
+        BitmapEntry e{
+            .width = 9, .height = 5, .bits = bits, .pixels = values(45, bits), .mask = mask};
+        if (bits <= 8) e.table.assign(table.begin(), table.begin() + (1 << std::min(bits, 4)));
+        files["bitmap_" + std::to_string(bits) + ".ico"] = imagingtest::IconOf(e);
+    }
+    files["cursor_no_mask.cur"] =
+        imagingtest::IconOf({.width = 3, .height = 3, .bits = 24, .pixels = values(9, 24)}, 2);
+    files["written_png.ico"] = imaging::EncodeIco(PalettePicture(16), {});
+    files["sizes.ico"] = imagingtest::Icon(
+        {{1, 1, 8, imagingtest::BitmapData({.table = table, .pixels = {3}, .mask = {1}})},
+         {9, 7, 8, imaging::EncodePng(PalettePicture(5), {})}});
+    return files;
+}
+
+Files TiffFiles() {
+    using imagingtest::TiffParts;
+    const auto samples = [](const TiffParts& p) {
+        std::vector<std::uint32_t> v;
+        for (int i : Pattern(p.width, p.height, p.samples, p.bits)) v.push_back(std::uint32_t(i));
+        return v;
+    };
+    std::vector<std::uint16_t> map;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) map.push_back(std::uint16_t((i * (c + 3)) % 256 * 257));
+    const struct {
+        const char* name;
+        TiffParts parts;
+    } kinds[] = {
+        {"palette1", {.bits = 1, .photometric = PHOTOMETRIC_PALETTE}},
+        {"palette4_lzw",
+         {.bits = 4, .photometric = PHOTOMETRIC_PALETTE, .compression = COMPRESSION_LZW}},
+        {"palette8_tiles",
+         {.photometric = PHOTOMETRIC_PALETTE,
+          .compression = COMPRESSION_ADOBE_DEFLATE,
+          .tileWidth = 16,
+          .tileLength = 16}},
+        {"grey1_white",
+         {.bits = 1, .photometric = PHOTOMETRIC_MINISWHITE, .compression = COMPRESSION_PACKBITS}},
+        {"grey16", {.bits = 16, .compression = COMPRESSION_ADOBE_DEFLATE}},
+        {"grey_alpha", {.samples = 2, .extra = EXTRASAMPLE_UNASSALPHA}},
+        {"rgb16_lzw",
+         {.bits = 16,
+          .samples = 3,
+          .photometric = PHOTOMETRIC_RGB,
+          .compression = COMPRESSION_LZW}},
+        {"rgba_associated",
+         {.samples = 4, .photometric = PHOTOMETRIC_RGB, .extra = EXTRASAMPLE_ASSOCALPHA}},
+        {"cmyk", {.samples = 4, .photometric = PHOTOMETRIC_SEPARATED}},
+        {"rgb_jpeg",
+         {.width = 16,
+          .height = 16,
+          .samples = 3,
+          .photometric = PHOTOMETRIC_RGB,
+          .compression = COMPRESSION_JPEG}},
+        {"orientation6", {.orientation = ORIENTATION_RIGHTTOP}},
+        {"through_libtiff",
+         {.samples = 2, .orientation = ORIENTATION_BOTLEFT, .extra = EXTRASAMPLE_UNSPECIFIED}},
+        {"two_pages", {.compression = COMPRESSION_LZW, .pages = 2}},
+    };
+    Files files;
+    for (const auto& kind : kinds) {
+        TiffParts p = kind.parts;
+        if (p.width == 1 && p.height == 1) p.width = 13, p.height = 11;
+        p.rowsPerStrip = 8;
+        if (p.photometric == PHOTOMETRIC_PALETTE) {
+            p.colourMap.clear();
+            for (int c = 0; c < 3; ++c)
+                p.colourMap.insert(p.colourMap.end(), map.begin() + c * 256,
+                                   map.begin() + c * 256 + (1 << p.bits));
+        }
+        p.samples_ = samples(p);
+        files[std::string(kind.name) + ".tif"] = imagingtest::BuildTiff(p);
+    }
+    files["written_16.tif"] = imaging::EncodeTiff(PalettePicture(16), {});
+    files["written_256.tif"] = imaging::EncodeTiff(PalettePicture(256), {});
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,7 +356,11 @@ int main(int argc, char** argv) {
         Files (*files)();
         imaging::DecodedImage (*decode)(std::span<const std::uint8_t>, const imaging::DecodeLimits&,
                                         const imaging::ProgressFn&);
-    } formats[] = {{"png", PngFiles, imaging::DecodePng}, {"gif", GifFiles, imaging::DecodeGif}};
+    } formats[] = {{"png", PngFiles, imaging::DecodePng},
+                   {"gif", GifFiles, imaging::DecodeGif},
+                   {"pnm", PnmFiles, imaging::DecodePnm},
+                   {"ico", IcoFiles, imaging::DecodeIco},
+                   {"tiff", TiffFiles, imaging::DecodeTiff}};
     int stale = 0;
     for (const auto& format : formats) {
         const Files files = format.files();

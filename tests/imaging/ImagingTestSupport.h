@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Exception.h"
+#include "platform/core/PictureLimits.h"
 #include "platform/graphics/TPicture.h"
 #include "platform/imaging/PictureFormats.h"
 #include "tests/bmp/AllocationProbe.h"
@@ -37,6 +38,21 @@ protected:
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
+    }
+
+    // A file claiming a 30000 x 30000 picture, read through TPicture: refused from its header
+    // with EPictureTooLarge, nothing of the claimed size allocated.
+    void ExpectBombRefused(const std::string& name, const Bytes& bomb) {
+        const std::string path = Write(name, bomb);
+        TPicture picture;
+        bmptest::AllocationProbe probe;
+        try {
+            picture.LoadFromFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const EPictureTooLarge& e) {
+            EXPECT_EQ(e.Reason.rfind("30000 x 30000 pixels (900,000,000)", 0), 0u) << e.Reason;
+        }
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20);
     }
 };
 
