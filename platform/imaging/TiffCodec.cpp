@@ -415,6 +415,9 @@ DecodedImage DecodeTiff(std::span<const std::uint8_t> file, const DecodeLimits& 
         ReadRows(tif.get(), p, memory, image, progress);
     else
         ReadThroughLibtiff(tif.get(), p, memory, image, progress);
+    // The pages of the file, of which the first is the picture (counted as a GIF's frames are,
+    // up to 65535).
+    image.frameCount = int(std::min<tdir_t>(TIFFNumberOfDirectories(tif.get()), 65535));
     return image;
 }
 

@@ -80,6 +80,7 @@ TEST_P(TiffPages, ReadAsTheTagsSay) {
         EXPECT_EQ(image.palette, c.palette.empty() ? imaging::Greys() : c.palette);
     }
     EXPECT_EQ(std::vector<int>(image.pixels.begin(), image.pixels.end()), c.pixels);
+    EXPECT_EQ(image.frameCount, std::max(c.parts.pages, 1)) << "the pages, counted as frames";
 }
 
 // 11 pixels a row leave each packed row's last byte part-filled; 20 x 18 in tiles of 16 leaves
