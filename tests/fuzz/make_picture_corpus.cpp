@@ -84,8 +84,8 @@ void AddAncillarySeeds(Files& files) {
     const Bytes text = Chunk("tEXt", Text(std::string("Title\0A small picture", 21)));
     const Bytes ztxt = Chunk(
         "zTXt", Join({Text(std::string("Comment\0\0", 9)), Deflated(Text("compressed words"))}));
-    const Bytes itxt = Chunk("iTXt", Text(std::string("Author\0\0\0en\0Autor\0Jemand", 26)));
-    const Bytes itxtDeflated = Chunk("iTXt", Join({Text(std::string("Note\0\1\0de\0Notiz\0", 18)),
+    const Bytes itxt = Chunk("iTXt", Text(std::string("Author\0\0\0en\0Autor\0Jemand", 24)));
+    const Bytes itxtDeflated = Chunk("iTXt", Join({Text(std::string("Note\0\1\0de\0Notiz\0", 16)),
                                                    Deflated(Text("zusammengepresst"))}));
     const Bytes exif = Chunk("eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0});
     const Bytes offs = Chunk("oFFs", {0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0xFB, 0});
@@ -256,8 +256,9 @@ Files IcoFiles() {
     const auto values = [](int count, int bits) {
         std::vector<std::uint32_t> v;
         for (int i = 0; i < count; ++i)
-            v.push_back(bits >= 24 ? std::uint32_t(i * 0x010307 + (i % 3) * 0x40000000)
-                                   : std::uint32_t((i * 5 + i / 7) % (1 << std::min(bits, 4))));
+            v.push_back(bits >= 24
+                            ? std::uint32_t(i) * 0x010307u + std::uint32_t(i % 3) * 0x40000000u
+                            : std::uint32_t((i * 5 + i / 7) % (1 << std::min(bits, 4))));
         return v;
     };
     const std::vector<int> mask = Pattern(9, 5, 1, 1);

@@ -39,7 +39,7 @@ inline IconBytes PackRows(int width, int height, int bits,
         IconBytes row(rowIconBytes, 0);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = values[std::size_t(top * width + x)];
-            if (bits >= 24) {
+            if (bits >= 16) {
                 for (int c = 0; c < bits / 8; ++c)
                     row[std::size_t(x * bits / 8 + c)] = std::uint8_t(v >> (8 * c));
             } else {
