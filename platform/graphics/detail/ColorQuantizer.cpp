@@ -373,13 +373,13 @@ constexpr int kSamplePasses = 8;
 // Lloyd's passes over a sample of the picture's own pixels at their exact colours, after those
 // over the cells: a cell's mean stands for up to 512 colours, whose nearest entries can differ
 // from the mean's. Each pass finds every pixel's nearest colour on the pool (NearestSorted,
-// from its colour of the pass before), until no pixel changes colour; the sums are made in the
-// sample's order, so that the result does not depend on the threads.
+// from its colour of the pass before), until no pixel changes colour; the sums are of integers, so
+// that the result does not depend on the threads.
 void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
                     std::vector<std::array<double, 3>>& palette) {
     const long pixelCount = long(source.width) * source.height;
     const long stride = std::max(1L, pixelCount / kPixelsSampled);
-    std::vector<std::array<int, 3>> sample;
+    std::vector<std::uint32_t> picked; // red, green, blue from the high byte down
     std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
     const int step = pixels.Step();
     for (long next = 0; next < pixelCount;) {
@@ -388,8 +388,23 @@ void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
         const std::uint8_t* p = pixels.Row(y, scratch.data());
         for (; next < rowEnd; next += stride) {
             const std::uint8_t* q = p + (next - rowStart) * step;
-            sample.push_back({q[2], q[1], q[0]});
+            picked.push_back(std::uint32_t(q[2]) << 16 | std::uint32_t(q[1]) << 8 | q[0]);
         }
+    }
+    // Each colour once, with its count: the sums are of integers, in any order the same, and a
+    // colour's nearest is the same for all its pixels. A photo's sample has some 1.3 to 3 times
+    // fewer colours than pixels, and sorted, neighbours in it mostly try the same entries.
+    std::sort(picked.begin(), picked.end());
+    std::vector<std::array<int, 3>> sample;
+    std::vector<std::int64_t> weight;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        if (i > 0 && picked[i] == picked[i - 1]) {
+            ++weight.back();
+            continue;
+        }
+        const std::uint32_t c = picked[i];
+        sample.push_back({int(c >> 16), int((c >> 8) & 0xFF), int(c & 0xFF)});
+        weight.push_back(1);
     }
     const std::size_t k = palette.size();
     std::vector<std::uint8_t> owner(sample.size(), 0); // an index into palette
@@ -431,7 +446,9 @@ void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
         std::vector<std::array<std::int64_t, 4>> totals(k, {0, 0, 0, 0});
         for (std::size_t i = 0; i < sample.size(); ++i) {
             auto& s = totals[owner[i]];
-            s[0] += sample[i][0], s[1] += sample[i][1], s[2] += sample[i][2], ++s[3];
+            const std::int64_t n = weight[i];
+            s[0] += n * sample[i][0], s[1] += n * sample[i][1], s[2] += n * sample[i][2];
+            s[3] += n;
         }
         for (std::size_t j = 0; j < k; ++j)
             if (const auto& s = totals[j]; s[3] > 0) {
