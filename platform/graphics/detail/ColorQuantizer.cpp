@@ -370,6 +370,19 @@ void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& 
 constexpr long kPixelsSampled = 1L << 16;
 constexpr int kSamplePasses = 8;
 
+// Sorts colours of 24 bits in two counting passes of 12 bits each: a few times quicker than
+// std::sort for the sample's 65,536.
+void SortColors(std::vector<std::uint32_t>& colors) {
+    std::vector<std::uint32_t> other(colors.size());
+    for (int shift = 0; shift < 24; shift += 12) {
+        std::vector<std::size_t> starts((1u << 12) + 1, 0);
+        for (const std::uint32_t c : colors) ++starts[((c >> shift) & 0xFFF) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        for (const std::uint32_t c : colors) other[starts[(c >> shift) & 0xFFF]++] = c;
+        colors.swap(other);
+    }
+}
+
 // Lloyd's passes over a sample of the picture's own pixels at their exact colours, after those
 // over the cells: a cell's mean stands for up to 512 colours, whose nearest entries can differ
 // from the mean's. Each pass finds every pixel's nearest colour on the pool (NearestSorted,
@@ -394,7 +407,7 @@ void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
     // Each colour once, with its count: the sums are of integers, in any order the same, and a
     // colour's nearest is the same for all its pixels. A photo's sample has some 1.3 to 3 times
     // fewer colours than pixels, and sorted, neighbours in it mostly try the same entries.
-    std::sort(picked.begin(), picked.end());
+    SortColors(picked);
     std::vector<std::array<int, 3>> sample;
     std::vector<std::int64_t> weight;
     for (std::size_t i = 0; i < picked.size(); ++i) {
