@@ -63,7 +63,8 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
     auto fill = [&](int red) {
         std::vector<std::uint32_t>& list = level.lists[std::size_t(red)];
         std::vector<std::uint32_t>& start = level.starts[std::size_t(red)];
-        std::vector<int> bounds;
+        std::array<int, 256> bounds;
+        std::array<std::uint32_t, 256> kept;
         Axis reds, greens;
         reds.Fill(all, 0, red * side, side);
         for (int green = 0; green < perAxis; ++green) {
@@ -81,18 +82,21 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
                 }
                 const Axis& across = blues[std::size_t(blue)];
                 int limit = std::numeric_limits<int>::max();
-                bounds.clear();
-                for (const std::uint32_t* c = from; c != to; ++c) {
-                    const std::size_t e = *c >> 24;
-                    bounds.push_back(reds.near[e] + greens.near[e] + across.near[e]);
+                const std::size_t n = std::size_t(to - from);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t e = from[i] >> 24;
+                    bounds[i] = reds.near[e] + greens.near[e] + across.near[e];
                     limit = std::min(limit, reds.far[e] + greens.far[e] + across.far[e]);
                 }
+                // Kept without a branch: which candidates stay is hard to foresee.
+                std::size_t count = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    kept[count] = from[i];
+                    count += bounds[i] <= limit;
+                }
                 start.push_back(std::uint32_t(list.size()));
-                list.push_back(0);
-                const std::size_t count = list.size() - 1;
-                for (const std::uint32_t* c = from; c != to; ++c)
-                    if (bounds[std::size_t(c - from)] <= limit) list.push_back(*c);
-                list[count] = std::uint32_t(list.size() - count - 1);
+                list.push_back(std::uint32_t(count));
+                list.insert(list.end(), kept.begin(), kept.begin() + std::ptrdiff_t(count));
             }
         }
     };
