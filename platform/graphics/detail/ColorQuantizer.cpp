@@ -484,8 +484,10 @@ ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256
     }
     const std::vector<Cell> cells = Histogram(source, pixels);
     std::vector<std::array<double, 3>> palette = WuQuantizer(cells).Palette(maxColors);
-    Refine(cells, palette);
-    RefineOnPixels(source, pixels, palette);
+    if (!palette.empty()) { // the passes need a colour to give each point
+        Refine(cells, palette);
+        RefineOnPixels(source, pixels, palette);
+    }
     for (const auto& c : palette)
         chosen.colors.push_back(RGB(Channel(c[0]), Channel(c[1]), Channel(c[2])));
     if (chosen.colors.empty()) chosen.colors.push_back(clBlack);
