@@ -245,9 +245,67 @@ std::uint8_t Channel(double v) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
+// A palette entry as NearestSorted looks for it: its channels, their sum and its index.
+template <class T>
+struct SortedEntry {
+    T r, g, b, sum;
+    int index;
+};
+
+// Entries sorted by the sum of their channels, then by index.
+template <class T>
+void SortEntries(std::vector<SortedEntry<T>>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.sum < b.sum || (a.sum == b.sum && a.index < b.index);
+    });
+}
+
+// Whether an entry whose channels' sum differs from a colour's by `d` is farther from it than
+// `best` (squared): a colour's distance is at least its sum's difference over the square root of
+// 3. The means' sums carry rounding, which the margin is far above.
+bool Beyond(int d, int best) {
+    return d * d > 3 * best;
+}
+bool Beyond(double d, double best) {
+    return d * d > 3 * best + 1e-6 * (1 + best);
+}
+
+// The nearest of `entries` (SortEntries' order) to the colour r, g, b, whose sum's place among
+// theirs is `start` (the first entry of as large a sum or more), starting from `guess`: the
+// search goes out from the colour's sum both ways and stops on each side where the sums'
+// difference alone puts an entry beyond the nearest found. Along the grey axis a photo's palette
+// spreads most, so few entries are tried. The least index wins ties, as a search of every entry
+// in index order would have it: the result does not depend on the guess.
+template <class T>
+std::size_t NearestSorted(const std::vector<SortedEntry<T>>& entries, T r, T g, T b,
+                          std::size_t start, std::size_t guess) {
+    auto distance = [r, g, b](const SortedEntry<T>& e) {
+        const T dr = e.r - r, dg = e.g - g, db = e.b - b;
+        return dr * dr + dg * dg + db * db;
+    };
+    std::size_t best = guess;
+    T bestDistance = distance(entries[guess]);
+    auto tryEntry = [&](std::size_t i) {
+        const T d = distance(entries[i]);
+        if (d < bestDistance || (d == bestDistance && entries[i].index < entries[best].index))
+            best = i, bestDistance = d;
+    };
+    const T sum = r + g + b;
+    for (std::size_t i = start; i < entries.size(); ++i) {
+        if (Beyond(entries[i].sum - sum, bestDistance)) break;
+        tryEntry(i);
+    }
+    for (std::size_t i = start; i-- > 0;) {
+        if (Beyond(sum - entries[i].sum, bestDistance)) break;
+        tryEntry(i);
+    }
+    return best;
+}
+
 // Lloyd's k-means over the occupied cells, each standing for its pixels at their mean: every
 // pass gives each cell to its nearest colour and moves each colour to the mean of its pixels.
-// Cells are assigned on the pool; the sums are made in cell order, so that the result does not
+// Cells are assigned on the pool (NearestSorted, from the cell's colour of the pass before, the
+// same as a search of every colour); the sums are made in cell order, so that the result does not
 // depend on the threads.
 void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& palette) {
     constexpr int kPasses = 8;
@@ -263,23 +321,31 @@ void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& 
         }
     std::vector<std::uint16_t> owner(points.size(), 0);
     const int k = static_cast<int>(palette.size());
+    std::vector<SortedEntry<double>> entries(std::size_t(k), SortedEntry<double>{});
+    std::vector<std::size_t> where(palette.size()); // palette index to entries' index
     constexpr int kChunk = 1024;
     const int chunks = static_cast<int>((points.size() + kChunk - 1) / kChunk);
     for (int pass = 0; pass < kPasses; ++pass) {
+        for (int j = 0; j < k; ++j) {
+            const auto& c = palette[std::size_t(j)];
+            entries[std::size_t(j)] = {c[0], c[1], c[2], c[0] + c[1] + c[2], j};
+        }
+        SortEntries(entries);
+        for (int i = 0; i < k; ++i)
+            where[std::size_t(entries[std::size_t(i)].index)] = std::size_t(i);
         std::atomic<bool> moved{false};
         auto assign = [&](int chunk) {
             const std::size_t end = std::min(points.size(), std::size_t(chunk + 1) * kChunk);
             bool changed = false;
             for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
                 const Point& p = points[i];
-                int best = 0;
-                double bestDistance = std::numeric_limits<double>::max();
-                for (int j = 0; j < k; ++j) {
-                    const auto& c = palette[std::size_t(j)];
-                    const double dr = c[0] - p.r, dg = c[1] - p.g, db = c[2] - p.b;
-                    const double d = dr * dr + dg * dg + db * db;
-                    if (d < bestDistance) bestDistance = d, best = j;
-                }
+                const double sum = p.r + p.g + p.b;
+                const std::size_t start = std::size_t(
+                    std::lower_bound(entries.begin(), entries.end(), sum,
+                                     [](const auto& e, double s) { return e.sum < s; }) -
+                    entries.begin());
+                const int best =
+                    entries[NearestSorted(entries, p.r, p.g, p.b, start, where[owner[i]])].index;
                 if (owner[i] != best || pass == 0) changed = true;
                 owner[i] = static_cast<std::uint16_t>(best);
             }
@@ -304,52 +370,29 @@ void Refine(const std::vector<Cell>& cells, std::vector<std::array<double, 3>>& 
 constexpr long kPixelsSampled = 1L << 16;
 constexpr int kSamplePasses = 8;
 
-// The nearest of `entries` (sorted by the sum of their channels, `sums` those) to `p`, starting
-// from `guess`: the search goes out from p's sum both ways and stops on each side where the
-// sums' difference alone puts an entry as far as the nearest found (a colour's distance is at
-// least its sum's difference over the square root of 3). Along the grey axis a photo's palette
-// spreads most, so few entries are tried. The least index wins ties, as the entries' order then
-// does not matter.
-std::size_t NearestSorted(const std::vector<std::array<int, 4>>& entries,
-                          const std::vector<int>& sums, const std::array<int, 3>& p,
-                          std::size_t guess) {
-    auto distance = [&p](const std::array<int, 4>& e) {
-        const int dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
-        return dr * dr + dg * dg + db * db;
-    };
-    std::size_t best = guess;
-    int bestDistance = distance(entries[guess]);
-    auto tryEntry = [&](std::size_t i) {
-        const int d = distance(entries[i]);
-        if (d < bestDistance || (d == bestDistance && entries[i][3] < entries[best][3]))
-            best = i, bestDistance = d;
-    };
-    const int sum = p[0] + p[1] + p[2];
-    const std::size_t start =
-        std::size_t(std::lower_bound(sums.begin(), sums.end(), sum) - sums.begin());
-    for (std::size_t i = start; i < entries.size(); ++i) {
-        const int d = sums[i] - sum;
-        if (d * d > 3 * bestDistance) break;
-        tryEntry(i);
+// Sorts colours of 24 bits in two counting passes of 12 bits each: a few times quicker than
+// std::sort for the sample's 65,536.
+void SortColors(std::vector<std::uint32_t>& colors) {
+    std::vector<std::uint32_t> other(colors.size());
+    for (int shift = 0; shift < 24; shift += 12) {
+        std::vector<std::size_t> starts((1u << 12) + 1, 0);
+        for (const std::uint32_t c : colors) ++starts[((c >> shift) & 0xFFF) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        for (const std::uint32_t c : colors) other[starts[(c >> shift) & 0xFFF]++] = c;
+        colors.swap(other);
     }
-    for (std::size_t i = start; i-- > 0;) {
-        const int d = sum - sums[i];
-        if (d * d > 3 * bestDistance) break;
-        tryEntry(i);
-    }
-    return best;
 }
 
 // Lloyd's passes over a sample of the picture's own pixels at their exact colours, after those
 // over the cells: a cell's mean stands for up to 512 colours, whose nearest entries can differ
 // from the mean's. Each pass finds every pixel's nearest colour on the pool (NearestSorted,
-// from its colour of the pass before), until no pixel changes colour; the sums are made in the
-// sample's order, so that the result does not depend on the threads.
+// from its colour of the pass before), until no pixel changes colour; the sums are of integers, so
+// that the result does not depend on the threads.
 void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
                     std::vector<std::array<double, 3>>& palette) {
     const long pixelCount = long(source.width) * source.height;
     const long stride = std::max(1L, pixelCount / kPixelsSampled);
-    std::vector<std::array<int, 3>> sample;
+    std::vector<std::uint32_t> picked; // red, green, blue from the high byte down
     std::vector<std::uint8_t> scratch(std::size_t(source.width) * 4);
     const int step = pixels.Step();
     for (long next = 0; next < pixelCount;) {
@@ -358,35 +401,54 @@ void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
         const std::uint8_t* p = pixels.Row(y, scratch.data());
         for (; next < rowEnd; next += stride) {
             const std::uint8_t* q = p + (next - rowStart) * step;
-            sample.push_back({q[2], q[1], q[0]});
+            picked.push_back(std::uint32_t(q[2]) << 16 | std::uint32_t(q[1]) << 8 | q[0]);
         }
+    }
+    // Each colour once, with its count: the sums are of integers, in any order the same, and a
+    // colour's nearest is the same for all its pixels. A photo's sample has some 1.3 to 3 times
+    // fewer colours than pixels, and sorted, neighbours in it mostly try the same entries.
+    SortColors(picked);
+    std::vector<std::array<int, 3>> sample;
+    std::vector<std::int64_t> weight;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        if (i > 0 && picked[i] == picked[i - 1]) {
+            ++weight.back();
+            continue;
+        }
+        const std::uint32_t c = picked[i];
+        sample.push_back({int(c >> 16), int((c >> 8) & 0xFF), int(c & 0xFF)});
+        weight.push_back(1);
     }
     const std::size_t k = palette.size();
     std::vector<std::uint8_t> owner(sample.size(), 0); // an index into palette
-    std::vector<std::array<int, 4>> entries(k);        // red, green, blue, index into palette
-    std::vector<std::size_t> where(k);                 // palette index to entries' index
-    std::vector<int> sums(k);
+    std::vector<SortedEntry<int>> entries(k);
+    std::vector<std::size_t> where(k);              // palette index to entries' index
+    std::array<std::size_t, 3 * 255 + 2> firstAt{}; // the first entry of each sum or more
     constexpr int kChunk = 4096;
     const int chunks = static_cast<int>((sample.size() + kChunk - 1) / kChunk);
     for (int pass = 0; pass < kSamplePasses; ++pass) {
-        for (std::size_t j = 0; j < k; ++j)
-            entries[j] = {Channel(palette[j][0]), Channel(palette[j][1]), Channel(palette[j][2]),
-                          int(j)};
-        auto sum = [](const std::array<int, 4>& e) { return e[0] + e[1] + e[2]; };
-        std::sort(entries.begin(), entries.end(), [&sum](const auto& a, const auto& b) {
-            return sum(a) < sum(b) || (sum(a) == sum(b) && a[3] < b[3]);
-        });
-        for (std::size_t i = 0; i < k; ++i) {
-            where[std::size_t(entries[i][3])] = i;
-            sums[i] = sum(entries[i]);
+        for (std::size_t j = 0; j < k; ++j) {
+            const int r = Channel(palette[j][0]), g = Channel(palette[j][1]),
+                      b = Channel(palette[j][2]);
+            entries[j] = {r, g, b, r + g + b, int(j)};
+        }
+        SortEntries(entries);
+        for (std::size_t i = 0; i < k; ++i) where[std::size_t(entries[i].index)] = i;
+        for (std::size_t sum = 0, i = 0; sum < firstAt.size(); ++sum) {
+            while (i < k && std::size_t(entries[i].sum) < sum) ++i;
+            firstAt[sum] = i;
         }
         std::atomic<bool> moved{false};
         auto assign = [&](int chunk) {
             const std::size_t end = std::min(sample.size(), std::size_t(chunk + 1) * kChunk);
             bool changed = false;
             for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
-                const auto nearest = std::uint8_t(
-                    entries[NearestSorted(entries, sums, sample[i], where[owner[i]])][3]);
+                const auto& p = sample[i];
+                const auto nearest =
+                    std::uint8_t(entries[NearestSorted(entries, p[0], p[1], p[2],
+                                                       firstAt[std::size_t(p[0] + p[1] + p[2])],
+                                                       where[owner[i]])]
+                                     .index);
                 changed = changed || nearest != owner[i];
                 owner[i] = nearest;
             }
@@ -397,7 +459,9 @@ void RefineOnPixels(const BitmapImage& source, const SourcePixels& pixels,
         std::vector<std::array<std::int64_t, 4>> totals(k, {0, 0, 0, 0});
         for (std::size_t i = 0; i < sample.size(); ++i) {
             auto& s = totals[owner[i]];
-            s[0] += sample[i][0], s[1] += sample[i][1], s[2] += sample[i][2], ++s[3];
+            const std::int64_t n = weight[i];
+            s[0] += n * sample[i][0], s[1] += n * sample[i][1], s[2] += n * sample[i][2];
+            s[3] += n;
         }
         for (std::size_t j = 0; j < k; ++j)
             if (const auto& s = totals[j]; s[3] > 0) {
@@ -420,8 +484,10 @@ ChosenPalette PaletteFor(const BitmapImage& source, const std::array<TColor, 256
     }
     const std::vector<Cell> cells = Histogram(source, pixels);
     std::vector<std::array<double, 3>> palette = WuQuantizer(cells).Palette(maxColors);
-    Refine(cells, palette);
-    RefineOnPixels(source, pixels, palette);
+    if (!palette.empty()) { // the passes need a colour to give each point
+        Refine(cells, palette);
+        RefineOnPixels(source, pixels, palette);
+    }
     for (const auto& c : palette)
         chosen.colors.push_back(RGB(Channel(c[0]), Channel(c[1]), Channel(c[2])));
     if (chosen.colors.empty()) chosen.colors.push_back(clBlack);

@@ -9,6 +9,7 @@
 #include "platform/graphics/detail/ParallelFor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -44,11 +45,30 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
     level.bits = bits;
     level.lists.resize(static_cast<std::size_t>(perAxis));
     level.starts.resize(static_cast<std::size_t>(perAxis));
+    // Each entry's least and greatest squared distance along one axis to each cell's span of
+    // it, by entry index: a candidate's bounds are then three lookups each.
+    struct Axis {
+        std::array<int, 256> near{}, far{};
+        void Fill(const std::vector<std::uint32_t>& all, int channel, int lo, int side) {
+            for (const std::uint32_t c : all) {
+                const int v = int((c >> (8 * channel)) & 0xFF);
+                near[c >> 24] = Near(v, lo, side);
+                far[c >> 24] = Far(v, lo, side);
+            }
+        }
+    };
+    std::vector<Axis> blues(static_cast<std::size_t>(perAxis));
+    for (int blue = 0; blue < perAxis; ++blue)
+        blues[std::size_t(blue)].Fill(all, 2, blue * side, side);
     auto fill = [&](int red) {
         std::vector<std::uint32_t>& list = level.lists[std::size_t(red)];
         std::vector<std::uint32_t>& start = level.starts[std::size_t(red)];
-        std::vector<int> bounds;
-        for (int green = 0; green < perAxis; ++green)
+        std::array<int, 256> bounds;
+        std::array<std::uint32_t, 256> kept;
+        Axis reds, greens;
+        reds.Fill(all, 0, red * side, side);
+        for (int green = 0; green < perAxis; ++green) {
+            greens.Fill(all, 1, green * side, side);
             for (int blue = 0; blue < perAxis; ++blue) {
                 const std::uint32_t* from = all.data();
                 const std::uint32_t* to = from + all.size();
@@ -60,22 +80,25 @@ Level Refine(const std::vector<std::uint32_t>& all, const Level& parent, int bit
                     to = from + 1 + *from;
                     ++from;
                 }
-                const int r0 = red * side, g0 = green * side, b0 = blue * side;
+                const Axis& across = blues[std::size_t(blue)];
                 int limit = std::numeric_limits<int>::max();
-                bounds.clear();
-                for (const std::uint32_t* c = from; c != to; ++c) {
-                    const int r = int(*c & 0xFF), g = int((*c >> 8) & 0xFF),
-                              b = int((*c >> 16) & 0xFF);
-                    bounds.push_back(Near(r, r0, side) + Near(g, g0, side) + Near(b, b0, side));
-                    limit = std::min(limit, Far(r, r0, side) + Far(g, g0, side) + Far(b, b0, side));
+                const std::size_t n = std::size_t(to - from);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t e = from[i] >> 24;
+                    bounds[i] = reds.near[e] + greens.near[e] + across.near[e];
+                    limit = std::min(limit, reds.far[e] + greens.far[e] + across.far[e]);
+                }
+                // Kept without a branch: which candidates stay is hard to foresee.
+                std::size_t count = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    kept[count] = from[i];
+                    count += bounds[i] <= limit;
                 }
                 start.push_back(std::uint32_t(list.size()));
-                list.push_back(0);
-                const std::size_t count = list.size() - 1;
-                for (const std::uint32_t* c = from; c != to; ++c)
-                    if (bounds[std::size_t(c - from)] <= limit) list.push_back(*c);
-                list[count] = std::uint32_t(list.size() - count - 1);
+                list.push_back(std::uint32_t(count));
+                list.insert(list.end(), kept.begin(), kept.begin() + std::ptrdiff_t(count));
             }
+        }
     };
     platform::detail::ParallelFor(perAxis, platform::detail::PoolHelpers(), fill);
     return level;

@@ -139,13 +139,16 @@ void PackRow(const std::uint8_t* indexes, int lo, int hi, TPixelFormat format, s
     for (int x = lo; x < hi; ++x) SetIndexAt(out, x, format, indexes[x]);
 }
 
-// The nearest-colour map's cells for a picture: below four megapixels, 32 a channel, whose map
-// is built in a quarter of the time of 64's (which takes some 50 ms of a 0.2 megapixel photo's
-// reduction on one thread); above, the shorter lookups of 64 a channel pay for the building.
+// The nearest-colour map's cells for a picture: the more pixels, the finer, as their shorter
+// lookups pay for the building of eight times as many cells: below 0.2 megapixels 16 a channel
+// (with them a 0.14 megapixel photo took 0.89 of the time of 32's, a 0.24 one 1.08), below four
+// megapixels 32, above 64. The answers are the same in any cells.
 int MapBits(const BitmapImage& source) {
-    constexpr long kFinestFrom = 1L << 22;
-    return long(source.width) * source.height < kFinestFrom ? NearestColorMap::kMostBits - 1
-                                                            : NearestColorMap::kMostBits;
+    constexpr long kFinerFrom = 3L << 16, kFinestFrom = 1L << 22;
+    const long pixels = long(source.width) * source.height;
+    return pixels < kFinerFrom    ? NearestColorMap::kMostBits - 2
+           : pixels < kFinestFrom ? NearestColorMap::kMostBits - 1
+                                  : NearestColorMap::kMostBits;
 }
 
 class Reduction {
