@@ -38,6 +38,7 @@ double TShowcaseForm::TurnTo(double radians) {
     const auto start = std::chrono::steady_clock::now();
     threads_ = RotateBmpParallel(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(),
                                  turned->Width(), radians, 0);
+    mask_.Turn(radians);
     return MicrosSince(start);
 }
 
@@ -57,6 +58,8 @@ double TShowcaseForm::Present(double radians) {
     // The whole working area's rectangle, of which the view shows the part inside it.
     const TRect whole = WorkingAreaInView();
     view->StretchDraw(whole, xmg->Bmps[Turned]);
+    // The backdrop over what lies outside the picture, where no index of its own says so.
+    if (TBitmap* mask = TurnedMask()) view->StretchDraw(whole, mask);
     const double micros = MicrosSince(start);
     if (TextBox->Checked()) DrawCaption(view, whole, radians);
     return micros;

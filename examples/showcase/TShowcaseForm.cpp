@@ -268,9 +268,9 @@ void TShowcaseForm::ShowEmptyView(const std::string& text) {
 }
 
 // The turned bitmap and the source get the working area; the source holds the picture in its
-// middle on the backdrop's index (the picture's transparent index; 0 without one), and the
-// turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose source would
-// lie outside, and those are the area's corners.
+// middle on the backdrop's index (the picture's transparent index; 0 without one, and a mask
+// then), and the turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose
+// source would lie outside, and those are the area's corners.
 void TShowcaseForm::SetUp(TBitmap& picture) {
     const int side = static_cast<int>(WorkingSide(picture.Width(), picture.Height()));
     backdrop_ = picture.TransparentIndex();
@@ -284,8 +284,15 @@ void TShowcaseForm::SetUp(TBitmap& picture) {
                         std::size_t(bitmap->Width()));
     }
     TBitmap* source = xmg->Bmps[Source];
-    source->Canvas()->Draw((source->Width() - picture.Width()) / 2,
-                           (source->Height() - picture.Height()) / 2, xmg->Bmps[Picture]);
+    const int left = (source->Width() - picture.Width()) / 2,
+              top = (source->Height() - picture.Height()) / 2;
+    source->Canvas()->Draw(left, top, xmg->Bmps[Picture]);
+    // Without an index of its own, the backdrop is told from the picture by a mask.
+    if (backdrop_ < 0)
+        mask_.SetUp(source->Width(), source->Height(), left, top, picture.Width(),
+                    picture.Height());
+    else
+        mask_.Clear();
 }
 // only Open Picture is at hand.
 void TShowcaseForm::SetBusy(bool busy) {

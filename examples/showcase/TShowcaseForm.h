@@ -5,6 +5,7 @@
 // painted; what the user types or clicks meanwhile is dropped.
 #pragma once
 
+#include "PictureMask.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
@@ -89,11 +90,16 @@ public:
     // ones. An unknown extension, or a failed write, raises an error that names the file, the
     // cause and whether an existing file was kept.
     void SavePicture(const std::string& fileName);
-    // What Save writes: the picture at 0°, else the turned picture's bounding box.
+    // What Save writes: the picture at 0°, else the turned picture's bounding box (for a
+    // picture with a mask, its indexes only: AssignMasked gives the graphic the rest).
     std::shared_ptr<TBitmap> Written();
     // The working area's palette index outside the picture, shown in the window's background
-    // colour; -1 when the picture leaves none free (index 0 is then around it).
+    // colour; -1 when the picture leaves none free (index 0 is then around it, and the mask
+    // tells the picture from the backdrop).
     int BackdropIndex() const { return backdrop_; }
+    // Where the turned picture lies in the working area (1) and where not (0), for a picture
+    // that leaves no index free; null otherwise.
+    TBitmap* TurnedMask() { return mask_.Empty() ? nullptr : &mask_.Turned(); }
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -149,6 +155,7 @@ private:
     double NextZoom(int steps) const;
     void ShowZoom();
     void SetUp(TBitmap& picture);
+    void AssignMasked(TGraphic& graphic);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
     std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
     // The backdrop all over, with the text in its middle.
@@ -171,10 +178,11 @@ private:
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
-    int backdrop_ = -1;     // the working area's index outside the picture; -1: none free (0 then)
-    std::string emptyText_; // what the empty view says
-    double zoom_ = 0;       // 0: Fit
-    bool cancel_ = false;   // the user asked to stop the long work under way
+    int backdrop_ = -1; // the working area's index outside the picture; -1: none free (0 then)
+    showcase::PictureMask mask_; // where there is no backdrop index: the picture's place
+    std::string emptyText_;      // what the empty view says
+    double zoom_ = 0;            // 0: Fit
+    bool cancel_ = false;        // the user asked to stop the long work under way
     // The working-area point in the middle of the view, where the area is larger than the
     // view; taken back inside the area whenever the view is placed.
     mutable double centreX_ = 0;

@@ -1,6 +1,7 @@
 // The showcase's Save Picture: the turned picture read back equal, and a failed save that says
 // so and leaves no file behind.
 #include "ShowcaseFixture.h"
+#include "platform/imaging/TImageGraphic.h"
 
 using namespace showcase_test;
 
@@ -111,6 +112,159 @@ TEST_F(ShowcaseSave, APicturesOwnTransparentIndexIsTheBackdrop) {
     read.Assign(back.Graphic());
     EXPECT_EQ(read.TransparentIndex(), backdrop);
     EXPECT_EQ(RowsOf(&read), RowsOf(picture));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A picture of 256 colours of its own leaves no index for the backdrop: a mask, turned with it
+// by the same RotateBmp, tells the picture from what lies around it, in the view and in the
+// files written (transparent where the format can hold it, the background colour elsewhere),
+// while the picture's indexes stay exact.
+TEST_F(ShowcaseSave, APictureOfAllItsColoursIsToldFromTheBackdropByAMask) {
+    RegisterPictureFormats();
+    constexpr int W = 64, H = 48; // every index, 12 times
+    {
+        TBitmap full;
+        full.SetPixelFormat(pf8bit);
+        LOGPALETTE palette{0x300, 256, {}};
+        for (int i = 0; i < 256; ++i)
+            palette.palPalEntry[i] = {std::uint8_t(i), std::uint8_t(255 - i),
+                                      std::uint8_t(i * 37 % 256), 0};
+        full.SetPalette(CreatePalette(&palette));
+        full.SetSize(W, H);
+        for (int y = 0; y < H; ++y) {
+            auto* row = static_cast<std::uint8_t*>(full.ScanLine(y));
+            for (int x = 0; x < W; ++x) row[x] = std::uint8_t((x + W * y) * 5 % 256);
+        }
+        full.SaveToFile("full.bmp");
+    }
+    CreateForm();
+    form->OpenPicture("full.bmp");
+    ASSERT_EQ(form->BackdropIndex(), -1);
+    ASSERT_NE(form->TurnedMask(), nullptr);
+    TBitmap read;
+    read.LoadFromFile("full.bmp");
+    TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+    EXPECT_EQ(RowsOf(picture), RowsOf(&read)) << "the picture's own indexes";
+    EXPECT_EQ(picture->PaletteColors(), read.PaletteColors());
+
+    // The mask is RotateBmp's turn of the picture's place in the working area.
+    form->AngleBar->SetPosition(30);
+    TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+    const int w = turned->Width(), h = turned->Height();
+    Pixels place(std::size_t(w) * h, 0), expected(place.size(), 0);
+    const int left = (w - W) / 2, top = (h - H) / 2;
+    for (int y = top; y < top + H; ++y)
+        std::fill_n(place.begin() + std::ptrdiff_t(h - 1 - y) * w + left, W, 1);
+    std::vector<std::uint8_t*> src, dst;
+    for (int r = 0; r < h; ++r)
+        src.push_back(&place[std::size_t(r) * w]), dst.push_back(&expected[std::size_t(r) * w]);
+    RotateBmp(src.data(), dst.data(), h, w, 30 * Pi / 180);
+    TBitmap* mask = form->TurnedMask();
+    ASSERT_EQ(mask->Width(), w);
+    ASSERT_EQ(RowsOf(mask), expected);
+    // Around the picture the turned bitmap keeps index 0, a colour of the picture's own.
+    const Pixels indexes = Turned();
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        if (!expected[i]) ASSERT_EQ(indexes[i], 0) << i;
+
+    // The view: the background colour around the picture, the picture's colours on it.
+    form->ActualSizeButton->Click();
+    const TRect whole = form->WorkingAreaInView();
+    const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto colours = read.PaletteColors();
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) {
+            const std::size_t i = std::size_t(h - 1 - y) * w + std::size_t(x);
+            const TColor c = expected[i] ? colours[indexes[i]] : RGB(0x30, 0x30, 0x30);
+            ASSERT_EQ(view.pixel(whole.Left + x, whole.Top + y),
+                      qRgb(GetRValue(c), GetGValue(c), GetBValue(c)))
+                << x << "," << y;
+        }
+
+    // The files: the mask's bounding box, 64 cos 30° + 48 sin 30° = 79.4 across and
+    // 64 sin 30° + 48 cos 30° = 73.6 down.
+    auto at = [&](const Pixels& rows, int x, int top) { // of the working area, from the top left
+        return rows[std::size_t(h - 1 - top) * w + std::size_t(x)];
+    };
+    TRect box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (at(expected, x, y))
+                box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                       std::max(box.Bottom, y + 1)};
+    EXPECT_NEAR(box.Width(), 80, 2);
+    EXPECT_NEAR(box.Height(), 74, 2);
+    // PNG and WebP: true colour, fully transparent around the picture.
+    for (const char* name : {"turned.png", "turned.webp"}) {
+        SCOPED_TRACE(name);
+        form->SavePicture(name);
+        TPicture file;
+        file.LoadFromFile(name);
+        const auto* image = dynamic_cast<const TImageGraphic*>(file.Graphic());
+        ASSERT_NE(image, nullptr);
+        const imaging::DecodedImage& back = image->Image();
+        ASSERT_EQ(back.layout, imaging::Layout::Rgba32);
+        const bool lossy = fs::path(name).extension() == ".webp";
+        ASSERT_EQ(back.width, box.Width());
+        ASSERT_EQ(back.height, box.Height());
+        std::size_t wrong = 0;
+        for (int y = 0; y < back.height; ++y)
+            for (int x = 0; x < back.width; ++x) {
+                const std::uint8_t* p = back.Row(y) + 4 * x;
+                const bool inside = at(expected, box.Left + x, box.Top + y);
+                const TColor c = colours[at(indexes, box.Left + x, box.Top + y)];
+                // WebP is written lossy: its alpha exact, its colours those of the codec.
+                const bool same =
+                    lossy || (p[0] == GetRValue(c) && p[1] == GetGValue(c) && p[2] == GetBValue(c));
+                wrong += inside ? p[3] != 255 || !same : p[3] != 0;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // GIF: the least used colour merged into its nearest, its index the transparent one;
+    // bitmap files: the background colour around the picture, in 24 bits.
+    form->SavePicture("turned.gif");
+    form->SavePicture("turned.bmp");
+    TPicture gif;
+    gif.LoadFromFile("turned.gif");
+    TBitmap clear, flat;
+    clear.Assign(gif.Graphic());
+    flat.LoadFromFile("turned.bmp");
+    ASSERT_EQ(clear.PixelFormat(), pf8bit);
+    ASSERT_GE(clear.TransparentIndex(), 0);
+    EXPECT_EQ(flat.PixelFormat(), pf24bit);
+    for (TBitmap* back : {&clear, &flat}) {
+        ASSERT_EQ(back->Width(), box.Width());
+        ASSERT_EQ(back->Height(), box.Height());
+    }
+    const auto gifColours = clear.PaletteColors();
+    std::set<int> merged;
+    std::size_t wrong = 0;
+    for (int y = 0; y < box.Height(); ++y) {
+        const auto* indexed = static_cast<const std::uint8_t*>(clear.ScanLine(y));
+        const auto* rgb = static_cast<const std::uint8_t*>(flat.ScanLine(y));
+        for (int x = 0; x < box.Width(); ++x) {
+            const bool inside = at(expected, box.Left + x, box.Top + y);
+            const int index = at(indexes, box.Left + x, box.Top + y);
+            const TColor c = inside ? colours[std::size_t(index)] : RGB(0x30, 0x30, 0x30);
+            wrong += RGB(rgb[3 * x + 2], rgb[3 * x + 1], rgb[3 * x]) != c;
+            if (!inside)
+                wrong += indexed[x] != clear.TransparentIndex();
+            else if (indexed[x] == clear.TransparentIndex() ||
+                     gifColours[indexed[x]] != colours[std::size_t(index)])
+                merged.insert(index);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(merged.size(), 1u) << "one colour merged into another";
+
+    // At 0° the file is the picture itself, bit for bit.
+    form->AngleBar->SetPosition(0);
+    form->SavePicture("plain.png");
+    TPicture plain;
+    plain.LoadFromFile("plain.png");
+    TBitmap back;
+    back.Assign(plain.Graphic());
+    EXPECT_EQ(RowsOf(&back), RowsOf(&read));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
