@@ -115,6 +115,15 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     };
     OnMouseWheel = [this](TObject* sender, TShiftState shift, int delta, int x, int y,
                           bool& handled) { FormMouseWheel(sender, shift, delta, x, y, handled); };
+    OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        FormMouseDown(sender, button, shift, x, y);
+    };
+    OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+        FormMouseMove(sender, shift, x, y);
+    };
+    OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        FormMouseUp(sender, button, shift, x, y);
+    };
     // Room for the column of controls and a view beside it.
     SetMinClientSize(560, 480);
     Layout();

@@ -62,6 +62,9 @@ public: // published
     void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
     void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y,
                         bool& Handled);
+    void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 public:
     explicit TShowcaseForm(TComponent* Owner);
@@ -179,10 +182,11 @@ private:
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
     int backdrop_ = -1; // the working area's index outside the picture; -1: none free (0 then)
-    showcase::PictureMask mask_; // where there is no backdrop index: the picture's place
-    std::string emptyText_;      // what the empty view says
-    double zoom_ = 0;            // 0: Fit
-    bool cancel_ = false;        // the user asked to stop the long work under way
+    showcase::PictureMask mask_;     // where there is no backdrop index: the picture's place
+    std::string emptyText_;          // what the empty view says
+    double zoom_ = 0;                // 0: Fit
+    bool cancel_ = false;            // the user asked to stop the long work under way
+    std::optional<TPoint> dragFrom_; // where a drag of the view last was, in the window
     // The working-area point in the middle of the view, where the area is larger than the
     // view; taken back inside the area whenever the view is placed.
     mutable double centreX_ = 0;
