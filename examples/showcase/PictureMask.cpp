@@ -36,8 +36,8 @@ void PictureMask::Clear() {
 
 void PictureMask::Turn(double radians) {
     if (Empty()) return;
-    // RotateBmp writes only the pixels whose source lies inside; the rest stay outside.
-    for (std::uint8_t* row : turnedRows_) std::memset(row, 0, std::size_t(turned_.Width()));
+    // RotateBmp writes every pixel of the circle that holds the picture at every angle, and
+    // leaves the corners outside it as they were made: outside.
     RotateBmpParallel(sourceRows_.data(), turnedRows_.data(), turned_.Height(), turned_.Width(),
                       radians, 0);
 }

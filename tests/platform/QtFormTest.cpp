@@ -183,7 +183,7 @@ TEST_F(QtFormTest, LocalFilesDroppedOnTheWindowReachOnDropFiles) {
 // A key reaches OnKeyDown by its virtual key code when the control with the focus leaves it
 // (the button takes Space); a handler that takes it sets the key to 0, one that does not
 // leaves it to the toolkit. The wheel comes with the modifiers and where the pointer is.
-TEST_F(QtFormTest, KeysAndWheelTurnsNoControlTookReachTheForm) {
+TEST_F(QtFormTest, KeysWheelTurnsAndMouseButtonsNoControlTookReachTheForm) {
     Application->CreateForm(SampleForm);
     QWidget* window = WidgetOf(SampleForm);
     ASSERT_TRUE(ShowAndActivate(window));
