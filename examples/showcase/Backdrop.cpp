@@ -2,6 +2,7 @@
 
 #include "ShowcaseSupport.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/TCanvas.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +58,47 @@ void SetPaletteEntry(TBitmap& bitmap, int index, TColor color) {
     bitmap.SetPalette(CreatePalette(&palette));
 }
 
+std::unique_ptr<TBitmap> OpaquePixels(const imaging::DecodedImage& image) {
+    if (image.layout == imaging::Layout::Rgb24 || image.Empty()) return nullptr;
+    auto opaque = std::make_unique<TBitmap>();
+    opaque->SetPixelFormat(pf8bit);
+    opaque->SetSize(image.width, image.height);
+    bool clear = false;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* from = image.Row(y);
+        auto* to = static_cast<std::uint8_t*>(opaque->ScanLine(y));
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t alpha = image.layout == imaging::Layout::Rgba32
+                                           ? from[4 * x + 3]
+                                           : image.palette[from[x]].alpha;
+            to[x] = alpha != 0;
+            clear |= alpha == 0;
+        }
+    }
+    return clear ? std::move(opaque) : nullptr;
+}
+
+bool UsesIndex(TBitmap& bitmap, int index) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(bitmap.ScanLine(y));
+        if (std::memchr(row, index, std::size_t(bitmap.Width()))) return true;
+    }
+    return false;
+}
+
+void PaintCheckerboard(TBitmap& bitmap, int width, int height) {
+    if (bitmap.Width() == width && bitmap.Height() == height) return;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    for (int y = 0; y < height; y += CheckSize)
+        for (int x = 0; x < width; x += CheckSize) {
+            canvas->Brush()->SetColor((x / CheckSize + y / CheckSize) % 2 ? CheckDark : CheckLight);
+            canvas->FillRect({x, y, x + CheckSize, y + CheckSize});
+        }
+}
+
 TRect BoundsWithout(TBitmap& bitmap, int backdrop) {
     int left = std::numeric_limits<int>::max(), right = -1, top = -1, bottom = -1;
     const int width = bitmap.Width();
@@ -86,16 +128,20 @@ std::unique_ptr<TBitmap> Cropped(TBitmap& bitmap, const TRect& rect) {
     return part;
 }
 
+void FillOutside(TBitmap& bitmap, TBitmap& inside, int index) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* row = static_cast<std::uint8_t*>(bitmap.ScanLine(y));
+        const auto* in = static_cast<const std::uint8_t*>(inside.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (!in[x]) row[x] = std::uint8_t(index);
+    }
+}
+
 std::unique_ptr<TBitmap> ClearAroundIndexed(TBitmap& part, TBitmap& inside) {
     auto clear = std::make_unique<TBitmap>();
     clear->Assign(&part);
     const int index = FreeIndex(*clear, true, &inside);
-    for (int y = 0; y < clear->Height(); ++y) {
-        auto* row = static_cast<std::uint8_t*>(clear->ScanLine(y));
-        const auto* in = static_cast<const std::uint8_t*>(inside.ScanLine(y));
-        for (int x = 0; x < clear->Width(); ++x)
-            if (!in[x]) row[x] = std::uint8_t(index);
-    }
+    FillOutside(*clear, inside, index);
     SetPaletteEntry(*clear, index, Backdrop);
     clear->SetTransparentIndex(index);
     return clear;

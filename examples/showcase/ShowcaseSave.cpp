@@ -73,7 +73,7 @@ std::shared_ptr<TBitmap> TShowcaseForm::Written() {
         return std::shared_ptr<TBitmap>(xmg->Bmps[Picture], [](TBitmap*) {});
     // Without an index of its own, the mask says where the picture is; the writer then says
     // what lies around it (SavePicture).
-    if (TBitmap* mask = TurnedMask()) return Cropped(*turned, BoundsWithout(*mask, 0));
+    if (backdrop_ < 0) return Cropped(*turned, BoundsWithout(*TurnedMask(), 0));
     std::shared_ptr<TBitmap> box = Cropped(*turned, BoundsWithout(*turned, backdrop_));
     box->SetTransparentIndex(backdrop_);
     return box;
@@ -111,7 +111,7 @@ void TShowcaseForm::SavePicture(const std::string& fileName) {
     try {
         const std::unique_ptr<TGraphic> graphic = format->Create();
         graphic->OnProgress = ProgressShown();
-        if (TurnedMask() && AngleBar->Position() % 360 != 0)
+        if (backdrop_ < 0 && AngleBar->Position() % 360 != 0)
             AssignMasked(*graphic);
         else
             graphic->Assign(Written().get());

@@ -1,5 +1,6 @@
 // The showcase's view: the picture turned to the angle set or a full turn, drawn in the view
 // with its caption, and the readout of what a frame cost.
+#include "Backdrop.h"
 #include "ShowcaseSupport.h"
 #include "ShowcaseWork.h"
 #include "TShowcaseForm.h"
@@ -49,6 +50,12 @@ double TShowcaseForm::Present(double radians) {
     TCanvas* view = xmg->Canvas();
     const TRect area = PictureArea();
     const int w = xmg->Width(), h = xmg->Height();
+    // The picture's own clear pixels show the checkerboard under them.
+    if (clear_) {
+        PaintCheckerboard(checkerboard_, w, h);
+        view->Draw(0, 0, &checkerboard_);
+    }
+    xmg->Bmps[Turned]->SetTransparent(clear_);
     view->Brush()->SetStyle(bsSolid);
     view->Brush()->SetColor(Backdrop);
     for (const TRect& margin :

@@ -101,8 +101,10 @@ public:
     // tells the picture from the backdrop).
     int BackdropIndex() const { return backdrop_; }
     // Where the turned picture lies in the working area (1) and where not (0), for a picture
-    // that leaves no index free; null otherwise.
+    // that leaves no index free or has clear pixels of its own; null otherwise.
     TBitmap* TurnedMask() { return mask_.Empty() ? nullptr : &mask_.Turned(); }
+    // The picture has fully transparent pixels of its own, shown on a checkerboard.
+    bool HasClearPixels() const { return clear_; }
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -160,7 +162,8 @@ private:
     void SetUp(TBitmap& picture);
     void AssignMasked(TGraphic& graphic);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
-    std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
+    // Its fully transparent pixels (`opaque` 0, when given) take the backdrop's index.
+    std::unique_ptr<TBitmap> Reduced(const TBitmap& read, TBitmap* opaque);
     // The backdrop all over, with the text in its middle.
     void ShowEmptyView(const std::string& text);
     void ShowTitle();
@@ -172,17 +175,22 @@ private:
     void OpenDropped(const std::vector<std::string>& fileNames);
 
     std::string pictureFile_;
-    std::string pictureNote_;         // "truncated: 62 % of the rows", "frame 1 of 12": lines
-    std::string title_;               // the form's caption as read
-    std::string progressText_;        // what the progress label says is being done
-    std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
-    long long lastProgressPaint_ = 0; // steady clock, in milliseconds
+    std::string pictureNote_;             // "truncated: 62 % of the rows", "frame 1 of 12": lines
+    std::string title_;                   // the form's caption as read
+    std::string progressText_;            // what the progress label says is being done
+    std::unique_ptr<TBitmap> read_;       // the picture as read, before its reduction
+    std::unique_ptr<TBitmap> readOpaque_; // its pixels not fully transparent; null: all
+    long long lastProgressPaint_ = 0;     // steady clock, in milliseconds
     std::thread::id guiThread_ = std::this_thread::get_id();
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
     int backdrop_ = -1; // the working area's index outside the picture; -1: none free (0 then)
-    showcase::PictureMask mask_;     // where there is no backdrop index: the picture's place
+    showcase::PictureMask mask_; // where there is no backdrop index: the picture's place
+    // The picture has clear pixels of its own (its backdrop index inside it): they show a
+    // checkerboard, and the mask tells them from what lies around the picture.
+    bool clear_ = false;
+    TBitmap checkerboard_;           // of the view's size
     std::string emptyText_;          // what the empty view says
     double zoom_ = 0;                // 0: Fit
     bool cancel_ = false;            // the user asked to stop the long work under way

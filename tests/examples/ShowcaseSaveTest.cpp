@@ -2,6 +2,9 @@
 // so and leaves no file behind.
 #include "ShowcaseFixture.h"
 #include "platform/imaging/TImageGraphic.h"
+#include "platform/imaging/TPngImage.h"
+
+#include <map>
 
 using namespace showcase_test;
 
@@ -265,6 +268,90 @@ TEST_F(ShowcaseSave, APictureOfAllItsColoursIsToldFromTheBackdropByAMask) {
     TBitmap back;
     back.Assign(plain.Graphic());
     EXPECT_EQ(RowsOf(&back), RowsOf(&read));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A picture's own fully transparent pixels, of a transparent index or of alpha, take the
+// backdrop's index and show a checkerboard; what lies around the picture stays the background
+// colour, and the file written holds them transparent again.
+TEST_F(ShowcaseSave, APicturesOwnClearPixelsShowACheckerboard) {
+    RegisterPictureFormats();
+    constexpr int W = 40, H = 30; // clear left of x = 10
+    {
+        TBitmap indexed;
+        indexed.SetPixelFormat(pf8bit);
+        indexed.SetSize(W, H);
+        for (int y = 0; y < H; ++y) {
+            auto* row = static_cast<std::uint8_t*>(indexed.ScanLine(y));
+            for (int x = 0; x < W; ++x) row[x] = std::uint8_t(x < 10 ? 7 : (x + y) % 5);
+        }
+        indexed.SetTransparentIndex(7);
+        const auto gif = TPicture::FindGraphicClassWithFileExt("gif")->Create();
+        gif->Assign(&indexed);
+        gif->SaveToFile("clear.gif");
+        imaging::DecodedImage rgba;
+        rgba.width = W, rgba.height = H, rgba.layout = imaging::Layout::Rgba32;
+        rgba.pixels.resize(rgba.Stride() * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint8_t* p = rgba.Row(y) + 4 * x;
+                // Half transparent at x = 10: composed, not clear.
+                p[0] = std::uint8_t(x * 6), p[1] = 200, p[2] = std::uint8_t(y * 8);
+                p[3] = x < 10 ? 0 : x == 10 ? 128 : 255;
+            }
+        TPngImage png;
+        png.SetImage(rgba);
+        png.SaveToFile("alpha.png");
+    }
+    CreateForm();
+    for (const char* name : {"clear.gif", "alpha.png"}) {
+        SCOPED_TRACE(name);
+        form->OpenPicture(name);
+        form->ActualSizeButton->Click();
+        form->AngleBar->SetPosition(0);
+        ASSERT_TRUE(form->HasClearPixels());
+        const int backdrop = form->BackdropIndex();
+        ASSERT_GE(backdrop, 0);
+        ASSERT_NE(form->TurnedMask(), nullptr);
+        TBitmap* picture = xmg->Bmps[TShowcaseForm::Picture];
+        for (int y = 0; y < H; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(picture->ScanLine(y));
+            for (int x = 0; x < W; ++x) ASSERT_EQ(row[x] == backdrop, x < 10) << x << "," << y;
+        }
+        // On screen: the checkerboard's squares under the clear pixels, the background colour
+        // around the picture, the picture's colours elsewhere.
+        const QImage view = WidgetOf(xmg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const TRect whole = form->WorkingAreaInView();
+        TBitmap* turned = xmg->Bmps[TShowcaseForm::Turned];
+        TBitmap* mask = form->TurnedMask();
+        auto rgb = [](TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+        const auto colours = picture->PaletteColors();
+        std::map<QRgb, int> squares;
+        for (int y = 0; y < turned->Height(); ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(turned->ScanLine(y));
+            const auto* in = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+            for (int x = 0; x < turned->Width(); ++x) {
+                const int vx = whole.Left + x, vy = whole.Top + y;
+                const QRgb checker =
+                    rgb((vx / 8 + vy / 8) % 2 ? RGB(0x58, 0x58, 0x58) : RGB(0x78, 0x78, 0x78));
+                const QRgb expected = !in[x]               ? rgb(RGB(0x30, 0x30, 0x30))
+                                      : row[x] == backdrop ? checker
+                                                           : rgb(colours[row[x]]);
+                ASSERT_EQ(view.pixel(vx, vy), expected) << x << "," << y;
+                squares[expected] += in[x] && row[x] == backdrop;
+            }
+        }
+        EXPECT_GT(squares[rgb(RGB(0x58, 0x58, 0x58))], 50) << "both greys of the checkerboard";
+        EXPECT_GT(squares[rgb(RGB(0x78, 0x78, 0x78))], 50);
+        // Written transparent again.
+        form->SavePicture("written.png");
+        TPicture back;
+        back.LoadFromFile("written.png");
+        TBitmap read;
+        read.Assign(back.Graphic());
+        EXPECT_EQ(read.TransparentIndex(), backdrop);
+        EXPECT_EQ(RowsOf(&read), RowsOf(picture));
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
