@@ -167,8 +167,9 @@ TEST_F(ShowcaseSave, APictureOfAllItsColoursIsToldFromTheBackdropByAMask) {
     ASSERT_EQ(RowsOf(mask), expected);
     // Around the picture the turned bitmap keeps index 0, a colour of the picture's own.
     const Pixels indexes = Turned();
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        if (!expected[i]) ASSERT_EQ(indexes[i], 0) << i;
+    std::size_t touched = 0;
+    for (std::size_t i = 0; i < indexes.size(); ++i) touched += !expected[i] && indexes[i] != 0;
+    EXPECT_EQ(touched, 0u);
 
     // The view: the background colour around the picture, the picture's colours on it.
     form->ActualSizeButton->Click();
