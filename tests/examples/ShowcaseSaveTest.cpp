@@ -12,6 +12,15 @@ namespace {
 
 class ShowcaseSave : public ShowcaseTest {};
 
+// A file written, read back by the registered formats as a bitmap.
+std::unique_ptr<TBitmap> ReadBack(const std::string& name) {
+    TPicture file;
+    file.LoadFromFile(name);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(file.Graphic());
+    return bitmap;
+}
+
 // At an angle, the turned picture's bounding box, its corners the backdrop's index (in the
 // background colour in a bitmap file).
 TEST_F(ShowcaseSave, SavePictureWritesTheTurnedPicturesBoundingBox) {
@@ -109,12 +118,9 @@ TEST_F(ShowcaseSave, APicturesOwnTransparentIndexIsTheBackdrop) {
     EXPECT_EQ(Turned()[std::size_t(xmg->Bmps[TShowcaseForm::Turned]->Width()) * 3], backdrop)
         << "the working area around it has the same index";
     form->SavePicture("clear.png");
-    TPicture back;
-    back.LoadFromFile("clear.png");
-    TBitmap read;
-    read.Assign(back.Graphic());
-    EXPECT_EQ(read.TransparentIndex(), backdrop);
-    EXPECT_EQ(RowsOf(&read), RowsOf(picture));
+    const std::unique_ptr<TBitmap> read = ReadBack("clear.png");
+    EXPECT_EQ(read->TransparentIndex(), backdrop);
+    EXPECT_EQ(RowsOf(read.get()), RowsOf(picture));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
@@ -264,11 +270,7 @@ TEST_F(ShowcaseSave, APictureOfAllItsColoursIsToldFromTheBackdropByAMask) {
     // At 0° the file is the picture itself, bit for bit.
     form->AngleBar->SetPosition(0);
     form->SavePicture("plain.png");
-    TPicture plain;
-    plain.LoadFromFile("plain.png");
-    TBitmap back;
-    back.Assign(plain.Graphic());
-    EXPECT_EQ(RowsOf(&back), RowsOf(&read));
+    EXPECT_EQ(RowsOf(ReadBack("plain.png").get()), RowsOf(&read));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
@@ -346,12 +348,9 @@ TEST_F(ShowcaseSave, APicturesOwnClearPixelsShowACheckerboard) {
         EXPECT_GT(squares[rgb(RGB(0x78, 0x78, 0x78))], 50);
         // Written transparent again.
         form->SavePicture("written.png");
-        TPicture back;
-        back.LoadFromFile("written.png");
-        TBitmap read;
-        read.Assign(back.Graphic());
-        EXPECT_EQ(read.TransparentIndex(), backdrop);
-        EXPECT_EQ(RowsOf(&read), RowsOf(picture));
+        const std::unique_ptr<TBitmap> read = ReadBack("written.png");
+        EXPECT_EQ(read->TransparentIndex(), backdrop);
+        EXPECT_EQ(RowsOf(read.get()), RowsOf(picture));
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
