@@ -7,6 +7,8 @@
 #include "platform/core/Exception.h"
 #include "platform/dialogs/TOpenDialog.h"
 #include "platform/graphics/TPicture.h"
+#include "platform/imaging/TGIFImage.h"
+#include "platform/imaging/TJPEGImage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,10 +71,30 @@ std::shared_ptr<TBitmap> TShowcaseForm::Written() {
     TBitmap* turned = xmg->Bmps[Turned];
     if (AngleBar->Position() % 360 == 0)
         return std::shared_ptr<TBitmap>(xmg->Bmps[Picture], [](TBitmap*) {});
-    if (backdrop_ < 0) return std::shared_ptr<TBitmap>(turned, [](TBitmap*) {});
+    // Without an index of its own, the mask says where the picture is; the writer then says
+    // what lies around it (SavePicture).
+    if (backdrop_ < 0) return Cropped(*turned, BoundsWithout(*TurnedMask(), 0));
     std::shared_ptr<TBitmap> box = Cropped(*turned, BoundsWithout(*turned, backdrop_));
     box->SetTransparentIndex(backdrop_);
     return box;
+}
+
+// A picture that leaves no index free, turned: what lies around it is told by the mask, as the
+// format can hold it. PNG and WebP take true colour with alpha; GIF, a palette of its 256
+// colours, takes the least used colour merged into its nearest, its index then the clear one;
+// JPEG and bitmap files the background colour, in 24 bits.
+void TShowcaseForm::AssignMasked(TGraphic& graphic) {
+    TBitmap* mask = TurnedMask();
+    const TRect box = BoundsWithout(*mask, 0);
+    const std::unique_ptr<TBitmap> part = Cropped(*xmg->Bmps[Turned], box),
+                                   inside = Cropped(*mask, box);
+    auto* image = dynamic_cast<TImageGraphic*>(&graphic);
+    if (dynamic_cast<TGIFImage*>(&graphic))
+        graphic.Assign(ClearAroundIndexed(*part, *inside).get());
+    else if (image && !dynamic_cast<TJPEGImage*>(&graphic))
+        image->SetImage(ClearAround(*part, *inside));
+    else
+        graphic.Assign(OnBackdrop(*part, *inside).get());
 }
 
 void TShowcaseForm::SavePicture(const std::string& fileName) {
@@ -89,7 +111,10 @@ void TShowcaseForm::SavePicture(const std::string& fileName) {
     try {
         const std::unique_ptr<TGraphic> graphic = format->Create();
         graphic->OnProgress = ProgressShown();
-        graphic->Assign(Written().get());
+        if (backdrop_ < 0 && AngleBar->Position() % 360 != 0)
+            AssignMasked(*graphic);
+        else
+            graphic->Assign(Written().get());
         // Written beside the file and renamed over it: a failed write leaves the file as it was.
         graphic->SaveToFile(fileName);
     } catch (...) {

@@ -18,6 +18,10 @@ constexpr double TurnStep = 0.261799;
 constexpr double Pi = 3.14159265358979323846;
 // Around the working area in the view.
 constexpr TColor Backdrop = RGB(0x30, 0x30, 0x30);
+// Behind a picture's own clear pixels: squares of two greys, as picture viewers show them.
+constexpr TColor CheckLight = RGB(0x78, 0x78, 0x78);
+constexpr TColor CheckDark = RGB(0x58, 0x58, 0x58);
+constexpr int CheckSize = 8;
 
 inline double MicrosSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)

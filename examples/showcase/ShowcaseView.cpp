@@ -1,5 +1,6 @@
 // The showcase's view: the picture turned to the angle set or a full turn, drawn in the view
 // with its caption, and the readout of what a frame cost.
+#include "Backdrop.h"
 #include "ShowcaseSupport.h"
 #include "ShowcaseWork.h"
 #include "TShowcaseForm.h"
@@ -38,6 +39,7 @@ double TShowcaseForm::TurnTo(double radians) {
     const auto start = std::chrono::steady_clock::now();
     threads_ = RotateBmpParallel(xmg->RowTables[Source], xmg->RowTables[Turned], turned->Height(),
                                  turned->Width(), radians, 0);
+    mask_.Turn(radians);
     return MicrosSince(start);
 }
 
@@ -48,6 +50,12 @@ double TShowcaseForm::Present(double radians) {
     TCanvas* view = xmg->Canvas();
     const TRect area = PictureArea();
     const int w = xmg->Width(), h = xmg->Height();
+    // The picture's own clear pixels show the checkerboard under them.
+    if (clear_) {
+        PaintCheckerboard(checkerboard_, w, h);
+        view->Draw(0, 0, &checkerboard_);
+    }
+    xmg->Bmps[Turned]->SetTransparent(clear_);
     view->Brush()->SetStyle(bsSolid);
     view->Brush()->SetColor(Backdrop);
     for (const TRect& margin :
@@ -57,6 +65,8 @@ double TShowcaseForm::Present(double radians) {
     // The whole working area's rectangle, of which the view shows the part inside it.
     const TRect whole = WorkingAreaInView();
     view->StretchDraw(whole, xmg->Bmps[Turned]);
+    // The backdrop over what lies outside the picture, where no index of its own says so.
+    if (TBitmap* mask = TurnedMask()) view->StretchDraw(whole, mask);
     const double micros = MicrosSince(start);
     if (TextBox->Checked()) DrawCaption(view, whole, radians);
     return micros;

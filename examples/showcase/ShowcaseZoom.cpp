@@ -218,3 +218,25 @@ void TShowcaseForm::FormMouseWheel(TObject* /*Sender*/, TShiftState shift, int d
         ScrollBy(0, -notches * WheelScroll);
     }
 }
+
+// The left button held on a picture larger than the view drags it along with the pointer.
+void TShowcaseForm::FormMouseDown(TObject* /*Sender*/, TMouseButton button, TShiftState /*Shift*/,
+                                  int x, int y) {
+    const TRect whole = WorkingAreaInView();
+    const bool larger = whole.Width() > xmg->Width() || whole.Height() > xmg->Height();
+    const bool onView = x >= xmg->Left() && x < xmg->Left() + xmg->Width() && y >= xmg->Top() &&
+                        y < xmg->Top() + xmg->Height();
+    if (button == mbLeft && larger && onView && !pictureFile_.empty()) dragFrom_ = TPoint{x, y};
+}
+
+void TShowcaseForm::FormMouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, int x, int y) {
+    if (!dragFrom_) return;
+    const TPoint from = *dragFrom_;
+    dragFrom_ = TPoint{x, y};
+    ScrollBy(from.X - x, from.Y - y);
+}
+
+void TShowcaseForm::FormMouseUp(TObject* /*Sender*/, TMouseButton button, TShiftState /*Shift*/,
+                                int /*X*/, int /*Y*/) {
+    if (button == mbLeft) dragFrom_.reset();
+}

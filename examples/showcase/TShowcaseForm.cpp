@@ -115,6 +115,15 @@ void TShowcaseForm::FormCreate(TObject* /*Sender*/) {
     };
     OnMouseWheel = [this](TObject* sender, TShiftState shift, int delta, int x, int y,
                           bool& handled) { FormMouseWheel(sender, shift, delta, x, y, handled); };
+    OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        FormMouseDown(sender, button, shift, x, y);
+    };
+    OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+        FormMouseMove(sender, shift, x, y);
+    };
+    OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        FormMouseUp(sender, button, shift, x, y);
+    };
     // Room for the column of controls and a view beside it.
     SetMinClientSize(560, 480);
     Layout();
@@ -160,6 +169,7 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
     auto read = std::make_unique<TBitmap>();
     std::unique_ptr<TBitmap> picture;
     std::string note; // of a picture cut short, or of more frames
+    std::unique_ptr<TBitmap> opaque;
     try {
         TPicture file;
         file.OnProgress = ProgressShown();
@@ -167,6 +177,8 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
         read->Assign(file.Graphic());
         if (const auto* image = dynamic_cast<const TImageGraphic*>(file.Graphic())) {
             note = image->TruncationNote();
+            if (image->Width() == read->Width() && image->Height() == read->Height())
+                opaque = OpaquePixels(image->Image());
             if (image->FrameCount() > 1)
                 note += (note.empty() ? "" : "\n") + Format("frame 1 of %d", image->FrameCount());
         }
@@ -175,7 +187,7 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
             throw EInvalidGraphicOperation(
                 Format("Picture too large to turn: %d x %d pixels (at most %d pixels across)",
                        read->Width(), read->Height(), LargestWorkingArea));
-        picture = Reduced(*read);
+        picture = Reduced(*read, opaque.get());
     } catch (...) {
         RethrowOpenError(fileName);
     }
@@ -191,13 +203,14 @@ void TShowcaseForm::OpenPicture(const std::string& fileName) {
     pictureFile_ = fileName;
     pictureNote_ = note;
     read_ = std::move(read);
+    readOpaque_ = std::move(opaque);
     ShowPictureFacts();
     ShowTitle();
     ShowAngle(Angle());
 }
 
 // The raster routines work on one byte a pixel, as in the demo.
-std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
+std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read, TBitmap* opaque) {
     // Said before it starts, for a reduction that does not report its own progress.
     ShowProgress(psStarting, 0, "Reducing colours");
     auto picture = std::make_unique<TBitmap>();
@@ -209,9 +222,12 @@ std::unique_ptr<TBitmap> TShowcaseForm::Reduced(const TBitmap& read) {
     // The backdrop's index, in the window's background colour; a file's own 8 bits stay exact.
     // A picture's own transparent index is its backdrop already: its clear pixels are shown
     // and written as the working area's are.
+    // Fully transparent pixels (composed onto white as read) take it too: they count for
+    // nothing in finding it.
     const int backdrop = picture->TransparentIndex() >= 0
                              ? picture->TransparentIndex()
-                             : FreeIndex(*picture, read.PixelFormat() != pf8bit);
+                             : FreeIndex(*picture, read.PixelFormat() != pf8bit, opaque);
+    if (backdrop >= 0 && opaque) FillOutside(*picture, *opaque, backdrop);
     if (backdrop >= 0) {
         SetPaletteEntry(*picture, backdrop, Backdrop);
         picture->SetTransparentIndex(backdrop);
@@ -268,9 +284,9 @@ void TShowcaseForm::ShowEmptyView(const std::string& text) {
 }
 
 // The turned bitmap and the source get the working area; the source holds the picture in its
-// middle on the backdrop's index (the picture's transparent index; 0 without one), and the
-// turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose source would
-// lie outside, and those are the area's corners.
+// middle on the backdrop's index (the picture's transparent index; 0 without one, and a mask
+// then), and the turned bitmap starts as that index too: RotateBmp leaves the pixels alone whose
+// source would lie outside, and those are the area's corners.
 void TShowcaseForm::SetUp(TBitmap& picture) {
     const int side = static_cast<int>(WorkingSide(picture.Width(), picture.Height()));
     backdrop_ = picture.TransparentIndex();
@@ -284,8 +300,17 @@ void TShowcaseForm::SetUp(TBitmap& picture) {
                         std::size_t(bitmap->Width()));
     }
     TBitmap* source = xmg->Bmps[Source];
-    source->Canvas()->Draw((source->Width() - picture.Width()) / 2,
-                           (source->Height() - picture.Height()) / 2, xmg->Bmps[Picture]);
+    const int left = (source->Width() - picture.Width()) / 2,
+              top = (source->Height() - picture.Height()) / 2;
+    source->Canvas()->Draw(left, top, xmg->Bmps[Picture]);
+    // Without an index of its own, or where the picture's own clear pixels have it too, the
+    // backdrop is told from the picture by a mask.
+    clear_ = backdrop_ >= 0 && UsesIndex(picture, backdrop_);
+    if (backdrop_ < 0 || clear_)
+        mask_.SetUp(source->Width(), source->Height(), left, top, picture.Width(),
+                    picture.Height());
+    else
+        mask_.Clear();
 }
 // only Open Picture is at hand.
 void TShowcaseForm::SetBusy(bool busy) {
@@ -343,7 +368,7 @@ void TShowcaseForm::PaletteButtonClick(TObject* /*Sender*/) {
 void TShowcaseForm::DitherBoxClick(TObject* /*Sender*/) {
     if (pictureFile_.empty() || !read_ || busy_) return;
     const Work work(*this, "Reducing colours");
-    std::unique_ptr<TBitmap> picture = Reduced(*read_);
+    std::unique_ptr<TBitmap> picture = Reduced(*read_, readOpaque_.get());
     SetUp(*picture);
     ShowAngle(Angle());
 }

@@ -5,6 +5,7 @@
 // painted; what the user types or clicks meanwhile is dropped.
 #pragma once
 
+#include "PictureMask.h"
 #include "platform/controls/TButton.h"
 #include "platform/controls/TCheckBox.h"
 #include "platform/controls/TLabel.h"
@@ -61,6 +62,9 @@ public: // published
     void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
     void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, int X, int Y,
                         bool& Handled);
+    void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 public:
     explicit TShowcaseForm(TComponent* Owner);
@@ -89,11 +93,18 @@ public:
     // ones. An unknown extension, or a failed write, raises an error that names the file, the
     // cause and whether an existing file was kept.
     void SavePicture(const std::string& fileName);
-    // What Save writes: the picture at 0°, else the turned picture's bounding box.
+    // What Save writes: the picture at 0°, else the turned picture's bounding box (for a
+    // picture with a mask, its indexes only: AssignMasked gives the graphic the rest).
     std::shared_ptr<TBitmap> Written();
     // The working area's palette index outside the picture, shown in the window's background
-    // colour; -1 when the picture leaves none free (index 0 is then around it).
+    // colour; -1 when the picture leaves none free (index 0 is then around it, and the mask
+    // tells the picture from the backdrop).
     int BackdropIndex() const { return backdrop_; }
+    // Where the turned picture lies in the working area (1) and where not (0), for a picture
+    // that leaves no index free or has clear pixels of its own; null otherwise.
+    TBitmap* TurnedMask() { return mask_.Empty() ? nullptr : &mask_.Turned(); }
+    // The picture has fully transparent pixels of its own, shown on a checkerboard.
+    bool HasClearPixels() const { return clear_; }
 
     // Turns the picture a full turn from the angle set, in 25 frames, each drawn and shown.
     void Turn();
@@ -149,8 +160,10 @@ private:
     double NextZoom(int steps) const;
     void ShowZoom();
     void SetUp(TBitmap& picture);
+    void AssignMasked(TGraphic& graphic);
     // The picture as read, reduced to 8 bits by the Dither box's mode.
-    std::unique_ptr<TBitmap> Reduced(const TBitmap& read);
+    // Its fully transparent pixels (`opaque` 0, when given) take the backdrop's index.
+    std::unique_ptr<TBitmap> Reduced(const TBitmap& read, TBitmap* opaque);
     // The backdrop all over, with the text in its middle.
     void ShowEmptyView(const std::string& text);
     void ShowTitle();
@@ -162,19 +175,26 @@ private:
     void OpenDropped(const std::vector<std::string>& fileNames);
 
     std::string pictureFile_;
-    std::string pictureNote_;         // "truncated: 62 % of the rows", "frame 1 of 12": lines
-    std::string title_;               // the form's caption as read
-    std::string progressText_;        // what the progress label says is being done
-    std::unique_ptr<TBitmap> read_;   // the picture as read, before its reduction
-    long long lastProgressPaint_ = 0; // steady clock, in milliseconds
+    std::string pictureNote_;             // "truncated: 62 % of the rows", "frame 1 of 12": lines
+    std::string title_;                   // the form's caption as read
+    std::string progressText_;            // what the progress label says is being done
+    std::unique_ptr<TBitmap> read_;       // the picture as read, before its reduction
+    std::unique_ptr<TBitmap> readOpaque_; // its pixels not fully transparent; null: all
+    long long lastProgressPaint_ = 0;     // steady clock, in milliseconds
     std::thread::id guiThread_ = std::this_thread::get_id();
     FrameCost cost_;
     int threads_ = 1; // that took part in the last turn
     bool busy_ = false;
-    int backdrop_ = -1;     // the working area's index outside the picture; -1: none free (0 then)
-    std::string emptyText_; // what the empty view says
-    double zoom_ = 0;       // 0: Fit
-    bool cancel_ = false;   // the user asked to stop the long work under way
+    int backdrop_ = -1; // the working area's index outside the picture; -1: none free (0 then)
+    showcase::PictureMask mask_; // where there is no backdrop index: the picture's place
+    // The picture has clear pixels of its own (its backdrop index inside it): they show a
+    // checkerboard, and the mask tells them from what lies around the picture.
+    bool clear_ = false;
+    TBitmap checkerboard_;           // of the view's size
+    std::string emptyText_;          // what the empty view says
+    double zoom_ = 0;                // 0: Fit
+    bool cancel_ = false;            // the user asked to stop the long work under way
+    std::optional<TPoint> dragFrom_; // where a drag of the view last was, in the window
     // The working-area point in the middle of the view, where the area is larger than the
     // view; taken back inside the area whenever the view is placed.
     mutable double centreX_ = 0;

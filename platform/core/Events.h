@@ -33,4 +33,18 @@ using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShift
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
                                             int X, int Y, bool& Handled)>;
 
+// The mouse button pressed or released.
+enum TMouseButton : std::uint8_t {
+    mbLeft,   // the primary button
+    mbRight,  // the secondary button
+    mbMiddle, // the wheel pressed
+};
+
+// A mouse button pressed or released over a window where no control took it: X and Y where the
+// pointer is, in the window's client area.
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+// The mouse moved over a window while a button pressed there is held: X and Y as above.
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
 } // namespace ximage3

@@ -179,6 +179,24 @@ bool TForm::WheelTurned(TShiftState shift, int wheelDelta, int x, int y) {
     return handled;
 }
 
+bool TForm::MousePressed(TMouseButton button, TShiftState shift, int x, int y) {
+    if (!OnMouseDown) return false;
+    FireEvent(this, [&](TObject* Sender) { OnMouseDown(Sender, button, shift, x, y); });
+    return true;
+}
+
+bool TForm::MouseMoved(TShiftState shift, int x, int y) {
+    if (!OnMouseMove) return false;
+    FireEvent(this, [&](TObject* Sender) { OnMouseMove(Sender, shift, x, y); });
+    return true;
+}
+
+bool TForm::MouseReleased(TMouseButton button, TShiftState shift, int x, int y) {
+    if (!OnMouseUp) return false;
+    FireEvent(this, [&](TObject* Sender) { OnMouseUp(Sender, button, shift, x, y); });
+    return true;
+}
+
 void TForm::SetMinClientSize(int width, int height) {
     minWidth_ = std::max(0, width);
     minHeight_ = std::max(0, height);

@@ -69,6 +69,11 @@ public:
     TKeyEvent OnKeyDown;
     // The mouse wheel over the form where no control took it.
     TMouseWheelEvent OnMouseWheel;
+    // A mouse button pressed and released over the form where no control took it, and the
+    // moves between (a drag).
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
 
     // The smallest client area the user can make the window; 0 x 0 (the default): no limit.
     int MinClientWidth() const { return minWidth_; }
@@ -115,6 +120,11 @@ public:
     // For the widget set: a key or the wheel that no control took. True when a handler took it.
     bool KeyPressed(std::uint16_t key, TShiftState shift);
     bool WheelTurned(TShiftState shift, int wheelDelta, int x, int y);
+    // For the widget set: a mouse button that no control took pressed, the mouse moved with
+    // it held, and the button released; true when the form has a handler.
+    bool MousePressed(TMouseButton button, TShiftState shift, int x, int y);
+    bool MouseMoved(TShiftState shift, int x, int y);
+    bool MouseReleased(TMouseButton button, TShiftState shift, int x, int y);
     // For the widget set: the window system left full screen (or entered it) by itself.
     void FullScreenChanged(bool fullScreen) { fullScreen_ = fullScreen; }
 

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -142,6 +143,25 @@ protected:
         else
             QWidget::wheelEvent(event);
     }
+    // The presses, drags and releases of the buttons over the window that no control took (the
+    // window has the moves while a button pressed on it is held).
+    void mousePressEvent(QMouseEvent* event) override {
+        Mouse(event, [&](TMouseButton button, TShiftState shift, QPoint at) {
+            return form_.MousePressed(button, shift, at.x(), at.y());
+        });
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if (form_.MouseMoved(Shift(event->modifiers()), at.x(), at.y()))
+            event->accept();
+        else
+            QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        Mouse(event, [&](TMouseButton button, TShiftState shift, QPoint at) {
+            return form_.MouseReleased(button, shift, at.x(), at.y());
+        });
+    }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::WindowStateChange)
@@ -155,6 +175,19 @@ protected:
 
 private:
     void Follow() { form_.WindowMoved(x(), y(), width(), height()); }
+    template <class Deliver>
+    static void Mouse(QMouseEvent* event, Deliver deliver) {
+        const Qt::MouseButton pressed = event->button();
+        if ((pressed == Qt::LeftButton || pressed == Qt::RightButton ||
+             pressed == Qt::MiddleButton) &&
+            deliver(pressed == Qt::LeftButton    ? mbLeft
+                    : pressed == Qt::RightButton ? mbRight
+                                                 : mbMiddle,
+                    Shift(event->modifiers()), event->position().toPoint()))
+            event->accept();
+        else
+            event->ignore();
+    }
     static std::vector<std::string> LocalFiles(const QMimeData* data) {
         std::vector<std::string> files;
         if (!data) return files;

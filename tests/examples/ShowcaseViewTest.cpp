@@ -122,7 +122,7 @@ TEST_F(ShowcaseView, APictureLargerThanTheViewIsShownSmoothlyScaledDownAndOneToo
 // The window grows: the view takes the room the column of controls leaves, at Fit (never
 // enlarged), 100 % with exact pixels, or a zoom stepped by keys that reach the window whatever
 // control has the focus; a view smaller than the working area scrolls with the wheel; a turn
-// keeps the zoom.
+// keeps the zoom. It is dragged too.
 TEST_F(ShowcaseView, TheWindowGrowsAndTheViewZoomsAndScrolls) {
     CreateForm();
     QWidget* window = WidgetOf(form);
@@ -210,6 +210,36 @@ TEST_F(ShowcaseView, TheWindowGrowsAndTheViewZoomsAndScrolls) {
     EXPECT_EQ(form->WorkingAreaInView().Top, xmg->Height() - 584) << "at the bottom edge";
     wheel(120, Qt::ShiftModifier);
     EXPECT_EQ(form->WorkingAreaInView().Left, std::min(whole.Left + 48, 0));
+    // The left button held on the view drags the picture along with the pointer, up to the
+    // edge; the right button, or a press beside the view, does not.
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button, QPoint at) {
+        const QPointF local = QPointF(WidgetOf(xmg)->mapFrom(window, at));
+        QMouseEvent event(type, local, WidgetOf(xmg)->mapToGlobal(local), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(WidgetOf(xmg), &event); // passed on to the window
+    };
+    auto drag = [&](Qt::MouseButton button, QPoint from, QPoint by) {
+        mouse(QEvent::MouseButtonPress, button, from);
+        mouse(QEvent::MouseMove, button, from + by / 2);
+        mouse(QEvent::MouseMove, button, from + by);
+        mouse(QEvent::MouseButtonRelease, button, from + by);
+    };
+    const QPoint middle(xmg->Left() + xmg->Width() / 2, xmg->Top() + xmg->Height() / 2);
+    const TRect dragged = form->WorkingAreaInView();
+    drag(Qt::LeftButton, middle, {-30, 20});
+    ASSERT_GT(dragged.Left - 30, xmg->Width() - 584) << "room to drag";
+    EXPECT_EQ(form->WorkingAreaInView().Left, dragged.Left - 30);
+    EXPECT_EQ(form->WorkingAreaInView().Top, dragged.Top + 20);
+    const TRect moved = form->WorkingAreaInView();
+    mouse(QEvent::MouseMove, Qt::NoButton, middle + QPoint(-40, 0));
+    drag(Qt::RightButton, middle, {-40, 40});
+    drag(Qt::LeftButton, {xmg->Left() + xmg->Width() + 2, middle.y()}, {-40, 40});
+    EXPECT_EQ(form->WorkingAreaInView().Left, moved.Left) << "not dragged";
+    EXPECT_EQ(form->WorkingAreaInView().Top, moved.Top) << "not dragged";
+    drag(Qt::LeftButton, middle, {-2000, 2000});
+    EXPECT_EQ(form->WorkingAreaInView().Left, xmg->Width() - 584) << "at the right edge";
+    EXPECT_EQ(form->WorkingAreaInView().Top, 0) << "at the top edge";
     // Ctrl and the wheel zoom; the working-area point under the pointer stays under it.
     const TRect before = form->WorkingAreaInView();
     wheel(120, Qt::ControlModifier);

@@ -11,10 +11,12 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
+#include <tuple>
 
 using namespace ximage3;
 
@@ -181,7 +183,7 @@ TEST_F(QtFormTest, LocalFilesDroppedOnTheWindowReachOnDropFiles) {
 // A key reaches OnKeyDown by its virtual key code when the control with the focus leaves it
 // (the button takes Space); a handler that takes it sets the key to 0, one that does not
 // leaves it to the toolkit. The wheel comes with the modifiers and where the pointer is.
-TEST_F(QtFormTest, KeysAndWheelTurnsNoControlTookReachTheForm) {
+TEST_F(QtFormTest, KeysWheelTurnsAndMouseButtonsNoControlTookReachTheForm) {
     Application->CreateForm(SampleForm);
     QWidget* window = WidgetOf(SampleForm);
     ASSERT_TRUE(ShowAndActivate(window));
@@ -250,6 +252,39 @@ TEST_F(QtFormTest, KeysAndWheelTurnsNoControlTookReachTheForm) {
     EXPECT_EQ(wheel[0].Delta, -240);
     EXPECT_EQ(std::pair(wheel[0].X, wheel[0].Y), std::pair(5, 7));
     EXPECT_TRUE(turn.isAccepted());
+
+    // A press, the moves with the button held and the release, in client coordinates, from
+    // presses that no control takes; without a handler the toolkit has them.
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button, QPointF at,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, at, window->mapToGlobal(at), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, modifiers);
+        QCoreApplication::sendEvent(window, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(mouse(QEvent::MouseButtonPress, Qt::LeftButton, {3, 4})) << "no handler";
+    using Heard = std::tuple<char, int, int, int, int>; // down, move, up; button, shift, x, y
+    std::vector<Heard> mice;
+    SampleForm->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        mice.emplace_back('d', button, shift, x, y);
+    };
+    SampleForm->OnMouseMove = [&](TObject*, TShiftState shift, int x, int y) {
+        mice.emplace_back('m', -1, shift, x, y);
+    };
+    SampleForm->OnMouseUp = [&](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        mice.emplace_back('u', button, shift, x, y);
+    };
+    EXPECT_TRUE(mouse(QEvent::MouseButtonPress, Qt::LeftButton, {3, 4}, Qt::ShiftModifier));
+    EXPECT_TRUE(mouse(QEvent::MouseMove, Qt::LeftButton, {13, 24}));
+    EXPECT_TRUE(mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {13, 25}));
+    EXPECT_TRUE(mouse(QEvent::MouseButtonPress, Qt::RightButton, {1, 2}));
+    EXPECT_TRUE(mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, {1, 2}));
+    EXPECT_FALSE(mouse(QEvent::MouseButtonPress, Qt::BackButton, {1, 2})) << "not a button told";
+    EXPECT_EQ(mice, (std::vector<Heard>{{'d', mbLeft, ssShift, 3, 4},
+                                        {'m', -1, 0, 13, 24},
+                                        {'u', mbLeft, 0, 13, 25},
+                                        {'d', mbRight, 0, 1, 2},
+                                        {'u', mbMiddle, 0, 1, 2}}));
 }
 
 // OnResize comes once for each new size, whoever made it; the smallest size set holds for the
