@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-          fonts-dejavu-core clang clang-format libclang-rt-dev xvfb xauth libx11-dev libxtst-dev
+          fonts-dejavu-core clang clang-format libclang-rt-dev xvfb xauth openbox libx11-dev libxtst-dev
           dpkg-dev build-essential debhelper mmdebstrap desktop-file-utils appstream lintian file
           libspng-dev libgif-dev libjpeg62-turbo-dev libwebp-dev libexif-dev
           libheif-dev libheif-examples
